@@ -1,0 +1,38 @@
+# Thin entry points; the build is CMake + Ninja in build/.
+BUILD := build
+BIN := $(BUILD)/bin
+JOBS ?= $(shell nproc)
+
+.PHONY: all setup build test test-long run logs compare validate clean
+
+all: build
+
+setup:
+	@sh scripts/setup.sh
+
+$(BUILD)/build.ninja: | setup
+	cmake -S . -B $(BUILD) -G Ninja
+
+build: setup $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE long
+
+test-long: build
+	cd $(BUILD) && ctest --output-on-failure -j 2 -L long
+
+logs: build
+	@if [ -x tools/recorder/record-logs.sh ]; then tools/recorder/record-logs.sh $(BIN); fi
+
+run: build logs
+	@sh scripts/run.sh $(BIN)
+
+compare: build logs
+	@sh scripts/compare.sh $(BIN)
+
+validate: build
+	@sh scripts/validate.sh $(BIN)
+
+clean:
+	rm -rf $(BUILD)

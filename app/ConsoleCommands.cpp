@@ -1,0 +1,58 @@
+#include "app/ConsoleCommands.h"
+
+#include <cstdio>
+
+#include "app/ConsoleFrontEnd.h"
+#include "framework/BenchmarkClassUnit.h"
+#include "framework/BuildNames.h"
+#include "platform/Clock.h"
+
+const std::vector<TConsoleCommand>& ConsoleCommands() {
+  static const std::vector<TConsoleCommand> commands = {
+      {"--list", "--list                 one line per registered benchmark", &ConsoleList},
+      {"--run", "--run NAME...          run the named benchmarks (display names)", &ConsoleRun},
+      {"--version", "--version              program version, memory manager, compiler", &ConsoleVersion},
+  };
+  return commands;
+}
+
+int ConsoleList(const std::vector<std::string>& args) {
+  if (!args.empty()) {
+    std::fprintf(stderr, "--list takes no arguments\n");
+    return 2;
+  }
+  for (NativeInt i = 0; i < BenchmarkRegistry.Length(); ++i) {
+    const TBenchmarkClass& c = *BenchmarkRegistry[i];
+    std::printf("%d\t%s\t%s\t%g\t%g\t%s\t%s\n", static_cast<int>(i + 1), c.GetBenchmarkName().c_str(),
+                CategoryNames[c.GetCategory()], c.GetSpeedWeight(), c.GetRelativeWeight(),
+                FormatGlobalWeight(GlobalWeights[i]).c_str(), c.IsDefaultBenchmark() ? "yes" : "no");
+  }
+  return 0;
+}
+
+int ConsoleRun(const std::vector<std::string>& args) {
+  if (args.empty()) {
+    std::fprintf(stderr, "--run needs at least one benchmark name (see --list)\n");
+    return 2;
+  }
+  std::vector<const TBenchmarkClass*> classes;
+  for (const std::string& name : args) {
+    const NativeInt index = FindBenchmarkByName(name);
+    if (index < 0) {
+      std::fprintf(stderr, "Unknown benchmark '%s' (see --list for the names)\n", name.c_str());
+      return 2;
+    }
+    classes.push_back(BenchmarkRegistry[index]);
+  }
+  TConsoleRunHost host;
+  for (std::size_t i = 0; i < classes.size(); ++i) {
+    if (i > 0) Sleep(1000);  // lets the system settle between measurements
+    RunSingleBenchmark(*classes[i], host);
+  }
+  return 0;
+}
+
+int ConsoleVersion(const std::vector<std::string>& args) {
+  std::printf("Quillbar V&U %s\n%s\n%s\n", QB_PROGRAM_VERSION, MMName, CompilerName);
+  return 0;
+}

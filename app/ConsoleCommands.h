@@ -1,0 +1,8 @@
+// The console commands, one function each.
+#pragma once
+#include <string>
+#include <vector>
+
+int ConsoleList(const std::vector<std::string>& args);
+int ConsoleRun(const std::vector<std::string>& args);
+int ConsoleVersion(const std::vector<std::string>& args);

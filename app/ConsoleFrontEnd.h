@@ -1,0 +1,35 @@
+// The console front end: options beginning with "--", for scripting and batch use.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "framework/RunProtocol.h"
+
+// A console command: its option, a usage line, and the function that runs it with
+// the arguments after the option. Returns the process exit code.
+struct TConsoleCommand {
+  const char* Option;
+  const char* Usage;
+  int (*Run)(const std::vector<std::string>& args);
+};
+
+// The table of commands (ConsoleCommands.cpp).
+const std::vector<TConsoleCommand>& ConsoleCommands();
+
+// True when argv[1] is a console option (begins with "--").
+bool IsConsoleInvocation(int argc, char** argv);
+
+// Runs the console option of argv; unknown options give exit code 2.
+int RunConsole(int argc, char** argv);
+
+// Prints progress lines on standard output; results go to the record hook.
+class TConsoleRunHost : public TRunHost {
+ public:
+  void ShowProgressPage() override {}
+  void AppendProgressLine(const std::string& line) override;
+  void ReplaceLastProgressLine(const std::string& line) override;
+  void Pump() override {}
+  void RecordResult(const TRunRecord& record) override;
+
+  std::vector<TRunRecord> Records;
+};

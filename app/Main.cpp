@@ -1,0 +1,25 @@
+// One executable per memory manager: start-up steps, then the console commands or,
+// with other arguments or none, the main window.
+#include <cstdio>
+
+#include "app/ConsoleFrontEnd.h"
+#include "app/Startup.h"
+
+#ifdef QB_HAVE_WINDOW
+#include "ui/BenchmarkForm.h"
+#endif
+
+int main(int argc, char** argv) {
+  const std::string failure = RunStartupSteps();
+  if (!failure.empty()) {
+    std::fprintf(stderr, "%s\n", failure.c_str());
+    return 3;
+  }
+  if (IsConsoleInvocation(argc, argv)) return RunConsole(argc, argv);
+#ifdef QB_HAVE_WINDOW
+  return RunMainWindow(argc, argv);
+#else
+  std::fprintf(stderr, "This build has no main window; use --help for the console commands.\n");
+  return 2;
+#endif
+}

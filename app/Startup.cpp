@@ -1,0 +1,30 @@
+#include "app/Startup.h"
+
+#include <exception>
+
+#include "benchmarks/BenchmarkRegistration.h"
+#include "framework/BenchmarkClassUnit.h"
+#include "framework/BuildNames.h"
+#include "framework/Random.h"
+#include "mm/MemoryManagerBinding.h"
+#include "platform/AddressSpace.h"
+
+std::string RunStartupSteps() {
+  std::string refusal = VerifyMemoryManagerServesHeap();
+  if (!refusal.empty())
+    return std::string("This build measures ") + MMName + ", but " + refusal +
+           ". Results would be for the wrong allocator; refusing to run.";
+  BindMemoryManager(MemoryManager);
+  try {
+    ApplyAddressSpaceBudget();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  const TMemorySample sample = SampleMemory();
+  StartupUsageKB = static_cast<std::int32_t>(sample.AddressSpaceKB);
+  StartupResidentKB = static_cast<std::int32_t>(sample.ResidentKB);
+  RandomizeFromClock();
+  RegisterAllBenchmarks();
+  ComputeGlobalWeights();
+  return {};
+}

@@ -1,0 +1,10 @@
+// Not built yet: class-level answers only; construction refuses to run.
+#pragma once
+
+#include "framework/BenchmarkClassUnit.h"
+
+class TDoubleFPThreads2 : public TQuillbarDEVazezmark {
+ public:
+  explicit TDoubleFPThreads2(const TBenchmarkClass& benchmarkClass);
+  static const TBenchmarkClass& Class();
+};

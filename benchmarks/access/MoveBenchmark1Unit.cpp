@@ -1,0 +1,20 @@
+#include "benchmarks/access/MoveBenchmark1Unit.h"
+
+TMoveThreads1::TMoveThreads1(const TBenchmarkClass& benchmarkClass) : TQuillbarDEVazezmark(benchmarkClass) {
+  CanRun = false;
+}
+
+namespace {
+
+class TMoveThreads1Class final : public TBenchmarkClassOf<TMoveThreads1> {
+ public:
+  std::string GetBenchmarkName() const override { return "Move Benchmark1 2 arrays at a time"; }
+  double GetSpeedWeight() const override { return 0.9; }
+};
+
+}  // namespace
+
+const TBenchmarkClass& TMoveThreads1::Class() {
+  static const TMoveThreads1Class descriptor;
+  return descriptor;
+}

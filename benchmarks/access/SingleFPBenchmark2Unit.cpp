@@ -1,0 +1,20 @@
+#include "benchmarks/access/SingleFPBenchmark2Unit.h"
+
+TSingleFPThreads2::TSingleFPThreads2(const TBenchmarkClass& benchmarkClass) : TQuillbarDEVazezmark(benchmarkClass) {
+  CanRun = false;
+}
+
+namespace {
+
+class TSingleFPThreads2Class final : public TBenchmarkClassOf<TSingleFPThreads2> {
+ public:
+  std::string GetBenchmarkName() const override { return "Single Variables Access 3 arrays at a time"; }
+  double GetSpeedWeight() const override { return 0.9; }
+};
+
+}  // namespace
+
+const TBenchmarkClass& TSingleFPThreads2::Class() {
+  static const TSingleFPThreads2Class descriptor;
+  return descriptor;
+}

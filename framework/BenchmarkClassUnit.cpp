@@ -1,0 +1,104 @@
+#include "framework/BenchmarkClassUnit.h"
+
+#include <cstdio>
+
+#include "framework/Random.h"
+#include "platform/AddressSpace.h"
+
+const char* const CategoryNames[CategoryCount] = {
+    "Single Thread ReallocMem",
+    "Multi-threaded ReallocMem",
+    "Single Thread GetMem and FreeMem",
+    "Multi-threaded GetMem and FreeMem",
+    "Single Thread Replay",
+    "Multi-threaded Replay",
+    "Memory Access Speed",
+};
+
+const double CategoryWeights[CategoryCount] = {0.08, 0.11, 0.10, 0.14, 0.20, 0.29, 0.08};
+
+std::int32_t StartupUsageKB = 0;
+std::int32_t StartupResidentKB = 0;
+
+TDynArray<const TBenchmarkClass*> BenchmarkRegistry;
+TDynArray<double> GlobalWeights;
+
+TQuillbarDEVazezmark::TQuillbarDEVazezmark(const TBenchmarkClass& benchmarkClass)
+    : class_(benchmarkClass) {}
+
+std::int32_t TQuillbarDEVazezmark::GetUsageBaseline() { return StartupUsageKB; }
+
+void TQuillbarDEVazezmark::RunBenchmark() {
+  ResetRandom();
+  ResetPeakUsage();
+}
+
+std::string TQuillbarDEVazezmark::GetBenchmarkName() const { return class_.GetBenchmarkName(); }
+std::string TQuillbarDEVazezmark::GetBenchmarkDescription() const {
+  return class_.GetBenchmarkDescription();
+}
+double TQuillbarDEVazezmark::GetSpeedWeight() const { return class_.GetSpeedWeight(); }
+double TQuillbarDEVazezmark::GetRelativeWeight() const { return class_.GetRelativeWeight(); }
+bool TQuillbarDEVazezmark::IsDefaultBenchmark() const { return class_.IsDefaultBenchmark(); }
+TBenchmarkCategory TQuillbarDEVazezmark::GetCategory() const { return class_.GetCategory(); }
+
+void TQuillbarDEVazezmark::ResetPeakUsage() {
+  peakUsageKB_.store(0, std::memory_order_relaxed);
+  peakResidentKB_.store(0, std::memory_order_relaxed);
+}
+
+namespace {
+
+void RaiseTo(std::atomic<std::int32_t>& peak, std::int32_t value) {
+  std::int32_t current = peak.load(std::memory_order_relaxed);
+  while (value > current && !peak.compare_exchange_weak(current, value, std::memory_order_relaxed)) {
+  }
+}
+
+}  // namespace
+
+void TQuillbarDEVazezmark::UpdatePeakUsage() {
+  const std::int32_t baseline = GetUsageBaseline();
+  const TMemorySample sample = SampleMemory();
+  RaiseTo(peakUsageKB_, static_cast<std::int32_t>(static_cast<std::uint32_t>(sample.AddressSpaceKB) -
+                                                   static_cast<std::uint32_t>(baseline)));
+  RaiseTo(peakResidentKB_, static_cast<std::int32_t>(sample.ResidentKB) - StartupResidentKB);
+}
+
+void RegisterBenchmark(const TBenchmarkClass& benchmarkClass) {
+  const NativeInt n = BenchmarkRegistry.Length();
+  BenchmarkRegistry.SetLength(n + 1);
+  BenchmarkRegistry[n] = &benchmarkClass;
+}
+
+void ComputeGlobalWeights() {
+  double sums[CategoryCount] = {};
+  const NativeInt count = BenchmarkRegistry.Length();
+  for (NativeInt i = 0; i < count; ++i) {
+    const TBenchmarkClass& c = *BenchmarkRegistry[i];
+    if (c.IsDefaultBenchmark()) sums[c.GetCategory()] += c.GetRelativeWeight();
+  }
+  GlobalWeights.SetLength(count);
+  for (NativeInt i = 0; i < count; ++i) {
+    const TBenchmarkClass& c = *BenchmarkRegistry[i];
+    const double sum = sums[c.GetCategory()];
+    GlobalWeights[i] = sum != 0 ? c.GetRelativeWeight() * CategoryWeights[c.GetCategory()] / sum : 0.0;
+  }
+}
+
+NativeInt FindBenchmarkByName(const std::string& name) {
+  for (NativeInt i = 0; i < BenchmarkRegistry.Length(); ++i)
+    if (BenchmarkRegistry[i]->GetBenchmarkName() == name) return i;
+  return -1;
+}
+
+std::string FormatGlobalWeight(double weight, char decimalSeparator) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.2f", weight * 100.0);
+  std::string text = buffer;
+  while (!text.empty() && text.back() == '0') text.pop_back();
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  const std::size_t point = text.find('.');
+  if (point != std::string::npos) text[point] = decimalSeparator;
+  return text + " %";
+}

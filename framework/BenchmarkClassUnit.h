@@ -1,0 +1,103 @@
+// The benchmark base class, the class descriptors through which benchmarks answer
+// their class-level questions without an instance, the categories, the registry and
+// the global weights.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "framework/DynamicArray.h"
+#include "platform/Object.h"
+
+enum TBenchmarkCategory : int {
+  bmSingleThreadRealloc = 0,
+  bmMultiThreadRealloc = 1,
+  bmSingleThreadAllocAndFree = 2,
+  bmMultiThreadAllocAndFree = 3,
+  bmSingleThreadReplay = 4,
+  bmMultiThreadReplay = 5,
+  bmMemoryAccessSpeed = 6,
+};
+constexpr int CategoryCount = 7;
+
+extern const char* const CategoryNames[CategoryCount];
+extern const double CategoryWeights[CategoryCount];
+
+class TBenchmarkClass;
+
+// Address-space usage sampled once at start-up, in KB: every benchmark's default baseline.
+extern std::int32_t StartupUsageKB;
+// Resident set at the same moment, the baseline of the peak resident figure.
+extern std::int32_t StartupResidentKB;
+
+class TQuillbarDEVazezmark : public TObject {
+ public:
+  // Create: sets CanRun; the instance remembers the class it was made from.
+  explicit TQuillbarDEVazezmark(const TBenchmarkClass& benchmarkClass);
+
+  // Instance operations, in slot order after the destructor.
+  virtual std::int32_t GetUsageBaseline();
+  // Resets the generator's seed and the peak; every override begins with it.
+  virtual void RunBenchmark();
+
+  // Class-level answers of the instance's own class.
+  const TBenchmarkClass& ClassType() const { return class_; }
+  std::string GetBenchmarkName() const;
+  std::string GetBenchmarkDescription() const;
+  double GetSpeedWeight() const;
+  double GetRelativeWeight() const;
+  bool IsDefaultBenchmark() const;
+  TBenchmarkCategory GetCategory() const;
+
+  void ResetPeakUsage();
+  // Samples the address space and raises the peak atomically; safe from any thread.
+  void UpdatePeakUsage();
+
+  bool CanRun = true;
+  std::int32_t PeakUsageKB() const { return peakUsageKB_.load(std::memory_order_relaxed); }
+  // Peak resident set above the start-up resident set, sampled with the peak.
+  std::int32_t PeakResidentKB() const { return peakResidentKB_.load(std::memory_order_relaxed); }
+
+ private:
+  const TBenchmarkClass& class_;
+  std::atomic<std::int32_t> peakUsageKB_{0};
+  std::atomic<std::int32_t> peakResidentKB_{0};
+};
+
+// One descriptor object per benchmark class, alive for the whole program. Families
+// derive their own descriptor classes to append class-level operations.
+class TBenchmarkClass {
+ public:
+  virtual ~TBenchmarkClass() = default;
+  // The virtual constructor: a new instance of exactly this class.
+  virtual TQuillbarDEVazezmark* Create() const = 0;
+  virtual std::string GetBenchmarkName() const { return "(Unnamed)"; }
+  virtual std::string GetBenchmarkDescription() const { return ""; }
+  virtual double GetSpeedWeight() const { return 0.5; }
+  virtual double GetRelativeWeight() const { return 1.0; }
+  virtual bool IsDefaultBenchmark() const { return true; }
+  virtual TBenchmarkCategory GetCategory() const { return bmMemoryAccessSpeed; }
+};
+
+// Supplies Create for a descriptor of instance class TBench; TBase is the family's
+// descriptor base (TBenchmarkClass or one that appends operations).
+template <class TBench, class TBase = TBenchmarkClass>
+class TBenchmarkClassOf : public TBase {
+ public:
+  TQuillbarDEVazezmark* Create() const override { return new TBench(*this); }
+};
+
+// The registry in its fixed order, and one global weight per entry.
+extern TDynArray<const TBenchmarkClass*> BenchmarkRegistry;
+extern TDynArray<double> GlobalWeights;
+
+// Appends one class to the registry (start-up only).
+void RegisterBenchmark(const TBenchmarkClass& benchmarkClass);
+// Computes GlobalWeights from the category weights and the default members.
+void ComputeGlobalWeights();
+// Index of the class with this display name, or -1.
+NativeInt FindBenchmarkByName(const std::string& name);
+
+// A global weight as the benchmark list shows it: the value × 100 with the format
+// "0.## %" (up to two decimals, no trailing zeros).
+std::string FormatGlobalWeight(double weight, char decimalSeparator = '.');

@@ -1,0 +1,25 @@
+// What each executable's binding file provides: the entry points bound to the linked
+// manager, and the start-up check that the manager really serves the heap.
+#pragma once
+#include <cstddef>
+#include <string>
+
+#include "platform/MemoryManager.h"
+
+// Binds the table to the manager that serves malloc, free, realloc and calloc.
+void BindMemoryManager(TMemoryManagerEntryPoints& table);
+
+// Empty when the linked manager serves both malloc and operator new; otherwise the
+// reason, for the refusal message.
+std::string VerifyMemoryManagerServesHeap();
+
+// Shared helpers of the bindings.
+namespace Binding {
+// Keeps the compiler from removing a malloc/free pair made only to be inspected.
+inline void Keep(void* block) { asm volatile("" : : "r"(block) : "memory"); }
+// File name of the library whose malloc the process calls.
+std::string MallocProvider();
+// Asks owns() about a block from malloc and one from operator new; names the first
+// that fails, or returns the empty string.
+std::string CheckBlocks(const char* managerName, bool (*owns)(void* block, std::size_t size));
+}  // namespace Binding

@@ -1,0 +1,40 @@
+// The process's address space: the budget it may use, what it uses, what is left,
+// and the resident set.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// Default budget of mapped address space: 64 GiB.
+constexpr std::uint64_t DefaultAddressSpaceBudget = 64ull << 30;
+
+// Parses a budget such as "64G", "256M", "1048576", "unlimited"; nullopt when malformed.
+// "unlimited" gives UINT64_MAX.
+std::optional<std::uint64_t> ParseAddressSpaceBudget(const std::string& text);
+
+// Sets RLIMIT_AS from QUILLBAR_ADDRESS_SPACE (default 64 GiB); raises an error for a
+// malformed setting or a refused limit.
+void ApplyAddressSpaceBudget();
+
+// The budget in force (the soft RLIMIT_AS), in bytes; the usable user address space
+// when there is no limit.
+std::uint64_t AddressSpaceBudgetBytes();
+
+// Mapped virtual address space of the process, in bytes.
+std::uint64_t AddressSpaceInUseBytes();
+
+// Budget minus space in use, never below 0.
+std::uint64_t AvailableAddressSpaceBytes();
+
+// Address space in use and resident set, both in KB rounded down, from one read.
+struct TMemorySample {
+  std::uint64_t AddressSpaceKB;
+  std::uint64_t ResidentKB;
+};
+TMemorySample SampleMemory();
+
+// Address space in use, in KB rounded down (safe from any thread).
+std::uint32_t GetAddressSpaceUsageKB();
+
+// Closes the calling thread's status file; threads call it as they end.
+void ReleaseThreadMemorySampler();

@@ -1,0 +1,202 @@
+#include "platform/Thread.h"
+
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <ctime>
+#include <mutex>
+
+#include "platform/AddressSpace.h"
+#include "platform/Errors.h"
+
+namespace {
+
+// Signalled whenever any thread's body ends; wait-for-any sleeps on it.
+std::mutex endedMutex;
+std::condition_variable endedSignal;
+
+struct TThreadStartRecord {
+  void* (*Proc)(void*);
+  TThread* Thread;
+};
+
+int NiceValue(TThreadPriority priority) {
+  switch (priority) {
+    case TThreadPriority::Idle: return 19;
+    case TThreadPriority::Lowest: return 10;
+    case TThreadPriority::Lower: return 5;
+    case TThreadPriority::Normal: return 0;
+    case TThreadPriority::Higher: return -5;
+    case TThreadPriority::Highest: return -10;
+    case TThreadPriority::TimeCritical: return -20;
+  }
+  return 0;
+}
+
+void SetNice(int tid, TThreadPriority priority) {
+  // Linux gives every thread its own nice value; refusal leaves the thread as it is.
+  (void)setpriority(PRIO_PROCESS, static_cast<id_t>(tid), NiceValue(priority));
+}
+
+}  // namespace
+
+int CurrentThreadId() { return static_cast<int>(syscall(SYS_gettid)); }
+
+void SetCurrentThreadPriority(TThreadPriority priority) { SetNice(CurrentThreadId(), priority); }
+
+TThread::TThread(bool createSuspended) : createSuspended_(createSuspended) {}
+
+TThread::~TThread() {
+  if (!started_) return;
+  if (pthread_equal(handle_, pthread_self())) {
+    pthread_detach(handle_);  // freeing itself at the end of its body
+    return;
+  }
+  if (!joined_) {
+    pthread_join(handle_, nullptr);
+    joined_ = true;
+  }
+}
+
+void TThread::AfterConstruction() {
+  if (!createSuspended_) Launch();
+}
+
+void TThread::Resume() {
+  if (!started_) Launch();
+}
+
+void TThread::Launch() {
+  auto* record = static_cast<TThreadStartRecord*>(GetMem(sizeof(TThreadStartRecord)));
+  record->Proc = &TThread::ThreadProc;
+  record->Thread = this;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, StackSize);
+  if (affinityMask_ != 0) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int i = 0; i < 64; ++i)
+      if (affinityMask_ & (1ull << i)) CPU_SET(i, &set);
+    pthread_attr_setaffinity_np(&attr, sizeof set, &set);
+  }
+  started_ = true;
+  int error = pthread_create(&handle_, &attr, record->Proc, record);
+  pthread_attr_destroy(&attr);
+  if (error != 0) {
+    started_ = false;
+    FreeMem(record);
+    throw EOSError(error);
+  }
+}
+
+void* TThread::ThreadProc(void* startRecord) {
+  auto* record = static_cast<TThreadStartRecord*>(startRecord);
+  TThread* self = record->Thread;
+  FreeMem(record);
+  self->tid_.store(CurrentThreadId(), std::memory_order_release);
+  self->ApplyPriority();
+  try {
+    self->Execute();
+  } catch (...) {
+    self->fatalException_ = std::current_exception();
+  }
+  ReleaseThreadMemorySampler();
+  const bool freeItself = self->FreeOnTerminate;
+  {
+    std::lock_guard<std::mutex> lock(endedMutex);
+    self->finished_.store(true, std::memory_order_release);
+  }
+  endedSignal.notify_all();
+  if (freeItself) delete self;
+  return nullptr;
+}
+
+void TThread::ApplyPriority() {
+  if (priority_ != TThreadPriority::Normal) SetNice(tid_.load(std::memory_order_acquire), priority_);
+}
+
+void TThread::SetPriority(TThreadPriority priority) {
+  priority_ = priority;
+  int tid = tid_.load(std::memory_order_acquire);
+  if (tid != 0) SetNice(tid, priority);
+}
+
+void TThread::SetAffinityMask(std::uint64_t mask) {
+  affinityMask_ = mask;
+  if (started_) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int i = 0; i < 64; ++i)
+      if (mask & (1ull << i)) CPU_SET(i, &set);
+    int error = pthread_setaffinity_np(handle_, sizeof set, &set);
+    if (error != 0) throw EOSError(error);
+  }
+}
+
+int TThread::WaitFor() {
+  if (!started_) throw EOSError(EINVAL, "Cannot wait for a thread that was never started");
+  if (!joined_) {
+    int error = pthread_join(handle_, nullptr);
+    if (error != 0) throw EOSError(error);
+    joined_ = true;
+  }
+  return returnValue_;
+}
+
+int WaitForAnyThread(TThread* const* threads, int count, std::uint32_t timeoutMs) {
+  auto anyEnded = [&]() {
+    for (int i = 0; i < count; ++i)
+      if (threads[i] != nullptr && threads[i]->Finished()) return i;
+    return -1;
+  };
+  std::unique_lock<std::mutex> lock(endedMutex);
+  if (timeoutMs == INFINITE) {
+    int index;
+    endedSignal.wait(lock, [&] { return (index = anyEnded()) >= 0; });
+    return index;
+  }
+  int index = -1;
+  endedSignal.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                       [&] { return (index = anyEnded()) >= 0; });
+  return index;
+}
+
+TSemaphore::TSemaphore(int initialCount, int maximumCount) : maximum_(maximumCount) {
+  if (sem_init(&semaphore_, 0, static_cast<unsigned>(initialCount)) != 0) throw EOSError(errno);
+}
+
+TSemaphore::~TSemaphore() { sem_destroy(&semaphore_); }
+
+bool TSemaphore::Release(int count) {
+  int value = 0;
+  sem_getvalue(&semaphore_, &value);
+  if (count < 1 || value + count > maximum_) return false;
+  for (int i = 0; i < count; ++i) sem_post(&semaphore_);
+  return true;
+}
+
+void TSemaphore::Wait() {
+  while (sem_wait(&semaphore_) != 0)
+    if (errno != EINTR) throw EOSError(errno);
+}
+
+bool TSemaphore::Wait(std::uint32_t timeoutMs) {
+  timespec deadline;
+  clock_gettime(CLOCK_REALTIME, &deadline);
+  deadline.tv_sec += timeoutMs / 1000;
+  deadline.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000;
+  if (deadline.tv_nsec >= 1000000000) {
+    deadline.tv_sec += 1;
+    deadline.tv_nsec -= 1000000000;
+  }
+  while (sem_timedwait(&semaphore_, &deadline) != 0) {
+    if (errno == ETIMEDOUT) return false;
+    if (errno != EINTR) throw EOSError(errno);
+  }
+  return true;
+}

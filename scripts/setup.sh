@@ -1,0 +1,16 @@
+#!/bin/sh
+# Installs the Debian packages the build, the tests and the workloads need.
+set -e
+PACKAGES="build-essential cmake ninja-build pkg-config libgtest-dev \
+  qt6-base-dev qt6-charts-dev libgl-dev xvfb xauth \
+  libjemalloc-dev libgoogle-perftools-dev libmimalloc-dev libtbb-dev binutils"
+missing=""
+for p in $PACKAGES; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO=sudo
+echo "Installing:$missing"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $missing
