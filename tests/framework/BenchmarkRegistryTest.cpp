@@ -1,0 +1,253 @@
+// The registry's content and order, the class-level answers and the global weights.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/BenchmarkClassUnit.h"
+#include "platform/AddressSpace.h"
+
+namespace {
+
+struct TExpected {
+  const char* Name;
+  int Category;
+  double SpeedWeight;
+  double RelativeWeight;
+  bool Default;
+  const char* Shown;
+};
+
+// The registry as the benchmark list shows it.
+const TExpected Registry[] = {
+    {"Fragmentation Test", 0, 0.2, 1.0, true, "1.14 %"},
+    {"ReallocMem benchmark", 0, 0.5, 1.0, true, "1.14 %"},
+    {"Block downsize", 0, 0.2, 1.0, true, "1.14 %"},
+    {"Small upsize benchmark", 0, 0.2, 1.0, true, "1.14 %"},
+    {"Small downsize benchmark", 0, 0.2, 1.0, true, "1.14 %"},
+    {"Block size spread benchmark", 2, 0.5, 1.0, true, "1.11 %"},
+    {"Raw Performance 1 thread", 2, 0.5, 1.0, true, "1.11 %"},
+    {"Address space creep benchmark", 2, 0.5, 1.0, true, "1.11 %"},
+    {"Large block spread benchmark", 2, 0.5, 1.0, true, "1.11 %"},
+    {"Array Upsize 1 thread", 0, 0.5, 1.0, true, "1.14 %"},
+    {"Address space creep (larger blocks)", 2, 0.5, 1.0, true, "1.11 %"},
+    {"Single-threaded reallocate and use", 0, 0.6, 1.0, true, "1.14 %"},
+    {"Single-threaded allocate, use and free", 2, 0.6, 1.0, true, "1.11 %"},
+    {"Replay: Reservations System", 4, 0.5, 1.0, true, "6.67 %"},
+    {"Replay: XML Parser", 4, 0.5, 1.0, true, "6.67 %"},
+    {"Replay: Document Classification", 4, 0.5, 1.0, true, "6.67 %"},
+    {"Single Variables Access 6 arrays at a time", 6, 0.9, 1.0, true, "0.62 %"},
+    {"Single Variables Access 3 arrays at a time", 6, 0.9, 1.0, true, "0.62 %"},
+    {"Double Variables Access 3 arrays at a time", 6, 0.9, 1.0, true, "0.62 %"},
+    {"Double Variables Access 6 arrays at a time", 6, 0.9, 1.0, true, "0.62 %"},
+    {"Double Variables Access 18 arrays at a time", 6, 0.9, 1.0, true, "0.62 %"},
+    {"Move Benchmark1 2 arrays at a time", 6, 0.9, 1.0, true, "0.62 %"},
+    {"Move Benchmark2 4 arrays at a time", 6, 0.9, 1.0, true, "0.62 %"},
+    {"FillCharMultiThread", 6, 0.5, 1.0, true, "0.62 %"},
+    {"SortIntegerArrayBenchmark", 6, 0.75, 1.0, true, "0.62 %"},
+    {"SortExtendedArrayBenchmark", 6, 0.75, 1.0, true, "0.62 %"},
+    {"MemFree1", 2, 0.0, 1.0, true, "1.11 %"},
+    {"MemFree2", 2, 0.0, 1.0, true, "1.11 %"},
+    {"Linked-list container benchmark", 6, 0.8, 1.0, true, "0.62 %"},
+    {"Multi-threaded allocate, use and free", 3, 0.6, 1.0, true, "4.67 %"},
+    {"Multi-threaded reallocate and use", 1, 0.6, 1.0, true, "2.2 %"},
+    {"QuickSortIntegerArrayBenchmark", 6, 0.75, 1.0, true, "0.62 %"},
+    {"QuickSortExtendedArrayBenchmark", 6, 0.75, 1.0, true, "0.62 %"},
+    {"OrvelDB with 1 thread(s)", 1, 0.5, 0.5, true, "1.1 %"},
+    {"OrvelDB with 2 thread(s)", 1, 0.5, 0.5, true, "1.1 %"},
+    {"OrvelDB with 4 thread(s)", 1, 0.5, 0.5, true, "1.1 %"},
+    {"OrvelDB with 8 thread(s)", 1, 0.5, 0.5, true, "1.1 %"},
+    {"Transient threaded objects", 3, 0.5, 1.0, true, "4.67 %"},
+    {"Raw Performance 8 threads", 3, 0.5, 1.0, true, "4.67 %"},
+    {"ManyShortLivedThreads", 1, 0.8, 1.0, true, "2.2 %"},
+    {"StringThreadTest", 1, 0.8, 1.0, true, "2.2 %"},
+    {"Replay: Corvane - 16 threads", 5, 0.5, 1.0, true, "7.25 %"},
+    {"Replay: Tessel COM+ Server - 4 threads", 5, 0.5, 1.0, true, "7.25 %"},
+    {"Replay: Webbroker - 8 thread(s)", 5, 0.5, 1.0, true, "7.25 %"},
+    {"Replay: Twinview 3 - 4 threads", 5, 0.4, 1.0, true, "7.25 %"},
+    {"Single-threaded AllocMem", 2, 0.5, 1.0, true, "1.11 %"},
+    {"Usage Replay Benchmark", 4, 0.5, 1.0, false, "6.67 %"},
+};
+
+}  // namespace
+
+TEST(BenchmarkRegistry, HoldsTheFortySevenClassesInOrderWithTheirAnswers) {
+  ASSERT_EQ(BenchmarkRegistry.Length(), 47);
+  ASSERT_EQ(GlobalWeights.Length(), 47);
+  for (NativeInt i = 0; i < 47; ++i) {
+    const TBenchmarkClass& c = *BenchmarkRegistry[i];
+    const TExpected& e = Registry[i];
+    SCOPED_TRACE(e.Name);
+    EXPECT_EQ(c.GetBenchmarkName(), e.Name);
+    EXPECT_EQ(c.GetCategory(), e.Category);
+    EXPECT_DOUBLE_EQ(c.GetSpeedWeight(), e.SpeedWeight);
+    EXPECT_DOUBLE_EQ(c.GetRelativeWeight(), e.RelativeWeight);
+    EXPECT_EQ(c.IsDefaultBenchmark(), e.Default);
+    EXPECT_EQ(FormatGlobalWeight(GlobalWeights[i]), e.Shown);
+    EXPECT_FALSE(c.GetBenchmarkDescription().empty());
+  }
+}
+
+TEST(BenchmarkRegistry, DefaultWeightsSumToOneAndGenericReplayCarriesExtra) {
+  double sum = 0;
+  for (NativeInt i = 0; i < GlobalWeights.Length(); ++i)
+    if (BenchmarkRegistry[i]->IsDefaultBenchmark()) sum += GlobalWeights[i];
+  EXPECT_NEAR(sum, 1.0, 1e-12);
+  const NativeInt generic = FindBenchmarkByName("Usage Replay Benchmark");
+  ASSERT_GE(generic, 0);
+  EXPECT_NEAR(GlobalWeights[generic], 0.20 / 3, 1e-15);
+}
+
+TEST(BenchmarkRegistry, ExactWeightsPerCategory) {
+  const double perCategory[CategoryCount] = {0.08 / 7, 0.11 / 5, 0.10 / 9, 0.14 / 3,
+                                             0.20 / 3, 0.29 / 4, 0.08 / 13};
+  for (NativeInt i = 0; i < 47; ++i) {
+    const TBenchmarkClass& c = *BenchmarkRegistry[i];
+    EXPECT_NEAR(GlobalWeights[i], perCategory[c.GetCategory()] * c.GetRelativeWeight() / 1.0, 1e-15)
+        << c.GetBenchmarkName();
+  }
+}
+
+namespace {
+
+// Descriptors for a registry of their own, to check the weight rule in isolation.
+class TPlainClass : public TBenchmarkClass {
+ public:
+  TPlainClass(TBenchmarkCategory category, bool isDefault, double relative)
+      : category_(category), default_(isDefault), relative_(relative) {}
+  TQuillbarDEVazezmark* Create() const override { return new TQuillbarDEVazezmark(*this); }
+  TBenchmarkCategory GetCategory() const override { return category_; }
+  bool IsDefaultBenchmark() const override { return default_; }
+  double GetRelativeWeight() const override { return relative_; }
+
+ private:
+  TBenchmarkCategory category_;
+  bool default_;
+  double relative_;
+};
+
+// Swaps in a registry for one test and restores the real one afterwards.
+struct TScopedRegistry {
+  TDynArray<const TBenchmarkClass*> savedRegistry;
+  TDynArray<double> savedWeights;
+  TScopedRegistry() {
+    savedRegistry.ShareFrom(BenchmarkRegistry);
+    savedWeights.ShareFrom(GlobalWeights);
+    BenchmarkRegistry.Clear();
+    GlobalWeights.Clear();
+  }
+  ~TScopedRegistry() {
+    BenchmarkRegistry.ShareFrom(savedRegistry);
+    GlobalWeights.ShareFrom(savedWeights);
+  }
+};
+
+}  // namespace
+
+TEST(GlobalWeights, CategoryWithoutDefaultMemberGivesZero) {
+  TScopedRegistry scope;
+  TPlainClass onlyOptional(bmMultiThreadReplay, false, 1.0);
+  TPlainClass zeroWeight(bmSingleThreadReplay, true, 0.0);
+  TPlainClass normal(bmSingleThreadRealloc, true, 2.0);
+  TPlainClass normal2(bmSingleThreadRealloc, true, 2.0);
+  for (const TBenchmarkClass* c : {static_cast<const TBenchmarkClass*>(&onlyOptional),
+                                   static_cast<const TBenchmarkClass*>(&zeroWeight),
+                                   static_cast<const TBenchmarkClass*>(&normal),
+                                   static_cast<const TBenchmarkClass*>(&normal2)})
+    RegisterBenchmark(*c);
+  ComputeGlobalWeights();
+  ASSERT_EQ(GlobalWeights.Length(), 4);
+  EXPECT_EQ(GlobalWeights[0], 0.0);
+  EXPECT_EQ(GlobalWeights[1], 0.0);
+  EXPECT_DOUBLE_EQ(GlobalWeights[2], 0.04);
+  EXPECT_DOUBLE_EQ(GlobalWeights[3], 0.04);
+}
+
+TEST(GlobalWeights, ShownWithUpToTwoDecimals) {
+  struct Case { double weight; const char* shown; };
+  for (Case c : {Case{0.08 / 7, "1.14 %"}, Case{0.022, "2.2 %"}, Case{0.01, "1 %"}, Case{0, "0 %"},
+                 Case{0.29 / 4, "7.25 %"}})
+    EXPECT_EQ(FormatGlobalWeight(c.weight), c.shown);
+  EXPECT_EQ(FormatGlobalWeight(0.08 / 7, ','), "1,14 %");
+}
+
+TEST(BenchmarkBase, DefaultsOfTheBaseClass) {
+  class TBaseAnswers : public TBenchmarkClass {
+   public:
+    TQuillbarDEVazezmark* Create() const override { return new TQuillbarDEVazezmark(*this); }
+  } base;
+  EXPECT_EQ(base.GetBenchmarkName(), "(Unnamed)");
+  EXPECT_EQ(base.GetBenchmarkDescription(), "");
+  EXPECT_EQ(base.GetSpeedWeight(), 0.5);
+  EXPECT_EQ(base.GetRelativeWeight(), 1.0);
+  EXPECT_TRUE(base.IsDefaultBenchmark());
+  EXPECT_EQ(base.GetCategory(), bmMemoryAccessSpeed);
+  std::unique_ptr<TQuillbarDEVazezmark> instance(base.Create());
+  EXPECT_TRUE(instance->CanRun);
+  EXPECT_EQ(instance->PeakUsageKB(), 0);
+  EXPECT_EQ(instance->GetUsageBaseline(), StartupUsageKB);
+  EXPECT_EQ(&instance->ClassType(), &base);
+}
+
+namespace {
+
+class TBaselineBench : public TQuillbarDEVazezmark {
+ public:
+  using TQuillbarDEVazezmark::TQuillbarDEVazezmark;
+  std::int32_t Baseline = 0;
+  std::int32_t GetUsageBaseline() override { return Baseline; }
+};
+
+class TBaselineClass : public TBenchmarkClassOf<TBaselineBench> {};
+
+}  // namespace
+
+TEST(PeakUsage, BelowBaselineLeavesZeroAndAboveRaisesIt) {
+  TBaselineClass cls;
+  std::unique_ptr<TBaselineBench> bench(static_cast<TBaselineBench*>(cls.Create()));
+  bench->Baseline = static_cast<std::int32_t>(GetAddressSpaceUsageKB()) + 1000000;
+  bench->UpdatePeakUsage();
+  EXPECT_EQ(bench->PeakUsageKB(), 0);
+  bench->Baseline = 0;
+  bench->UpdatePeakUsage();
+  EXPECT_GT(bench->PeakUsageKB(), 0);
+  bench->ResetPeakUsage();
+  EXPECT_EQ(bench->PeakUsageKB(), 0);
+}
+
+namespace {
+
+// Each thread sees its own baseline, so each raises the peak to a different value.
+thread_local std::int32_t ThreadOffsetKB = 0;
+
+class TOffsetBench : public TQuillbarDEVazezmark {
+ public:
+  using TQuillbarDEVazezmark::TQuillbarDEVazezmark;
+  std::int32_t GetUsageBaseline() override { return -ThreadOffsetKB; }
+};
+
+class TOffsetClass : public TBenchmarkClassOf<TOffsetBench> {};
+
+}  // namespace
+
+TEST(PeakUsage, ConcurrentUpdatesKeepTheMaximum) {
+  TOffsetClass cls;
+  std::unique_ptr<TQuillbarDEVazezmark> bench(cls.Create());
+  constexpr int Threads = 16;
+  constexpr std::int32_t Step = 100000;
+  const std::uint32_t before = GetAddressSpaceUsageKB();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < Threads; ++t)
+    threads.emplace_back([&, t] {
+      ThreadOffsetKB = t * Step;
+      for (int i = 0; i < 5000; ++i) bench->UpdatePeakUsage();
+    });
+  for (auto& t : threads) t.join();
+  const std::uint32_t after = GetAddressSpaceUsageKB();
+  // The highest offset wins, whatever the interleaving.
+  const std::int32_t usage = bench->PeakUsageKB() - (Threads - 1) * Step;
+  EXPECT_GE(usage, static_cast<std::int32_t>(std::min(before, after)) - Step / 2);
+  EXPECT_LE(usage, static_cast<std::int32_t>(std::max(before, after)) + Step / 2);
+}

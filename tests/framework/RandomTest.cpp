@@ -1,0 +1,25 @@
+#include <gtest/gtest.h>
+
+#include "framework/Random.h"
+
+TEST(Random, FirstDrawAfterResetIsZero) {
+  ResetRandom();
+  EXPECT_EQ(Random(10), 0);
+  EXPECT_EQ(RandSeed.load(), 1u);
+}
+
+TEST(Random, KnownSequenceAfterReset) {
+  ResetRandom();
+  const std::int32_t expected[] = {0, 31, 861, 202, 272, 671};
+  for (std::int32_t value : expected) EXPECT_EQ(Random(1000), value);
+}
+
+TEST(Random, ResultsStayInRange) {
+  ResetRandom();
+  for (int range : {1, 2, 7, 65536, 0x7fffffff})
+    for (int i = 0; i < 1000; ++i) {
+      const std::int32_t r = Random(range);
+      ASSERT_GE(r, 0);
+      ASSERT_LT(r, range);
+    }
+}

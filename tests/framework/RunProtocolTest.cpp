@@ -1,0 +1,151 @@
+// One benchmark run: progress lines, the result record, the skipped and error paths.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <regex>
+#include <vector>
+
+#include "framework/BuildNames.h"
+#include "framework/Random.h"
+#include "framework/RunProtocol.h"
+#include "platform/Errors.h"
+#include "tests/support/RecordingMemoryManager.h"
+
+namespace {
+
+struct TFakeHost : TRunHost {
+  std::vector<std::string> Lines;
+  std::vector<TRunRecord> Records;
+  int Pumps = 0;
+  int PageShown = 0;
+  void ShowProgressPage() override { ++PageShown; }
+  void AppendProgressLine(const std::string& line) override { Lines.push_back(line); }
+  void ReplaceLastProgressLine(const std::string& line) override { Lines.back() = line; }
+  void Pump() override { ++Pumps; }
+  void RecordResult(const TRunRecord& record) override { Records.push_back(record); }
+};
+
+int Destroyed = 0;
+std::vector<std::int32_t> Draws;
+
+class TDrawingBench : public TQuillbarDEVazezmark {
+ public:
+  using TQuillbarDEVazezmark::TQuillbarDEVazezmark;
+  ~TDrawingBench() override { ++Destroyed; }
+  void RunBenchmark() override {
+    TQuillbarDEVazezmark::RunBenchmark();
+    for (int i = 0; i < 50; ++i) Draws.push_back(Random(1 << 30));
+    void* volatile block = GetMem(1 << 20);
+    UpdatePeakUsage();
+    FreeMem(block);
+  }
+};
+
+class TDrawingClass : public TBenchmarkClassOf<TDrawingBench> {
+ public:
+  std::string GetBenchmarkName() const override { return "Drawing bench"; }
+};
+
+class TSkippedBench : public TQuillbarDEVazezmark {
+ public:
+  explicit TSkippedBench(const TBenchmarkClass& c) : TQuillbarDEVazezmark(c) { CanRun = false; }
+  ~TSkippedBench() override { ++Destroyed; }
+};
+
+class TSkippedClass : public TBenchmarkClassOf<TSkippedBench> {
+ public:
+  std::string GetBenchmarkName() const override { return "Skipped bench"; }
+};
+
+class TFailingBench : public TQuillbarDEVazezmark {
+ public:
+  using TQuillbarDEVazezmark::TQuillbarDEVazezmark;
+  ~TFailingBench() override { ++Destroyed; }
+  void RunBenchmark() override {
+    TQuillbarDEVazezmark::RunBenchmark();
+    throw EOutOfMemory();
+  }
+};
+
+class TFailingClass : public TBenchmarkClassOf<TFailingBench> {
+ public:
+  std::string GetBenchmarkName() const override { return "A name that is longer than forty-five characters"; }
+};
+
+}  // namespace
+
+TEST(RunProtocol, RunRecordsResultAndDestroysInstance) {
+  TDrawingClass cls;
+  TFakeHost host;
+  Destroyed = 0;
+  RunSingleBenchmark(cls, host);
+  EXPECT_EQ(Destroyed, 1);
+  EXPECT_EQ(host.PageShown, 1);
+  ASSERT_EQ(host.Lines.size(), 1u);
+  EXPECT_TRUE(std::regex_match(host.Lines[0],
+                               std::regex(R"(\d\d:\d\d:\d\d Drawing bench {32}  MTicks = +\d+    Mem = +\d+)")))
+      << host.Lines[0];
+  ASSERT_EQ(host.Records.size(), 1u);
+  const TRunRecord& r = host.Records[0];
+  EXPECT_EQ(r.BenchmarkName, "Drawing bench");
+  EXPECT_EQ(r.MMName, ResultMMName);
+  EXPECT_TRUE(std::regex_match(r.TimeRan, std::regex(R"(\d{8} \d\d:\d\d:\d\d\.\d{3})"))) << r.TimeRan;
+  EXPECT_GE(r.PeakKB, 1000u);  // the 1 MiB block was live at the sample
+}
+
+TEST(RunProtocol, TwoRunsDrawTheSameSequence) {
+  TDrawingClass cls;
+  TFakeHost host;
+  Draws.clear();
+  RunSingleBenchmark(cls, host);
+  std::vector<std::int32_t> first = Draws;
+  Draws.clear();
+  Random(5);  // disturb the seed between runs
+  RunSingleBenchmark(cls, host);
+  EXPECT_EQ(first, Draws);
+}
+
+TEST(RunProtocol, SkippedBenchmarkRecordsNothing) {
+  TSkippedClass cls;
+  TFakeHost host;
+  Destroyed = 0;
+  RunSingleBenchmark(cls, host);
+  ASSERT_EQ(host.Lines.size(), 1u);
+  EXPECT_EQ(host.Lines[0], "Skipped bench: Skipped");
+  EXPECT_TRUE(host.Records.empty());
+  EXPECT_EQ(Destroyed, 1);
+  EXPECT_EQ(host.Pumps, 1);
+}
+
+TEST(RunProtocol, ErrorPropagatesAfterDestroyingInstance) {
+  TFailingClass cls;
+  TFakeHost host;
+  Destroyed = 0;
+  EXPECT_THROW(RunSingleBenchmark(cls, host), EOutOfMemory);
+  EXPECT_EQ(Destroyed, 1);
+  EXPECT_TRUE(host.Records.empty());
+  ASSERT_EQ(host.Lines.size(), 1u);
+  EXPECT_NE(host.Lines[0].find("Running Benchmark: A name that is longer"), std::string::npos);
+}
+
+TEST(RunProtocol, ResultLineFormat) {
+  EXPECT_EQ(FormatRunResult("Short", 12, 345), "Short" + std::string(40, ' ') + "  MTicks =     12    Mem =     345");
+  const std::string longName(50, 'n');
+  EXPECT_EQ(FormatRunResult(longName, 1234567, 12345678), longName + "  MTicks = 1234567    Mem = 12345678");
+  EXPECT_EQ(MTicks(0, (1u << 20) - 1), 0u);
+  EXPECT_EQ(MTicks(5, 5 + (3u << 20)), 3u);
+  EXPECT_EQ(MTicks(~0ull - 10, (1ull << 20) - 11), 1u);  // wraps as unsigned 64-bit
+}
+
+TEST(Objects, OneZeroFilledBlockOfInstanceSize) {
+  TDrawingClass cls;
+  TRecordingMemoryManager mm;
+  std::unique_ptr<TQuillbarDEVazezmark> bench(cls.Create());
+  bench.reset();
+  auto calls = mm.Calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].Kind, TMMCallKind::Allocate);
+  EXPECT_EQ(calls[0].Size, sizeof(TDrawingBench));
+  EXPECT_EQ(calls[1].Kind, TMMCallKind::Free);
+  EXPECT_EQ(calls[1].In, calls[0].Out);
+}
