@@ -50,16 +50,23 @@ void SetCurrentThreadPriority(TThreadPriority priority) { SetNice(CurrentThreadI
 
 TThread::TThread(bool createSuspended) : createSuspended_(createSuspended) {}
 
-TThread::~TThread() {
-  if (!started_) return;
+void TThread::Join() {
+  if (!started_ || joined_) return;
   if (pthread_equal(handle_, pthread_self())) {
     pthread_detach(handle_);  // freeing itself at the end of its body
-    return;
-  }
-  if (!joined_) {
+  } else {
     pthread_join(handle_, nullptr);
-    joined_ = true;
   }
+  joined_ = true;
+}
+
+TThread::~TThread() { Join(); }
+
+void TThread::operator delete(TThread* thread, std::destroying_delete_t) {
+  thread->Join();
+  void* block = dynamic_cast<void*>(thread);
+  thread->~TThread();
+  FreeMem(block);
 }
 
 void TThread::AfterConstruction() {

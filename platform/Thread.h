@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <new>
 #include <pthread.h>
 #include <utility>
 
@@ -25,6 +26,10 @@ class TThread : public TObject {
  public:
   explicit TThread(bool createSuspended);
   ~TThread() override;
+
+  // Deleting a thread first waits for its body, while the object is still whole,
+  // then destroys it and frees its block.
+  void operator delete(TThread* thread, std::destroying_delete_t);
 
   // Starts a suspended thread; a thread that runs already is left alone.
   void Resume();
@@ -65,6 +70,7 @@ class TThread : public TObject {
   static void* ThreadProc(void* startRecord);
   void Launch();
   void ApplyPriority();
+  void Join();
 
   pthread_t handle_{};
   std::atomic<int> tid_{0};

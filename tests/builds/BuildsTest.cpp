@@ -1,0 +1,99 @@
+// Every built executable: its manager is linked, serves malloc and operator new, and
+// the start-up check refuses to run when another allocator has taken over.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/ChildProcess.h"
+
+namespace {
+
+std::vector<std::string> Managers() {
+  std::vector<std::string> result;
+  std::stringstream list(QB_MANAGER_LIST);
+  for (std::string item; std::getline(list, item, ',');) result.push_back(item);
+  return result;
+}
+
+// The shared library that each build must name in its dynamic section.
+const char* NeededLibrary(const std::string& manager) {
+  if (manager == "jemalloc") return "libjemalloc.so";
+  if (manager == "tcmalloc") return "libtcmalloc.so";
+  if (manager == "mimalloc") return "libmimalloc.so";
+  if (manager == "tbbmalloc") return "libtbbmalloc_proxy.so";
+  return nullptr;
+}
+
+std::string Executable(const std::string& manager) { return BinPath("quillbar-vu-" + manager); }
+
+}  // namespace
+
+TEST(Builds, AllFiveManagersAreBuilt) {
+  EXPECT_EQ(Managers(), (std::vector<std::string>{"glibc", "jemalloc", "tcmalloc", "mimalloc", "tbbmalloc"}));
+}
+
+TEST(Builds, EachExecutableNamesItsManagerAndPassesTheCheck) {
+  for (const std::string& manager : Managers()) {
+    TChildResult r = RunChild({Executable(manager), "--version"});
+    EXPECT_EQ(r.ExitCode, 0) << manager << ": " << r.Stderr;
+    std::istringstream lines(r.Stdout);
+    std::string program, mmName, compiler;
+    std::getline(lines, program);
+    std::getline(lines, mmName);
+    std::getline(lines, compiler);
+    EXPECT_EQ(mmName.rfind(manager + "-", 0), 0u) << mmName;
+    EXPECT_EQ(compiler.rfind("GCC", 0), 0u) << compiler;
+    EXPECT_EQ(compiler.find(' '), std::string::npos);
+  }
+}
+
+TEST(Builds, AllocatorIsLinkedDespiteAsNeeded) {
+  for (const std::string& manager : Managers()) {
+    const char* library = NeededLibrary(manager);
+    if (library == nullptr) continue;
+    TChildResult r = RunChild({"/usr/bin/readelf", "-d", Executable(manager)});
+    ASSERT_EQ(r.ExitCode, 0) << r.Stderr;
+    EXPECT_NE(r.Stdout.find(std::string("[") + library), std::string::npos) << manager << "\n" << r.Stdout;
+  }
+}
+
+TEST(Builds, CheckRefusesWhenAnotherAllocatorServesMalloc) {
+  // Preloading a different manager takes malloc away from the linked one.
+  const std::string jemalloc = "/usr/lib/x86_64-linux-gnu/libjemalloc.so.2";
+  const std::string tcmalloc = "/usr/lib/x86_64-linux-gnu/libtcmalloc.so.4";
+  for (const std::string& manager : Managers()) {
+    const std::string intruder = manager == "jemalloc" ? tcmalloc : jemalloc;
+    TChildResult r = RunChild({Executable(manager), "--version"}, {"LD_PRELOAD=" + intruder});
+    EXPECT_EQ(r.ExitCode, 3) << manager;
+    EXPECT_NE(r.Stderr.find("refusing to run"), std::string::npos) << manager << ": " << r.Stderr;
+    EXPECT_EQ(r.Stdout, "") << manager;
+  }
+}
+
+TEST(Console, ListShowsEveryBenchmarkWithWeights) {
+  TChildResult r = RunChild({Executable("glibc"), "--list"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Stderr;
+  std::istringstream lines(r.Stdout);
+  std::vector<std::string> all;
+  for (std::string line; std::getline(lines, line);) all.push_back(line);
+  ASSERT_EQ(all.size(), 47u);
+  EXPECT_EQ(all[0], "1\tFragmentation Test\tSingle Thread ReallocMem\t0.2\t1\t1.14 %\tyes");
+  EXPECT_EQ(all[33], "34\tOrvelDB with 1 thread(s)\tMulti-threaded ReallocMem\t0.5\t0.5\t1.1 %\tyes");
+  EXPECT_EQ(all[46], "47\tUsage Replay Benchmark\tSingle Thread Replay\t0.5\t1\t6.67 %\tno");
+}
+
+TEST(Console, UnknownNamesAndOptionsAreErrors) {
+  TChildResult r = RunChild({Executable("glibc"), "--run", "No such benchmark"});
+  EXPECT_EQ(r.ExitCode, 2);
+  EXPECT_NE(r.Stderr.find("Unknown benchmark 'No such benchmark'"), std::string::npos) << r.Stderr;
+  EXPECT_EQ(RunChild({Executable("glibc"), "--no-such-option"}).ExitCode, 2);
+  EXPECT_EQ(RunChild({Executable("glibc"), "--run"}).ExitCode, 2);
+}
+
+TEST(Console, MalformedBudgetIsAClearError) {
+  TChildResult r = RunChild({Executable("glibc"), "--version"}, {"QUILLBAR_ADDRESS_SPACE=lots"});
+  EXPECT_EQ(r.ExitCode, 3);
+  EXPECT_NE(r.Stderr.find("QUILLBAR_ADDRESS_SPACE"), std::string::npos) << r.Stderr;
+}

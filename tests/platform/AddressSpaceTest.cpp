@@ -1,0 +1,31 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/AddressSpace.h"
+
+TEST(AddressSpace, ParsesBudgets) {
+  struct Case { const char* text; std::optional<std::uint64_t> bytes; };
+  const Case cases[] = {
+      {"64G", 64ull << 30}, {"256M", 256ull << 20}, {"2GiB", 2ull << 30}, {"512k", 512ull << 10},
+      {"1048576", 1048576}, {"unlimited", UINT64_MAX}, {"", std::nullopt}, {"G", std::nullopt},
+      {"12X", std::nullopt}, {"0", std::nullopt}, {"-1G", std::nullopt}, {"99999999999999999999", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseAddressSpaceBudget(c.text), c.bytes) << c.text;
+}
+
+TEST(AddressSpace, DefaultBudgetIsInForceAndUsageMovesWithMappings) {
+  EXPECT_EQ(AddressSpaceBudgetBytes(), DefaultAddressSpaceBudget);
+  const std::uint64_t before = AddressSpaceInUseBytes();
+  const std::uint64_t available = AvailableAddressSpaceBytes();
+  EXPECT_LE(available + before, DefaultAddressSpaceBudget + (64u << 20));
+  void* big = std::malloc(256u << 20);  // mmapped by glibc
+  ASSERT_NE(big, nullptr);
+  asm volatile("" : : "r"(big) : "memory");
+  const std::uint64_t during = AddressSpaceInUseBytes();
+  std::free(big);
+  EXPECT_GE(during, before + (256u << 20));
+  const TMemorySample sample = SampleMemory();
+  EXPECT_GT(sample.ResidentKB, 0u);
+  EXPECT_GE(sample.AddressSpaceKB, sample.ResidentKB);
+}
