@@ -54,6 +54,8 @@ class TQuillbarDEVazezmark : public TObject {
   void UpdatePeakUsage();
 
   bool CanRun = true;
+  // Why CanRun is false, shown on the progress line after ": Skipped"; may stay empty.
+  std::string SkipReason;
   std::int32_t PeakUsageKB() const { return peakUsageKB_.load(std::memory_order_relaxed); }
   // Peak resident set above the start-up resident set, sampled with the peak.
   std::int32_t PeakResidentKB() const { return peakResidentKB_.load(std::memory_order_relaxed); }

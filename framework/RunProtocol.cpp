@@ -37,6 +37,7 @@ void RunSingleBenchmark(const TBenchmarkClass& benchmarkClass, TRunHost& host) {
   std::unique_ptr<TQuillbarDEVazezmark> benchmark(benchmarkClass.Create());
   if (!benchmark->CanRun) {
     host.ReplaceLastProgressLine(benchmark->GetBenchmarkName() + ": Skipped");
+    if (!benchmark->SkipReason.empty()) host.AppendProgressLine(benchmark->SkipReason);
     host.Pump();
     return;
   }

@@ -2,6 +2,7 @@
 
 TFillCharThreads::TFillCharThreads(const TBenchmarkClass& benchmarkClass) : TQuillbarDEVazezmark(benchmarkClass) {
   CanRun = false;
+  SkipReason = "This family is not built in this version of the program.";
 }
 
 namespace {
@@ -9,6 +10,9 @@ namespace {
 class TFillCharThreadsClass final : public TBenchmarkClassOf<TFillCharThreads> {
  public:
   std::string GetBenchmarkName() const override { return "FillCharMultiThread"; }
+  std::string GetBenchmarkDescription() const override {
+    return "A benchmark that measures write speed to allocated block - gives bonus for 16 byte alignment Measures memory usage after all blocks have been freed Benchmark submitted by Tomas Haarup.";
+  }
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 TAddressSpaceCreepBench::TAddressSpaceCreepBench(const TBenchmarkClass& benchmarkClass) : TQuillbarDEVazezmark(benchmarkClass) {
   CanRun = false;
+  SkipReason = "This family is not built in this version of the program.";
 }
 
 namespace {
@@ -9,7 +10,10 @@ namespace {
 class TAddressSpaceCreepBenchClass final : public TBenchmarkClassOf<TAddressSpaceCreepBench> {
  public:
   std::string GetBenchmarkName() const override { return "Address space creep benchmark"; }
-  TBenchmarkCategory GetCategory() const override { return static_cast<TBenchmarkCategory>(2); }
+  std::string GetBenchmarkDescription() const override {
+    return "Allocates and deallocates millions of pointers in a loop, checking that the MM address space usage does not grow unbounded.  Benchmark submitted by Aldo Brenner.";
+  }
+  TBenchmarkCategory GetCategory() const override { return bmSingleThreadAllocAndFree; }
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 TAddressSpaceCreepBenchLarge::TAddressSpaceCreepBenchLarge(const TBenchmarkClass& benchmarkClass) : TQuillbarDEVazezmark(benchmarkClass) {
   CanRun = false;
+  SkipReason = "This family is not built in this version of the program.";
 }
 
 namespace {
@@ -9,7 +10,10 @@ namespace {
 class TAddressSpaceCreepBenchLargeClass final : public TBenchmarkClassOf<TAddressSpaceCreepBenchLarge> {
  public:
   std::string GetBenchmarkName() const override { return "Address space creep (larger blocks)"; }
-  TBenchmarkCategory GetCategory() const override { return static_cast<TBenchmarkCategory>(2); }
+  std::string GetBenchmarkDescription() const override {
+    return "Allocates and deallocates thousands of large pointers in a loop, checking that the MM address space usage does not grow unbounded.  Benchmark submitted by Aldo Brenner.";
+  }
+  TBenchmarkCategory GetCategory() const override { return bmSingleThreadAllocAndFree; }
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 TLargeBlockSpreadBench::TLargeBlockSpreadBench(const TBenchmarkClass& benchmarkClass) : TQuillbarDEVazezmark(benchmarkClass) {
   CanRun = false;
+  SkipReason = "This family is not built in this version of the program.";
 }
 
 namespace {
@@ -9,7 +10,10 @@ namespace {
 class TLargeBlockSpreadBenchClass final : public TBenchmarkClassOf<TLargeBlockSpreadBench> {
  public:
   std::string GetBenchmarkName() const override { return "Large block spread benchmark"; }
-  TBenchmarkCategory GetCategory() const override { return static_cast<TBenchmarkCategory>(2); }
+  std::string GetBenchmarkDescription() const override {
+    return "Allocates a few random sized large blocks (>64K), checking that the MM manages large blocks efficiently.  Benchmark submitted by Aldo Brenner.";
+  }
+  TBenchmarkCategory GetCategory() const override { return bmSingleThreadAllocAndFree; }
 };
 
 }  // namespace

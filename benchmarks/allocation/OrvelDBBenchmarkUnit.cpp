@@ -1,81 +1,47 @@
 #include "benchmarks/allocation/OrvelDBBenchmarkUnit.h"
 
-TOrvelBenchmark1Thread::TOrvelBenchmark1Thread(const TBenchmarkClass& benchmarkClass) : TQuillbarDEVazezmark(benchmarkClass) {
+std::string TOrvelBenchmarkClass::GetBenchmarkName() const {
+  return "OrvelDB with " + std::to_string(GetThreadCount()) + " thread(s)";
+}
+
+std::string TOrvelBenchmarkClass::GetBenchmarkDescription() const {
+  return "The benchmark taken from the OrvelDB web site. Memory usage was slightly reduced to "
+         "accommodate machines with 256MB RAM with up to 8 threads.";
+}
+
+TOrvelBenchmark::TOrvelBenchmark(const TBenchmarkClass& benchmarkClass) : TQuillbarDEVazezmark(benchmarkClass) {
   CanRun = false;
+  SkipReason = "This family is not built in this version of the program.";
 }
 
 namespace {
 
-class TOrvelBenchmark1ThreadClass final : public TBenchmarkClassOf<TOrvelBenchmark1Thread> {
+// One descriptor per worker count; the iteration count keeps the total work equal.
+template <class TBench, std::int32_t Threads, std::int32_t Iterations>
+class TOrvelClassOf final : public TBenchmarkClassOf<TBench, TOrvelBenchmarkClass> {
  public:
-  std::string GetBenchmarkName() const override { return "OrvelDB with 1 thread(s)"; }
-  double GetRelativeWeight() const override { return 0.5; }
-  TBenchmarkCategory GetCategory() const override { return static_cast<TBenchmarkCategory>(1); }
+  std::int32_t GetThreadCount() const override { return Threads; }
+  std::int32_t GetIterationCount() const override { return Iterations; }
 };
 
 }  // namespace
 
 const TBenchmarkClass& TOrvelBenchmark1Thread::Class() {
-  static const TOrvelBenchmark1ThreadClass descriptor;
+  static const TOrvelClassOf<TOrvelBenchmark1Thread, 1, 1000000> descriptor;
   return descriptor;
 }
-
-TOrvelBenchmark2Threads::TOrvelBenchmark2Threads(const TBenchmarkClass& benchmarkClass) : TQuillbarDEVazezmark(benchmarkClass) {
-  CanRun = false;
-}
-
-namespace {
-
-class TOrvelBenchmark2ThreadsClass final : public TBenchmarkClassOf<TOrvelBenchmark2Threads> {
- public:
-  std::string GetBenchmarkName() const override { return "OrvelDB with 2 thread(s)"; }
-  double GetRelativeWeight() const override { return 0.5; }
-  TBenchmarkCategory GetCategory() const override { return static_cast<TBenchmarkCategory>(1); }
-};
-
-}  // namespace
 
 const TBenchmarkClass& TOrvelBenchmark2Threads::Class() {
-  static const TOrvelBenchmark2ThreadsClass descriptor;
+  static const TOrvelClassOf<TOrvelBenchmark2Threads, 2, 500000> descriptor;
   return descriptor;
 }
-
-TOrvelBenchmark4Threads::TOrvelBenchmark4Threads(const TBenchmarkClass& benchmarkClass) : TQuillbarDEVazezmark(benchmarkClass) {
-  CanRun = false;
-}
-
-namespace {
-
-class TOrvelBenchmark4ThreadsClass final : public TBenchmarkClassOf<TOrvelBenchmark4Threads> {
- public:
-  std::string GetBenchmarkName() const override { return "OrvelDB with 4 thread(s)"; }
-  double GetRelativeWeight() const override { return 0.5; }
-  TBenchmarkCategory GetCategory() const override { return static_cast<TBenchmarkCategory>(1); }
-};
-
-}  // namespace
 
 const TBenchmarkClass& TOrvelBenchmark4Threads::Class() {
-  static const TOrvelBenchmark4ThreadsClass descriptor;
+  static const TOrvelClassOf<TOrvelBenchmark4Threads, 4, 250000> descriptor;
   return descriptor;
 }
 
-TOrvelBenchmark8Threads::TOrvelBenchmark8Threads(const TBenchmarkClass& benchmarkClass) : TQuillbarDEVazezmark(benchmarkClass) {
-  CanRun = false;
-}
-
-namespace {
-
-class TOrvelBenchmark8ThreadsClass final : public TBenchmarkClassOf<TOrvelBenchmark8Threads> {
- public:
-  std::string GetBenchmarkName() const override { return "OrvelDB with 8 thread(s)"; }
-  double GetRelativeWeight() const override { return 0.5; }
-  TBenchmarkCategory GetCategory() const override { return static_cast<TBenchmarkCategory>(1); }
-};
-
-}  // namespace
-
 const TBenchmarkClass& TOrvelBenchmark8Threads::Class() {
-  static const TOrvelBenchmark8ThreadsClass descriptor;
+  static const TOrvelClassOf<TOrvelBenchmark8Threads, 8, 125000> descriptor;
   return descriptor;
 }

@@ -2,6 +2,7 @@
 
 TWildThreads::TWildThreads(const TBenchmarkClass& benchmarkClass) : TQuillbarDEVazezmark(benchmarkClass) {
   CanRun = false;
+  SkipReason = "This family is not built in this version of the program.";
 }
 
 namespace {
@@ -9,7 +10,10 @@ namespace {
 class TWildThreadsClass final : public TBenchmarkClassOf<TWildThreads> {
  public:
   std::string GetBenchmarkName() const override { return "Transient threaded objects"; }
-  TBenchmarkCategory GetCategory() const override { return static_cast<TBenchmarkCategory>(3); }
+  std::string GetBenchmarkDescription() const override {
+    return "A benchmark that tests many short-lived threads with many transient small objects. For meaningful results, do not run this benchmark in the debugger. Benchmark submitted by Lucan Morrow.";
+  }
+  TBenchmarkCategory GetCategory() const override { return bmMultiThreadAllocAndFree; }
 };
 
 }  // namespace

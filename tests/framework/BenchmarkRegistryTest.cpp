@@ -237,17 +237,40 @@ TEST(PeakUsage, ConcurrentUpdatesKeepTheMaximum) {
   std::unique_ptr<TQuillbarDEVazezmark> bench(cls.Create());
   constexpr int Threads = 16;
   constexpr std::int32_t Step = 100000;
-  const std::uint32_t before = GetAddressSpaceUsageKB();
+  // Usage moves while threads start and end: track the range every thread sees.
+  std::atomic<std::uint32_t> lowest{UINT32_MAX}, highest{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < Threads; ++t)
     threads.emplace_back([&, t] {
       ThreadOffsetKB = t * Step;
-      for (int i = 0; i < 5000; ++i) bench->UpdatePeakUsage();
+      for (int i = 0; i < 5000; ++i) {
+        const std::uint32_t seen = GetAddressSpaceUsageKB();
+        bench->UpdatePeakUsage();
+        const std::uint32_t seenAfter = GetAddressSpaceUsageKB();
+        std::uint32_t v = lowest.load();
+        while (std::min(seen, seenAfter) < v && !lowest.compare_exchange_weak(v, std::min(seen, seenAfter))) {
+        }
+        v = highest.load();
+        while (std::max(seen, seenAfter) > v && !highest.compare_exchange_weak(v, std::max(seen, seenAfter))) {
+        }
+      }
     });
   for (auto& t : threads) t.join();
-  const std::uint32_t after = GetAddressSpaceUsageKB();
   // The highest offset wins, whatever the interleaving.
   const std::int32_t usage = bench->PeakUsageKB() - (Threads - 1) * Step;
-  EXPECT_GE(usage, static_cast<std::int32_t>(std::min(before, after)) - Step / 2);
-  EXPECT_LE(usage, static_cast<std::int32_t>(std::max(before, after)) + Step / 2);
+  EXPECT_GE(usage, static_cast<std::int32_t>(lowest.load()));
+  EXPECT_LE(usage, static_cast<std::int32_t>(highest.load()));
+}
+
+#include "benchmarks/allocation/OrvelDBBenchmarkUnit.h"
+
+TEST(BenchmarkRegistry, AppendedClassOperationsNeedNoInstance) {
+  const std::int32_t threads[] = {1, 2, 4, 8};
+  const std::int32_t iterations[] = {1000000, 500000, 250000, 125000};
+  for (int i = 0; i < 4; ++i) {
+    const auto* c = dynamic_cast<const TOrvelBenchmarkClass*>(BenchmarkRegistry[33 + i]);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->GetThreadCount(), threads[i]);
+    EXPECT_EQ(c->GetIterationCount(), iterations[i]);
+  }
 }

@@ -48,7 +48,11 @@ class TDrawingClass : public TBenchmarkClassOf<TDrawingBench> {
 
 class TSkippedBench : public TQuillbarDEVazezmark {
  public:
-  explicit TSkippedBench(const TBenchmarkClass& c) : TQuillbarDEVazezmark(c) { CanRun = false; }
+  explicit TSkippedBench(const TBenchmarkClass& c) : TQuillbarDEVazezmark(c) {
+    CanRun = false;
+    if (WithReason) SkipReason = "The log is missing";
+  }
+  static inline bool WithReason = false;
   ~TSkippedBench() override { ++Destroyed; }
 };
 
@@ -115,6 +119,12 @@ TEST(RunProtocol, SkippedBenchmarkRecordsNothing) {
   EXPECT_TRUE(host.Records.empty());
   EXPECT_EQ(Destroyed, 1);
   EXPECT_EQ(host.Pumps, 1);
+  // A reason, when the benchmark gives one, follows on the next line.
+  TSkippedBench::WithReason = true;
+  TFakeHost second;
+  RunSingleBenchmark(cls, second);
+  TSkippedBench::WithReason = false;
+  EXPECT_EQ(second.Lines, (std::vector<std::string>{"Skipped bench: Skipped", "The log is missing"}));
 }
 
 TEST(RunProtocol, ErrorPropagatesAfterDestroyingInstance) {
