@@ -1,0 +1,106 @@
+// The results file and the results list: one row per recorded benchmark run, held in
+// insertion order, read from and written back to the file shared by every build made
+// with the same compiler.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/RunProtocol.h"
+
+// One row; every value is held as text.
+struct BenchmarkResult {
+  std::string Benchmark;
+  std::string MemoryManager;
+  std::string TimeRan;  // "YYYYMMDD HH:NN:SS.ZZZ", or empty
+  std::string Ticks;    // MTicks, decimal
+  std::string Peak;     // peak address space above the baseline, KB, decimal
+  std::string CurrentSession;  // "T" recorded in this session, "F" read from the file
+};
+
+// The list's columns in display order; the last one is not shown (width 0).
+struct TResultColumn {
+  const char* Caption;
+  bool RightAligned;
+  bool Visible;
+};
+constexpr int ResultColumnCount = 6;
+extern const TResultColumn ResultColumns[ResultColumnCount];
+// The width the list gives the column "Peak Addr Space (K)" after a reload.
+constexpr int PeakColumnWidth = 120;
+
+// The program's folder, "DEVazez_", CompilerName, ".csv".
+std::string ResultsFile();
+
+// ---- The score computation's own line parser ----
+
+struct TResultLineFields {
+  std::string Benchmark;
+  std::string MemoryManager;  // as written, quotes included
+  std::int32_t Ticks;
+  std::int32_t Peak;
+};
+
+// Splits a raw file line at its first four ';'. Returns nothing for a rejected line;
+// raises EConvertError when the ticks or peak field is not an integer.
+std::optional<TResultLineFields> ParseResultLine(const std::string& line);
+
+// ---- The results list ----
+
+enum class TResultsChange {
+  Reset,       // rows removed, renamed or reloaded: show the list anew
+  RowAppended  // one row added at the end
+};
+
+class TResultsList {
+ public:
+  using TObserver = std::function<void(TResultsChange)>;
+
+  explicit TResultsList(std::string fileName = ResultsFile());
+
+  const std::string& FileName() const { return fileName_; }
+  // Called after every change of the rows.
+  void SetObserver(TObserver observer) { observer_ = std::move(observer); }
+
+  int ResultCount() const { return static_cast<int>(rows_.size()); }
+  const BenchmarkResult& Row(int index) const { return rows_.at(static_cast<std::size_t>(index)); }
+  // Column 0 to 5 of a row, in the order of ResultColumns.
+  const std::string& Text(int row, int column) const;
+
+  void AddResultRow(const std::string& benchmark, const std::string& memoryManager,
+                    const std::string& timeRan, std::int64_t ticks, std::int64_t peak,
+                    const std::string& sessionFlag);
+  // A run of this session: the row with flag "T".
+  void AddRunRecord(const TRunRecord& record);
+
+  // Empties the list and reads the file into it (a missing file is no error). A number
+  // field that is not an integer stops the reading with EConvertError: the rows before
+  // it stay, and the lines from it on are kept aside and written back after the rows by
+  // every later save, so that no line of the file is lost. The caller then shows the
+  // scores (and the window selects the first row and sizes the columns).
+  void ReloadResults();
+  // Rewrites the file from the list, replacing it whole or not at all.
+  void SaveResults() const;
+
+  // ---- The tool buttons of the list; the window shows the scores afterwards ----
+
+  // Column captions, then every row, tab-separated, CR LF after every line.
+  std::string CopyResultsText() const;
+  // Every row of exactly this memory manager gets newName (nothing when newName is
+  // empty); then the file is saved.
+  void RenameMM(const std::string& oldName, const std::string& newName);
+  // Removes every row of exactly this memory manager; then the file is saved.
+  void DeleteResultsForMM(const std::string& name);
+  // Empties the list and deletes the file.
+  void DeleteAllResults();
+
+ private:
+  void Changed(TResultsChange change) const;
+
+  std::string fileName_;
+  std::vector<BenchmarkResult> rows_;
+  std::vector<std::string> unreadLines_;  // the file's lines from an unreadable one on
+  TObserver observer_;
+};
