@@ -1,0 +1,85 @@
+// The score model: reads the results file and ranks the memory managers per benchmark
+// and per group of benchmarks by speed, memory and a combined score, each scaled so
+// that the best manager gets 100. The graphs window carries one; the reports use it.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/BenchmarkClassUnit.h"
+#include "results/RegionalSettings.h"
+
+// One memory manager's scores for one benchmark or one group.
+struct TMMScore {
+  std::int32_t RunCount = 0;  // rows averaged in; 0 = not run; always 0 in groups
+  double SpeedScore = 0;
+  double MemoryScore = 0;
+  double CombinedScore = 0;
+};
+
+// A set of categories, bit i for category i.
+using TBenchmarkCategories = std::uint8_t;
+constexpr TBenchmarkCategories CategoryBit(TBenchmarkCategory category) {
+  return static_cast<TBenchmarkCategories>(1u << category);
+}
+
+struct TBenchmarkGroupResult {
+  std::string GroupName;
+  TBenchmarkCategories Categories = 0;
+  const TBenchmarkClass* BenchmarkClass = nullptr;  // one-benchmark groups only
+  std::vector<TMMScore> MMScores;  // one per entry of MMNames
+};
+using TBenchmarkGroupResults = std::vector<TBenchmarkGroupResult>;
+
+// The class of the base benchmark TQuillbarDEVazezmark, given to benchmark names that no
+// registered benchmark carries.
+const TBenchmarkClass& BaseBenchmarkClass();
+
+// Raw values of one row: 1/T, and 1/(KB + 20000); 0 when the figure is not positive.
+double RawSpeed(std::int32_t ticks);
+double RawMemory(std::int32_t peakKB);
+
+class TScoreModel {
+ public:
+  explicit TScoreModel(const TRegionalSettings& settings = UserRegionalSettings());
+
+  const TRegionalSettings& Settings() const { return settings_; }
+
+  // Reads the file's lines (none when it does not exist) and calculates.
+  void LoadResultsFile(const std::string& fileName);
+  // Rebuilds every member below from ResultLines. A conversion error of a line ends it
+  // and propagates; the members keep what was built until then.
+  void CalculateScores();
+  // Appends a group with one zeroed entry per memory manager.
+  void AddGroup(const std::string& name, TBenchmarkCategories categories,
+                const TBenchmarkClass* benchmarkClass);
+  // True when BenchmarkNames[benchmark] belongs to the group.
+  bool IsGroupMember(const TBenchmarkGroupResult& group, std::size_t benchmark) const;
+  // Registry position of the benchmark with this display name (ASCII letters in either
+  // case), or -1.
+  static NativeInt FindRegisteredBenchmark(const std::string& name);
+
+  // Called when the groups and the name lists are new, before any score is computed
+  // (the graphs window refills its selectors), and when the calculation is complete
+  // (it restores their positions).
+  std::function<void()> OnNamesChanged;
+  std::function<void()> OnScoresCalculated;
+
+  std::vector<std::string> ResultLines;
+  // Sorted, case-insensitive and unique; a name keeps its first spelling.
+  std::vector<std::string> MMNames;
+  std::vector<std::string> BenchmarkNames;
+  std::vector<const TBenchmarkClass*> BenchmarkClasses;  // per benchmark name
+  std::vector<double> BenchmarkWeights;                  // per benchmark name
+  std::vector<std::vector<TMMScore>> Scores;             // [memory manager][benchmark]
+  TBenchmarkGroupResults GroupResults;
+
+ private:
+  // Position of the name in the sorted list, or -1; with insert, adds it when missing.
+  NativeInt Position(std::vector<std::string>& names, const std::string& name, bool insert) const;
+  void NormaliseBenchmark(std::size_t benchmark);
+  void ScoreGroup(TBenchmarkGroupResult& group);
+
+  const TRegionalSettings& settings_;
+};

@@ -1,0 +1,42 @@
+// The score reports: the scores text, the tab-separated summary, the saved score
+// report and the summary file written after every run command. Numbers and month names
+// follow the score model's regional settings.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "results/ScoreModel.h"
+
+using TTextLines = std::vector<std::string>;
+
+// The three blocks "Average Total/Speed/Memory Performance" of the group "All", one
+// "  %-11s : %6.1f" line per memory manager.
+void AddScoresText(const TScoreModel& model, TTextLines& lines);
+// The same blocks with "%s\t%.1f" lines.
+void AddSummaryText(const TScoreModel& model, TTextLines& lines);
+
+// What the Scores tab shows for a results file: nothing when the file does not exist,
+// else the scores text after the model has loaded it. A conversion error propagates
+// before anything is returned.
+TTextLines ScoresTextOfFile(TScoreModel& model, const std::string& resultsFile);
+
+// ---- The saved score report ----
+
+constexpr const char* DefaultScoreReportName = "DEVazezmarkResults.txt";
+// Heading with the date, per-benchmark scores ("Not Run" where a manager has no row),
+// then the scores text; from the model's last calculation.
+TTextLines ScoreReportText(const TScoreModel& model, const TLocalTime& now);
+// Writes ScoreReportText with the current time to fileName, replacing the file.
+void SaveScoreReport(const TScoreModel& model, const std::string& fileName);
+
+// ---- The summary file ----
+
+// The program's folder, "BVSummary_", CompilerName, ".txt".
+std::string SummaryFile();
+// The header lines from the environment report, then the scores text as shown.
+TTextLines SummaryFileText(const TTextLines& scoresText, const TRegionalSettings& settings,
+                           const TLocalTime& now);
+// Writes SummaryFileText with the current time, replacing the file whole.
+void WriteSummaryFile(const TTextLines& scoresText, const TRegionalSettings& settings = UserRegionalSettings(),
+                      const std::string& fileName = SummaryFile());
