@@ -1,0 +1,88 @@
+// Long tests: each named replay log is recorded twice by record-logs.sh into
+// two fresh folders; both files must be byte-identical, inside the format, of
+// 10 to 40 MB, and the logs of the multi-threaded replays must stay under 60 MB
+// of live blocks.
+#include "LogStats.h"
+#include "ProcessRunner.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillbar::recorder::test;
+
+extern char **environ;
+
+namespace {
+
+struct NamedLog {
+    const char *file;
+    bool multiThreaded;
+};
+
+constexpr uint64_t MB = 1024 * 1024;
+
+class NamedLogRecording : public ::testing::TestWithParam<NamedLog> {
+protected:
+    void SetUp() override
+    {
+        for (std::string &d : dirs)
+            d = makeTempDir("logs");
+    }
+    void TearDown() override
+    {
+        for (const std::string &d : dirs)
+            removeTree(d);
+    }
+
+    int record(const std::string &dir)
+    {
+        RunOptions run;
+        run.argv = {"/bin/bash", QB_RECORDER_SCRIPT, "--tools", QB_RECORDER_TOOLS_DIR, dir,
+                    GetParam().file};
+        for (char **e = environ; *e; e++)
+            run.env.emplace_back(*e);
+        run.outputFile = dir + "/record-output.txt";
+        return runProgram(run);
+    }
+
+    std::string dirs[2];
+};
+
+TEST_P(NamedLogRecording, TwoRecordingsAreIdenticalAndInsideTheLimits)
+{
+    std::vector<unsigned char> bytes[2];
+    for (int i = 0; i < 2; i++) {
+        ASSERT_EQ(record(dirs[i]), 0) << readText(dirs[i] + "/record-output.txt");
+        std::string error;
+        ASSERT_TRUE(quillbar::recorder::readFile(dirs[i] + "/" + GetParam().file, bytes[i], error))
+            << error;
+    }
+    EXPECT_TRUE(bytes[0] == bytes[1]) << "the two recordings differ";
+
+    quillbar::recorder::LogStats s = quillbar::recorder::analyseLog(bytes[0]);
+    EXPECT_EQ(s.error, "");
+    EXPECT_EQ(bytes[0].size() % 12, 0u);
+    EXPECT_GE(bytes[0].size(), 10 * MB);
+    EXPECT_LE(bytes[0].size(), 40 * MB);
+    if (GetParam().multiThreaded)
+        EXPECT_LT(s.peakLiveBytes, 60 * MB);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logs, NamedLogRecording,
+    ::testing::Values(NamedLog{"Reservations_System_MMUsage.log", false},
+                      NamedLog{"XMLParser_MMUsage.log", false},
+                      NamedLog{"Document_Classification_MMUsage.log", false},
+                      NamedLog{"Corvane_MMUsage.log", true},
+                      NamedLog{"TesselCom+Server_MMUsage.log", true},
+                      NamedLog{"WebBroker_MMUsage.log", true},
+                      NamedLog{"TwinView3_MMUsage.log", true}),
+    [](const ::testing::TestParamInfo<NamedLog> &info) {
+        std::string name = info.param.file;
+        name = name.substr(0, name.find("_MMUsage"));
+        for (char &c : name)
+            if (!isalnum((unsigned char)c))
+                c = '_';
+        return name;
+    });
+
+} // namespace
