@@ -1,15 +1,22 @@
 #include "benchmarks/allocation/ArrayUpsizeSingleThread.h"
 
-TArrayUpsizeSingleThread::TArrayUpsizeSingleThread(const TBenchmarkClass& benchmarkClass) : TQuillbarDEVazezmark(benchmarkClass) {
-  CanRun = false;
-}
+#include <cstdint>
+
+#include "framework/DynamicArray.h"
 
 namespace {
+
+constexpr NativeInt FinalLength = 10 * 1024 * 1024;
 
 class TArrayUpsizeSingleThreadClass final : public TBenchmarkClassOf<TArrayUpsizeSingleThread> {
  public:
   std::string GetBenchmarkName() const override { return "Array Upsize 1 thread"; }
-  TBenchmarkCategory GetCategory() const override { return static_cast<TBenchmarkCategory>(0); }
+  std::string GetBenchmarkDescription() const override {
+    return "Constantly resize a dynamic array in 8 byte steps upward to reproduce the behaviour of a "
+           "debug-information reader when loading debug informationStart size is 16 bytes.  Stop "
+           "size is 8 * 10 * 1024 * 1024 + 8 bytes";
+  }
+  TBenchmarkCategory GetCategory() const override { return bmSingleThreadRealloc; }
 };
 
 }  // namespace
@@ -17,4 +24,18 @@ class TArrayUpsizeSingleThreadClass final : public TBenchmarkClassOf<TArrayUpsiz
 const TBenchmarkClass& TArrayUpsizeSingleThread::Class() {
   static const TArrayUpsizeSingleThreadClass descriptor;
   return descriptor;
+}
+
+void TArrayUpsizeSingleThread::RunBenchmark() {
+  TQuillbarDEVazezmark::RunBenchmark();
+  // Released on every way out of the run, an error's included.
+  TDynArray<std::int64_t> values;
+  for (NativeInt n = 1; n <= FinalLength; ++n) {
+    // The unique block is resized in place to 8 + 8 × n bytes; the new element is zeroed.
+    values.SetLength(n);
+    values[n - 1] = n;
+    asm volatile("" : : "r"(values.Data()) : "memory");  // the writes are measured work
+  }
+  UpdatePeakUsage();
+  values.Clear();
 }

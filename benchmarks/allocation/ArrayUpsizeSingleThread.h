@@ -1,10 +1,12 @@
-// Not built yet: class-level answers only; construction refuses to run.
+// One dynamic array grown by one 8-byte element at a time, as a debug-information
+// reader does.
 #pragma once
 
 #include "framework/BenchmarkClassUnit.h"
 
 class TArrayUpsizeSingleThread : public TQuillbarDEVazezmark {
  public:
-  explicit TArrayUpsizeSingleThread(const TBenchmarkClass& benchmarkClass);
+  using TQuillbarDEVazezmark::TQuillbarDEVazezmark;
+  void RunBenchmark() override;
   static const TBenchmarkClass& Class();
 };

@@ -1,16 +1,21 @@
 #include "benchmarks/allocation/DownsizeTestUnit.h"
 
-TDownsizeTest::TDownsizeTest(const TBenchmarkClass& benchmarkClass) : TQuillbarDEVazezmark(benchmarkClass) {
-  CanRun = false;
-}
-
 namespace {
+
+constexpr NativeInt StringCount = 3000000;
+constexpr NativeInt LargeLength = 20000;
+constexpr NativeInt TouchStride = 4096;  // one character per page of the large block
 
 class TDownsizeTestClass final : public TBenchmarkClassOf<TDownsizeTest> {
  public:
   std::string GetBenchmarkName() const override { return "Block downsize"; }
+  std::string GetBenchmarkDescription() const override {
+    return "Allocates large blocks and immediately resizes them to a much smaller size. This checks "
+           "whether the memory manager downsizes memory blocks correctly.  Benchmark submitted by "
+           "Aldo Brenner.";
+  }
   double GetSpeedWeight() const override { return 0.2; }
-  TBenchmarkCategory GetCategory() const override { return static_cast<TBenchmarkCategory>(0); }
+  TBenchmarkCategory GetCategory() const override { return bmSingleThreadRealloc; }
 };
 
 }  // namespace
@@ -18,4 +23,18 @@ class TDownsizeTestClass final : public TBenchmarkClassOf<TDownsizeTest> {
 const TBenchmarkClass& TDownsizeTest::Class() {
   static const TDownsizeTestClass descriptor;
   return descriptor;
+}
+
+void TDownsizeTest::RunBenchmark() {
+  TQuillbarDEVazezmark::RunBenchmark();
+  Strings.SetLength(StringCount);
+  for (NativeInt i = 0; i < StringCount; ++i) {
+    TString& s = Strings[i];
+    s.SetLength(LargeLength);
+    // The string is unique: these writes make no copy.
+    for (NativeInt position = 0; position < LargeLength; position += TouchStride) s[position] = 1;
+    asm volatile("" : : "r"(s.Data()) : "memory");  // the writes are measured work
+    s.SetLength(1);
+  }
+  UpdatePeakUsage();
 }

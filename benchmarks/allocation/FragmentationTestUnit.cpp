@@ -1,16 +1,21 @@
 #include "benchmarks/allocation/FragmentationTestUnit.h"
 
-TFragmentationTest::TFragmentationTest(const TBenchmarkClass& benchmarkClass) : TQuillbarDEVazezmark(benchmarkClass) {
-  CanRun = false;
-}
-
 namespace {
+
+constexpr int PassCount = 3;
+constexpr int GrowthsPerPass = 90;
+constexpr NativeInt GrowthElements = 100000;
 
 class TFragmentationTestClass final : public TBenchmarkClassOf<TFragmentationTest> {
  public:
   std::string GetBenchmarkName() const override { return "Fragmentation Test"; }
+  std::string GetBenchmarkDescription() const override {
+    return "A benchmark that intersperses large block allocations with the allocation of smaller "
+           "blocks to test how resistant the memory manager is to address space fragmentation that "
+           "may eventually lead to \"out of memory\" errors.  Benchmark submitted by Aldo Brenner.";
+  }
   double GetSpeedWeight() const override { return 0.2; }
-  TBenchmarkCategory GetCategory() const override { return static_cast<TBenchmarkCategory>(0); }
+  TBenchmarkCategory GetCategory() const override { return bmSingleThreadRealloc; }
 };
 
 }  // namespace
@@ -18,4 +23,18 @@ class TFragmentationTestClass final : public TBenchmarkClassOf<TFragmentationTes
 const TBenchmarkClass& TFragmentationTest::Class() {
   static const TFragmentationTestClass descriptor;
   return descriptor;
+}
+
+void TFragmentationTest::RunBenchmark() {
+  TQuillbarDEVazezmark::RunBenchmark();
+  for (int pass = 0; pass < PassCount; ++pass) {
+    // Releases the previous pass's strings and array block.
+    Strings.SetLength(0);
+    for (int growth = 0; growth < GrowthsPerPass; ++growth) {
+      Strings.SetLength(Strings.Length() + GrowthElements);
+      // A one-character string stays allocated between the array's resizes.
+      Strings[Strings.High()].SetLength(1);
+    }
+    UpdatePeakUsage();
+  }
 }

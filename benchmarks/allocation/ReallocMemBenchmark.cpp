@@ -1,15 +1,23 @@
 #include "benchmarks/allocation/ReallocMemBenchmark.h"
 
-TReallocBench::TReallocBench(const TBenchmarkClass& benchmarkClass) : TQuillbarDEVazezmark(benchmarkClass) {
-  CanRun = false;
-}
+#include <algorithm>
+#include <cstdlib>
+
+#include "framework/Random.h"
 
 namespace {
+
+constexpr int StepCount = 1000000;
+constexpr std::int32_t DeltaRange = 2048;  // each step moves a size by -1024 .. +1023
 
 class TReallocBenchClass final : public TBenchmarkClassOf<TReallocBench> {
  public:
   std::string GetBenchmarkName() const override { return "ReallocMem benchmark"; }
-  TBenchmarkCategory GetCategory() const override { return static_cast<TBenchmarkCategory>(0); }
+  std::string GetBenchmarkDescription() const override {
+    return "Allocates lots of pointers of random sizes and continues to grow/shrink them randomly in "
+           "a loop.  Benchmark submitted by Aldo Brenner.";
+  }
+  TBenchmarkCategory GetCategory() const override { return bmSingleThreadRealloc; }
 };
 
 }  // namespace
@@ -17,4 +25,33 @@ class TReallocBenchClass final : public TBenchmarkClassOf<TReallocBench> {
 const TBenchmarkClass& TReallocBench::Class() {
   static const TReallocBenchClass descriptor;
   return descriptor;
+}
+
+TReallocBench::TReallocBench(const TBenchmarkClass& benchmarkClass)
+    : TQuillbarDEVazezmark(benchmarkClass) {
+  std::fill(std::begin(Pointers), std::end(Pointers), nullptr);
+  std::fill(std::begin(Sizes), std::end(Sizes), 0);
+}
+
+TReallocBench::~TReallocBench() {
+  for (void*& block : Pointers) ReallocMem(block, 0);
+}
+
+void TReallocBench::RunBenchmark() {
+  TQuillbarDEVazezmark::RunBenchmark();
+  for (int step = 0; step < StepCount; ++step) {
+    const std::int32_t index = Random(BlockCount);
+    const std::int32_t delta = Random(DeltaRange);
+    const std::int32_t newSize = std::abs(Sizes[index] + delta - DeltaRange / 2);
+    Sizes[index] = newSize;
+    // Allocates from null, frees at size 0 (leaving null), resizes otherwise.
+    ReallocMem(Pointers[index], newSize);
+    if (newSize > 0) {
+      char* block = static_cast<char*>(Pointers[index]);
+      block[0] = 1;
+      block[newSize - 1] = 2;
+      asm volatile("" : : "r"(block) : "memory");  // the writes are measured work
+    }
+  }
+  UpdatePeakUsage();
 }

@@ -1,16 +1,19 @@
 #include "benchmarks/allocation/SmallDownsizeBenchmark.h"
 
-TSmallDownsizeBench::TSmallDownsizeBench(const TBenchmarkClass& benchmarkClass) : TQuillbarDEVazezmark(benchmarkClass) {
-  CanRun = false;
-}
+#include "framework/Random.h"
 
 namespace {
 
 class TSmallDownsizeBenchClass final : public TBenchmarkClassOf<TSmallDownsizeBench> {
  public:
   std::string GetBenchmarkName() const override { return "Small downsize benchmark"; }
+  std::string GetBenchmarkDescription() const override {
+    return "Allocates a small block and immediately resizes it to a smaller size. This checks  that "
+           "the block downsizing behaviour of the MM is acceptable.  Benchmark submitted by Aldo "
+           "Brenner.";
+  }
   double GetSpeedWeight() const override { return 0.2; }
-  TBenchmarkCategory GetCategory() const override { return static_cast<TBenchmarkCategory>(0); }
+  TBenchmarkCategory GetCategory() const override { return bmSingleThreadRealloc; }
 };
 
 }  // namespace
@@ -18,4 +21,18 @@ class TSmallDownsizeBenchClass final : public TBenchmarkClassOf<TSmallDownsizeBe
 const TBenchmarkClass& TSmallDownsizeBench::Class() {
   static const TSmallDownsizeBenchClass descriptor;
   return descriptor;
+}
+
+void TSmallDownsizeBench::RunBenchmark() {
+  TQuillbarDEVazezmark::RunBenchmark();
+  RunBlocks([](void*& block) {
+    NativeInt size = Random(192) + 64;
+    NewMarkedBlock(block, size);
+    // Once the size reaches 1 it stays 1, and the resizes are still requested.
+    for (int step = 0; step < 5; ++step) {
+      size -= Random(64);
+      if (size < 1) size = 1;
+      ResizeMarkedBlock(block, size);
+    }
+  });
 }

@@ -1,10 +1,11 @@
-// Not built yet: class-level answers only; construction refuses to run.
+// Small blocks allocated and at once shrunk five times, two million of them.
 #pragma once
 
-#include "framework/BenchmarkClassUnit.h"
+#include "benchmarks/allocation/SmallUpsizeBenchmark.h"
 
-class TSmallDownsizeBench : public TQuillbarDEVazezmark {
+class TSmallDownsizeBench : public TSmallResizeBench {
  public:
-  explicit TSmallDownsizeBench(const TBenchmarkClass& benchmarkClass);
+  using TSmallResizeBench::TSmallResizeBench;
+  void RunBenchmark() override;
   static const TBenchmarkClass& Class();
 };
