@@ -1,155 +1,598 @@
 #include "benchmarks/replay/ReplayBenchmarkUnit.h"
 
-TReservationsSystemBenchmark::TReservationsSystemBenchmark(const TBenchmarkClass& benchmarkClass) : TQuillbarDEVazezmark(benchmarkClass) {
-  CanRun = false;
+#include <bit>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/Files.h"
+
+static_assert(std::endian::native == std::endian::little, "usage logs are read in place");
+
+// ---- the usage-log format ----
+
+TUsageLogRecord ReadUsageLogRecord(const TString& log, NativeInt k) {
+  TUsageLogRecord record;
+  std::memcpy(&record, log.Data() + k * UsageLogRecordSize, sizeof record);
+  return record;
+}
+
+std::string RecordOutsideFormat(const TUsageLogRecord& record, NativeInt recordCount) {
+  const auto outside = [recordCount](const char* field, std::int32_t index) -> std::string {
+    if (index >= 0 && index < recordCount) return {};
+    return std::string(field) + " " + std::to_string(index) + " lies outside the slots 0 .. " +
+           std::to_string(recordCount - 1);
+  };
+  if (RecordKind(record) == TUsageLogRecordKind::Free) return outside("OldIndex", record.OldIndex);
+  std::string problem = outside("NewIndex", record.NewIndex);
+  if (problem.empty() && record.Size < 1) problem = "Size " + std::to_string(record.Size) + " is below 1";
+  return problem;
+}
+
+NativeInt FindRecordOutsideFormat(const TString& log, std::string& problem) {
+  const NativeInt n = UsageLogRecordCount(log);
+  for (NativeInt k = 0; k < n; ++k) {
+    problem = RecordOutsideFormat(ReadUsageLogRecord(log, k), n);
+    if (!problem.empty()) return k;
+  }
+  return -1;
 }
 
 namespace {
 
-class TReservationsSystemBenchmarkClass final : public TBenchmarkClassOf<TReservationsSystemBenchmark> {
- public:
-  std::string GetBenchmarkName() const override { return "Replay: Reservations System"; }
-  TBenchmarkCategory GetCategory() const override { return static_cast<TBenchmarkCategory>(4); }
+struct TFileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+TString RefuseLoad(TUsageLogLoad* load, TUsageLogStatus status, const std::string& message) {
+  if (load != nullptr) {
+    load->Status = status;
+    load->Message = message;
+  }
+  return TString();
+}
+
 }  // namespace
+
+TString LoadUsageLog(const std::string& fileName, TUsageLogLoad* load) {
+  const std::string path = SearchDataFile(fileName);
+  if (load != nullptr) load->Path = path;
+  if (path.empty())
+    return RefuseLoad(load, TUsageLogStatus::NotFound,
+                      fileName + " was not found in the program's folder, the current folder or the folders of PATH");
+  errno = 0;
+  std::unique_ptr<std::FILE, TFileCloser> file(std::fopen(path.c_str(), "rb"));
+  const auto unreadable = [&]() {
+    const std::string reason = errno != 0 ? SysErrorMessage(errno) : std::string("the read ended early");
+    return RefuseLoad(load, TUsageLogStatus::Unreadable, path + " could not be read: " + reason);
+  };
+  if (!file) return unreadable();
+  std::setvbuf(file.get(), nullptr, _IONBF, 0);
+  if (std::fseek(file.get(), 0, SEEK_END) != 0) return unreadable();
+  const long length = std::ftell(file.get());
+  if (length < 0) return unreadable();
+  if (length == 0) return RefuseLoad(load, TUsageLogStatus::Empty, path + " is empty");
+  if (length > MaximumUsageLogBytes)
+    return RefuseLoad(load, TUsageLogStatus::TooLarge,
+                      path + " is too large: " + std::to_string(length) + " bytes, at most " +
+                          std::to_string(MaximumUsageLogBytes) + " can be loaded");
+  TString log = TString::New(length);
+  if (std::fseek(file.get(), 0, SEEK_SET) != 0) return unreadable();
+  errno = 0;
+  if (std::fread(log.Data(), 1, static_cast<std::size_t>(length), file.get()) != static_cast<std::size_t>(length))
+    return unreadable();
+  if (load != nullptr) {
+    load->Status = TUsageLogStatus::Loaded;
+    load->Message.clear();
+  }
+  return log;
+}
+
+TUsageLogSummary AnalyseUsageLog(const TString& log) {
+  TUsageLogSummary summary;
+  const NativeInt n = UsageLogRecordCount(log);
+  summary.Records = n;
+  summary.TrailingBytes = log.Length() - n * UsageLogRecordSize;
+  std::vector<std::int32_t> liveSize(static_cast<std::size_t>(n), 0);  // 0: a null slot
+  std::vector<bool> used(static_cast<std::size_t>(n), false);
+  NativeInt liveBlocks = 0;
+  std::uint64_t liveBytes = 0;
+  const auto receive = [&](std::int32_t slot, std::int32_t size) {
+    if (!used[slot]) ++summary.SlotsUsed;
+    used[slot] = true;
+    liveSize[slot] = size;
+    ++liveBlocks;
+    liveBytes += static_cast<std::uint64_t>(size);
+  };
+  for (NativeInt k = 0; k < n; ++k) {
+    const TUsageLogRecord r = ReadUsageLogRecord(log, k);
+    std::string problem = RecordOutsideFormat(r, n);
+    if (!problem.empty()) {
+      if (summary.RecordsOutsideFormat++ == 0) {
+        summary.FirstRecordOutsideFormat = k;
+        summary.Problem = std::move(problem);
+      }
+      continue;
+    }
+    switch (RecordKind(r)) {
+      case TUsageLogRecordKind::Free:
+        ++summary.Frees;
+        if (liveSize[r.OldIndex] == 0) {
+          ++summary.NullFrees;
+        } else {
+          --liveBlocks;
+          liveBytes -= static_cast<std::uint64_t>(liveSize[r.OldIndex]);
+          liveSize[r.OldIndex] = 0;
+        }
+        break;
+      case TUsageLogRecordKind::Reallocation:
+        ++summary.Reallocations;
+        if (liveSize[r.NewIndex] == 0) {
+          ++summary.NullReallocations;
+        } else {
+          --liveBlocks;
+          liveBytes -= static_cast<std::uint64_t>(liveSize[r.NewIndex]);
+        }
+        receive(r.NewIndex, r.Size);
+        break;
+      case TUsageLogRecordKind::Allocation:
+        ++summary.Allocations;
+        // The block the slot held stays allocated: the pass never frees it.
+        if (liveSize[r.NewIndex] != 0) ++summary.Overwrites;
+        receive(r.NewIndex, r.Size);
+        break;
+    }
+    if (liveBlocks > summary.PeakLiveBlocks) summary.PeakLiveBlocks = liveBlocks;
+    if (liveBytes > summary.PeakLiveBytes) summary.PeakLiveBytes = liveBytes;
+  }
+  return summary;
+}
+
+// ---- error messages that cannot travel as exceptions ----
+
+namespace {
+
+void WriteToStandardError(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+}
+
+TShowErrorMessage showErrorMessage = &WriteToStandardError;
+
+}  // namespace
+
+TShowErrorMessage SetShowErrorMessage(TShowErrorMessage handler) {
+  const TShowErrorMessage previous = showErrorMessage;
+  showErrorMessage = handler != nullptr ? handler : &WriteToStandardError;
+  return previous;
+}
+
+void ShowErrorMessage(const std::string& text) { showErrorMessage(text); }
+
+EAssertionFailed::EAssertionFailed(const std::string& message, const char* unit, int line)
+    : EQuillbarError(message + " (" + unit + ", line " + std::to_string(line) + ")") {}
+
+// ---- one pass ----
+
+namespace {
+
+// Writes 1 into every page the block spans and into its last byte.
+inline void TouchBlock(void* block, std::int32_t size) {
+  volatile std::uint8_t* bytes = static_cast<volatile std::uint8_t*>(block);
+  for (NativeInt offset = 0; offset < size; offset += 4096) bytes[offset] = 1;
+  bytes[size - 1] = 1;
+}
+
+void FreeSlots(void** slots, NativeInt n) {
+  for (NativeInt i = 0; i < n; ++i) {
+    void* block = slots[i];
+    if (block == nullptr) continue;
+    slots[i] = nullptr;
+    FreeMem(block);
+  }
+}
+
+// Plays every record of the log with the slot table, sampling the benchmark's usage
+// every 1024 records (and yielding every 8192 in a worker thread), then frees what
+// the slots still hold. The slots are freed also when a record fails.
+template <bool YieldEvery8192>
+void PlayPass(const TString& log, void** slots, TQuillbarDEVazezmark& benchmark) {
+  const NativeInt n = UsageLogRecordCount(log);
+  try {
+    for (NativeInt k = 0; k < n; ++k) {
+      const TUsageLogRecord r = ReadUsageLogRecord(log, k);
+      if (r.NewIndex < 0) {
+        void* block = slots[r.OldIndex];
+        slots[r.OldIndex] = nullptr;
+        FreeMem(block);
+      } else {
+        void*& slot = slots[r.NewIndex];
+        if (r.NewIndex == r.OldIndex)
+          ReallocMem(slot, r.Size);
+        else
+          slot = GetMem(r.Size);
+        TouchBlock(slot, r.Size);
+      }
+      if ((k & 1023) == 0) benchmark.UpdatePeakUsage();
+      if constexpr (YieldEvery8192)
+        if ((k & 8191) == 0) Sleep(0);
+    }
+  } catch (...) {
+    FreeSlots(slots, n);
+    throw;
+  }
+  FreeSlots(slots, n);
+}
+
+}  // namespace
+
+// ---- the single-thread replay ----
+
+std::uint32_t ReplaySettlePauseMs = 2000;
+
+namespace {
+
+// The generic log's places: Windows matched "MMUsage.Log" in any letter case, and the
+// usage recorder writes "MMUsage.log" by default, so both spellings are looked for.
+const char* const GenericLogPlaces[] = {"MMUsage.Log", "MMUsage.log", "/MMUsage.Log", "/MMUsage.log"};
+
+}  // namespace
+
+TReplayBenchmark::TReplayBenchmark(const TBenchmarkClass& benchmarkClass)
+    : TQuillbarDEVazezmark(benchmarkClass) {
+  AcceptLog(LoadGenericLog());
+}
+
+TReplayBenchmark::TReplayBenchmark(const TBenchmarkClass& benchmarkClass, const TString& usageLogFileName)
+    : TQuillbarDEVazezmark(benchmarkClass) {
+  UsageLogFileName.Assign(usageLogFileName);
+  AcceptLog(LoadNamedLog());
+}
+
+namespace {
+
+// A log that is there but cannot be used says why; a missing or empty one does not.
+bool ExplainsRefusal(const TUsageLogLoad& load) {
+  return load.Status == TUsageLogStatus::Unreadable || load.Status == TUsageLogStatus::TooLarge;
+}
+
+}  // namespace
+
+std::string TReplayBenchmark::LoadNamedLog() {
+  TUsageLogLoad load;
+  UsageLog = LoadUsageLog(std::string(UsageLogFileName.Data(), UsageLogFileName.Length()), &load);
+  if (load.Status != TUsageLogStatus::Loaded) {
+    CanRun = false;
+    if (ExplainsRefusal(load)) SkipReason = load.Message;
+  }
+  return load.Path;
+}
+
+std::string TReplayBenchmark::LoadGenericLog() {
+  std::string reasons;
+  for (const char* place : GenericLogPlaces) {
+    TUsageLogLoad load;
+    UsageLog = LoadUsageLog(place, &load);
+    if (load.Status == TUsageLogStatus::Loaded) return load.Path;
+    if (ExplainsRefusal(load)) reasons += "\n" + load.Message;
+  }
+  throw EQuillbarError("The file MMUsage.Log could not be found in the current folder or /" + reasons);
+}
+
+// Checks every record once, sizes the slot table and pauses; a log outside the
+// format is refused.
+void TReplayBenchmark::AcceptLog(const std::string& path) {
+  std::string problem;
+  const NativeInt bad = FindRecordOutsideFormat(UsageLog, problem);
+  if (bad >= 0) {
+    CanRun = false;
+    SkipReason = path + ": record " + std::to_string(bad) + " is outside the usage-log format (" + problem +
+                 "); the log is not played";
+    UsageLog.Release();
+  }
+  PointerTable.SetLength(UsageLogRecordCount(UsageLog));
+  Sleep(ReplaySettlePauseMs);
+}
+
+const TBenchmarkClass& TReplayBenchmark::Class() {
+  static const TBenchmarkClassOf<TReplayBenchmark, TReplayBenchmarkClass> descriptor;
+  return descriptor;
+}
+
+std::string TReplayBenchmarkClass::GetBenchmarkDescription() const {
+  return "Plays back the memory operations of another application as recorded by the V&U usage "
+         "recorder (libquillbar-recorder.so in the V&U folder). To record and replay the operations "
+         "performed by your application:\r\n"
+         "1) Start the application with the usage recorder loaded in front of it: "
+         "LD_PRELOAD=<V&U folder>/libquillbar-recorder.so <your application>\r\n"
+         "2) Run the application (a file MMUsage.log will be created in the current folder; the "
+         "setting QUILLBAR_RECORD_FILE names another file).\r\n"
+         "3) Copy the .log into the V&U folder.\r\n"
+         "4) Run the V&U build of the memory manager to be tested (quillbar-vu-<manager>).\r\n"
+         "5) Select this benchmark and run it.\r\n"
+         "6) The V&U tool will replay the exact sequence of allocations/deallocations/reallocations of "
+         "your application, giving you a good idea of how your app will perform with the given memory "
+         "manager.";
+}
+
+std::int32_t TReplayBenchmark::GetUsageBaseline() {
+  const std::uint32_t held = static_cast<std::uint32_t>(UsageLog.Length()) +
+                             static_cast<std::uint32_t>(sizeof(void*)) *
+                                 static_cast<std::uint32_t>(PointerTable.Length());
+  return StartupUsageKB + static_cast<std::int32_t>(held >> 10);
+}
+
+void TReplayBenchmark::PlayUsageLog() { PlayPass<false>(UsageLog, PointerTable.Data(), *this); }
+
+void TReplayBenchmark::RunBenchmark() {
+  TQuillbarDEVazezmark::RunBenchmark();
+  const std::int32_t passes = GetPlaybackCount();
+  for (std::int32_t i = 0; i < passes; ++i) PlayUsageLog();
+}
+
+// ---- the named single-thread replays ----
+
+namespace {
+
+template <class TBench>
+class TNamedReplayClass : public TBenchmarkClassOf<TBench, TReplayBenchmarkClass> {
+ public:
+  bool IsDefaultBenchmark() const override { return true; }
+};
+
+class TReservationsSystemBenchmarkClass final : public TNamedReplayClass<TReservationsSystemBenchmark> {
+ public:
+  std::string GetBenchmarkName() const override { return "Replay: Reservations System"; }
+  std::string GetBenchmarkDescription() const override {
+    return "A replay of typical operations performed by a reservations system: Bookings and clients are "
+           "created and checked in/out and transactions are processed.";
+  }
+  std::int32_t GetPlaybackCount() const override { return 50; }
+};
+
+class TXMLParserBenchmarkClass final : public TNamedReplayClass<TXMLParserBenchmark> {
+ public:
+  std::string GetBenchmarkName() const override { return "Replay: XML Parser"; }
+  std::string GetBenchmarkDescription() const override {
+    return "A recording of a XML parser opening an 11 MB XML file (an Openoffice spreadsheet) and building  "
+           "a complete DOM (the spreadsheet is then altered in memory and saved back). It is characterized "
+           "by the allocation of a lot of small blocks.";
+  }
+  std::int32_t GetPlaybackCount() const override { return 15; }
+};
+
+class TDocumentClassificationBenchmarkClass final : public TNamedReplayClass<TDocumentClassificationBenchmark> {
+ public:
+  std::string GetBenchmarkName() const override { return "Replay: Document Classification"; }
+  std::string GetBenchmarkDescription() const override {
+    return "A recording of a document indexing and classification application (https://www.python.org).";
+  }
+  std::int32_t GetPlaybackCount() const override { return 30; }
+};
+
+constexpr TStringLiteral ReservationsSystemLog{"Reservations_System_MMUsage.log"};
+constexpr TStringLiteral XMLParserLog{"XMLParser_MMUsage.log"};
+constexpr TStringLiteral DocumentClassificationLog{"Document_Classification_MMUsage.log"};
+
+}  // namespace
+
+TReservationsSystemBenchmark::TReservationsSystemBenchmark(const TBenchmarkClass& benchmarkClass)
+    : TReplayBenchmark(benchmarkClass, ReservationsSystemLog) {}
 
 const TBenchmarkClass& TReservationsSystemBenchmark::Class() {
   static const TReservationsSystemBenchmarkClass descriptor;
   return descriptor;
 }
 
-TXMLParserBenchmark::TXMLParserBenchmark(const TBenchmarkClass& benchmarkClass) : TQuillbarDEVazezmark(benchmarkClass) {
-  CanRun = false;
-}
-
-namespace {
-
-class TXMLParserBenchmarkClass final : public TBenchmarkClassOf<TXMLParserBenchmark> {
- public:
-  std::string GetBenchmarkName() const override { return "Replay: XML Parser"; }
-  TBenchmarkCategory GetCategory() const override { return static_cast<TBenchmarkCategory>(4); }
-};
-
-}  // namespace
+TXMLParserBenchmark::TXMLParserBenchmark(const TBenchmarkClass& benchmarkClass)
+    : TReplayBenchmark(benchmarkClass, XMLParserLog) {}
 
 const TBenchmarkClass& TXMLParserBenchmark::Class() {
   static const TXMLParserBenchmarkClass descriptor;
   return descriptor;
 }
 
-TDocumentClassificationBenchmark::TDocumentClassificationBenchmark(const TBenchmarkClass& benchmarkClass) : TQuillbarDEVazezmark(benchmarkClass) {
-  CanRun = false;
-}
-
-namespace {
-
-class TDocumentClassificationBenchmarkClass final : public TBenchmarkClassOf<TDocumentClassificationBenchmark> {
- public:
-  std::string GetBenchmarkName() const override { return "Replay: Document Classification"; }
-  TBenchmarkCategory GetCategory() const override { return static_cast<TBenchmarkCategory>(4); }
-};
-
-}  // namespace
+TDocumentClassificationBenchmark::TDocumentClassificationBenchmark(const TBenchmarkClass& benchmarkClass)
+    : TReplayBenchmark(benchmarkClass, DocumentClassificationLog) {}
 
 const TBenchmarkClass& TDocumentClassificationBenchmark::Class() {
   static const TDocumentClassificationBenchmarkClass descriptor;
   return descriptor;
 }
 
-TCorvaneBenchmark::TCorvaneBenchmark(const TBenchmarkClass& benchmarkClass) : TQuillbarDEVazezmark(benchmarkClass) {
-  CanRun = false;
+// ---- the multi-threaded replay ----
+
+TReplayThread::TReplayThread(bool createSuspended, TMultiThreadReplayBenchmark* benchmark,
+                             std::int32_t playbackCount)
+    : TThread(createSuspended), PlaybackCount(playbackCount), Benchmark(benchmark) {}
+
+void TReplayThread::Execute() {
+  for (std::int32_t i = 0; i < PlaybackCount; ++i) {
+    TDynArray<void*> slots;
+    slots.SetLength(UsageLogRecordCount(UsageLog));
+    PlayPass<true>(UsageLog, slots.Data(), *Benchmark);
+  }
+}
+
+TMultiThreadReplayBenchmark::TMultiThreadReplayBenchmark(const TBenchmarkClass& benchmarkClass)
+    : TReplayBenchmark(benchmarkClass) {}
+
+TMultiThreadReplayBenchmark::TMultiThreadReplayBenchmark(const TBenchmarkClass& benchmarkClass,
+                                                         const TString& usageLogFileName)
+    : TReplayBenchmark(benchmarkClass, usageLogFileName) {}
+
+TReplayThread* TMultiThreadReplayBenchmark::NewReplayThread() {
+  auto* thread = NewThread<TReplayThread>(true, this, GetPlaybackCount());
+  thread->UsageLog.Assign(UsageLog);
+  return thread;
 }
 
 namespace {
 
-class TCorvaneBenchmarkClass final : public TBenchmarkClassOf<TCorvaneBenchmark> {
- public:
-  std::string GetBenchmarkName() const override { return "Replay: Corvane - 16 threads"; }
-  TBenchmarkCategory GetCategory() const override { return static_cast<TBenchmarkCategory>(5); }
-};
+// The system's text for a failed wait.
+void ShowWaitFailure(int errorCode) { ShowErrorMessage(SysErrorMessage(errorCode)); }
 
 }  // namespace
+
+void TMultiThreadReplayBenchmark::RunBenchmark() {
+  TReplayBenchmark::RunBenchmark();
+  const std::int32_t threadCount = GetThreadCount();
+  const std::int32_t threadRuns = GetThreadRunCount();
+  if (threadCount > MaximumReplayThreads)
+    throw EAssertionFailed("Maximum 64 simultaneously running threads in TMultiThreadReplayBenchmark",
+                           "ReplayBenchmarkUnit", __LINE__);
+  TThread* threads[MaximumReplayThreads] = {};
+  const auto freeAt = [&](int position) {
+    delete threads[position];
+    threads[position] = nullptr;
+  };
+  try {
+    for (int i = 0; i < threadCount; ++i) threads[i] = NewReplayThread();
+    for (int i = 0; i < threadCount; ++i) threads[i]->Resume();
+    for (std::int32_t run = threadCount; run < threadRuns; ++run) {
+      int position = -1;
+      int waitError = EINVAL;  // also when there is no thread to wait for
+      try {
+        if (threadCount > 0) position = WaitForAnyThread(threads, threadCount);
+      } catch (const std::system_error& e) {
+        waitError = e.code().value();
+      }
+      if (position < 0 || position >= threadCount) {
+        ShowWaitFailure(waitError);
+        break;
+      }
+      freeAt(position);
+      threads[position] = NewReplayThread();
+      threads[position]->Resume();
+    }
+    int waitError = 0;
+    for (int i = 0; i < threadCount; ++i) {
+      try {
+        threads[i]->WaitFor();
+      } catch (const EOSError& e) {
+        if (waitError == 0) waitError = e.ErrorCode();
+      }
+    }
+    for (int i = 0; i < threadCount; ++i) freeAt(i);
+    if (waitError != 0) ShowWaitFailure(waitError);
+  } catch (...) {
+    // No worker outlives the run: freeing a thread waits for its body to end.
+    for (int i = 0; i < threadCount; ++i) freeAt(i);
+    throw;
+  }
+}
+
+// ---- the named multi-threaded replays ----
+
+namespace {
+
+template <class TBench>
+class TNamedMultiThreadReplayClass : public TBenchmarkClassOf<TBench, TMultiThreadReplayBenchmarkClass> {
+ public:
+  bool IsDefaultBenchmark() const override { return true; }
+};
+
+std::string WithThreadCount(const char* format, std::int32_t threadCount) {
+  char buffer[128];
+  std::snprintf(buffer, sizeof buffer, format, threadCount);
+  return buffer;
+}
+
+class TCorvaneBenchmarkClass final : public TNamedMultiThreadReplayClass<TCorvaneBenchmark> {
+ public:
+  std::string GetBenchmarkName() const override {
+    return WithThreadCount("Replay: Corvane - %d threads", GetThreadCount());
+  }
+  std::string GetBenchmarkDescription() const override {
+    return "A play-back of the generation of about 300 web pages with the Corvane application, a real-world "
+           "Apache/ISAPI web server extension (see https://www.php.net). The application involves mostly "
+           "string manipulations.";
+  }
+  std::int32_t GetThreadCount() const override { return 16; }
+  std::int32_t GetThreadRunCount() const override { return 200; }
+};
+
+class TCorvaneComServerBenchmarkClass final : public TNamedMultiThreadReplayClass<TCorvaneComServerBenchmark> {
+ public:
+  std::string GetBenchmarkName() const override {
+    return WithThreadCount("Replay: Tessel COM+ Server - %d threads", GetThreadCount());
+  }
+  std::string GetBenchmarkDescription() const override {
+    return "A play-back of the COM+ server side of the Corvane application (see Corvane Benchmark). The "
+           "application involves mostly database operations: constructing and executing SQL queries and "
+           "retrieving results in datasets.";
+  }
+  std::int32_t GetThreadCount() const override { return 4; }
+  std::int32_t GetThreadRunCount() const override { return 200; }
+};
+
+class TWebbrokerReplayBenchmarkClass final : public TNamedMultiThreadReplayClass<TWebbrokerReplayBenchmark> {
+ public:
+  std::string GetBenchmarkName() const override {
+    return "Replay: Webbroker - " + std::to_string(GetThreadCount()) + " thread(s)";
+  }
+  std::string GetBenchmarkDescription() const override {
+    return "Plays back the memory operations of a webbroker app that was recorded by the RERazerIrodid "
+           "utility. The recording is played back " +
+           std::to_string(GetPlaybackCount() * GetThreadRunCount()) + " times using a maximum of " +
+           std::to_string(GetThreadCount()) + " thread(s).";
+  }
+  std::int32_t GetPlaybackCount() const override { return 1; }
+  std::int32_t GetThreadCount() const override { return 8; }
+  std::int32_t GetThreadRunCount() const override { return 16; }
+};
+
+class TTwinViewBenchmarkClass final : public TNamedMultiThreadReplayClass<TTwinViewBenchmark> {
+ public:
+  std::string GetBenchmarkName() const override { return "Replay: Twinview 3 - 4 threads"; }
+  std::string GetBenchmarkDescription() const override {
+    return "A recording of the Twinview application comparing two files (https://www.python.org).";
+  }
+  double GetSpeedWeight() const override { return 0.4; }
+  std::int32_t GetPlaybackCount() const override { return 15; }
+  std::int32_t GetThreadCount() const override { return 4; }
+  std::int32_t GetThreadRunCount() const override { return 4; }
+};
+
+constexpr TStringLiteral CorvaneLog{"Corvane_MMUsage.log"};
+constexpr TStringLiteral CorvaneComServerLog{"TesselCom+Server_MMUsage.log"};
+constexpr TStringLiteral WebbrokerLog{"WebBroker_MMUsage.log"};
+constexpr TStringLiteral TwinViewLog{"TwinView3_MMUsage.log"};
+
+}  // namespace
+
+TCorvaneBenchmark::TCorvaneBenchmark(const TBenchmarkClass& benchmarkClass)
+    : TMultiThreadReplayBenchmark(benchmarkClass, CorvaneLog) {}
 
 const TBenchmarkClass& TCorvaneBenchmark::Class() {
   static const TCorvaneBenchmarkClass descriptor;
   return descriptor;
 }
 
-TCorvaneComServerBenchmark::TCorvaneComServerBenchmark(const TBenchmarkClass& benchmarkClass) : TQuillbarDEVazezmark(benchmarkClass) {
-  CanRun = false;
-}
-
-namespace {
-
-class TCorvaneComServerBenchmarkClass final : public TBenchmarkClassOf<TCorvaneComServerBenchmark> {
- public:
-  std::string GetBenchmarkName() const override { return "Replay: Tessel COM+ Server - 4 threads"; }
-  TBenchmarkCategory GetCategory() const override { return static_cast<TBenchmarkCategory>(5); }
-};
-
-}  // namespace
+TCorvaneComServerBenchmark::TCorvaneComServerBenchmark(const TBenchmarkClass& benchmarkClass)
+    : TMultiThreadReplayBenchmark(benchmarkClass, CorvaneComServerLog) {}
 
 const TBenchmarkClass& TCorvaneComServerBenchmark::Class() {
   static const TCorvaneComServerBenchmarkClass descriptor;
   return descriptor;
 }
 
-TWebbrokerReplayBenchmark::TWebbrokerReplayBenchmark(const TBenchmarkClass& benchmarkClass) : TQuillbarDEVazezmark(benchmarkClass) {
-  CanRun = false;
-}
-
-namespace {
-
-class TWebbrokerReplayBenchmarkClass final : public TBenchmarkClassOf<TWebbrokerReplayBenchmark> {
- public:
-  std::string GetBenchmarkName() const override { return "Replay: Webbroker - 8 thread(s)"; }
-  TBenchmarkCategory GetCategory() const override { return static_cast<TBenchmarkCategory>(5); }
-};
-
-}  // namespace
+TWebbrokerReplayBenchmark::TWebbrokerReplayBenchmark(const TBenchmarkClass& benchmarkClass)
+    : TMultiThreadReplayBenchmark(benchmarkClass, WebbrokerLog) {}
 
 const TBenchmarkClass& TWebbrokerReplayBenchmark::Class() {
   static const TWebbrokerReplayBenchmarkClass descriptor;
   return descriptor;
 }
 
-TTwinViewBenchmark::TTwinViewBenchmark(const TBenchmarkClass& benchmarkClass) : TQuillbarDEVazezmark(benchmarkClass) {
-  CanRun = false;
-}
-
-namespace {
-
-class TTwinViewBenchmarkClass final : public TBenchmarkClassOf<TTwinViewBenchmark> {
- public:
-  std::string GetBenchmarkName() const override { return "Replay: Twinview 3 - 4 threads"; }
-  double GetSpeedWeight() const override { return 0.4; }
-  TBenchmarkCategory GetCategory() const override { return static_cast<TBenchmarkCategory>(5); }
-};
-
-}  // namespace
+TTwinViewBenchmark::TTwinViewBenchmark(const TBenchmarkClass& benchmarkClass)
+    : TMultiThreadReplayBenchmark(benchmarkClass, TwinViewLog) {}
 
 const TBenchmarkClass& TTwinViewBenchmark::Class() {
   static const TTwinViewBenchmarkClass descriptor;
-  return descriptor;
-}
-
-TReplayBenchmark::TReplayBenchmark(const TBenchmarkClass& benchmarkClass) : TQuillbarDEVazezmark(benchmarkClass) {
-  CanRun = false;
-}
-
-namespace {
-
-class TReplayBenchmarkClass final : public TBenchmarkClassOf<TReplayBenchmark> {
- public:
-  std::string GetBenchmarkName() const override { return "Usage Replay Benchmark"; }
-  bool IsDefaultBenchmark() const override { return false; }
-  TBenchmarkCategory GetCategory() const override { return static_cast<TBenchmarkCategory>(4); }
-};
-
-}  // namespace
-
-const TBenchmarkClass& TReplayBenchmark::Class() {
-  static const TReplayBenchmarkClass descriptor;
   return descriptor;
 }

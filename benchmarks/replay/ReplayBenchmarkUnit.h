@@ -1,52 +1,237 @@
-// Not built yet: class-level answers only; construction refuses to run.
+// Replay benchmarks: usage logs of other applications played back against the
+// memory manager under test, on the calling thread or in a pool of worker threads.
+//
+// A usage log is a flat file of 12-byte records (OldIndex, Size, NewIndex: signed
+// 32-bit little-endian). NewIndex < 0 frees slot OldIndex; NewIndex = OldIndex
+// resizes that slot (a null slot is allocated); otherwise slot NewIndex receives a
+// new block. A log of L bytes has N = L div 12 records and N slots.
 #pragma once
+#include <cstdint>
+#include <string>
 
 #include "framework/BenchmarkClassUnit.h"
+#include "framework/DynamicArray.h"
+#include "framework/ManagedString.h"
+#include "platform/Errors.h"
+#include "platform/Thread.h"
 
-class TReservationsSystemBenchmark : public TQuillbarDEVazezmark {
+// ---- the usage-log format ----
+
+struct TUsageLogRecord {
+  std::int32_t OldIndex;
+  std::int32_t Size;
+  std::int32_t NewIndex;
+};
+constexpr NativeInt UsageLogRecordSize = 12;
+static_assert(sizeof(TUsageLogRecord) == UsageLogRecordSize);
+
+enum class TUsageLogRecordKind { Free, Reallocation, Allocation };
+
+constexpr TUsageLogRecordKind RecordKind(const TUsageLogRecord& record) {
+  if (record.NewIndex < 0) return TUsageLogRecordKind::Free;
+  return record.NewIndex == record.OldIndex ? TUsageLogRecordKind::Reallocation
+                                            : TUsageLogRecordKind::Allocation;
+}
+
+// Record k of a log, read in place.
+TUsageLogRecord ReadUsageLogRecord(const TString& log, NativeInt k);
+
+inline NativeInt UsageLogRecordCount(const TString& log) { return log.Length() / UsageLogRecordSize; }
+
+// Why a record lies outside the format of a log of recordCount records (an index it
+// uses outside 0 .. recordCount - 1, or a Size below 1), or the empty text.
+std::string RecordOutsideFormat(const TUsageLogRecord& record, NativeInt recordCount);
+
+// The first record of the log outside the format, or -1; problem receives the text.
+NativeInt FindRecordOutsideFormat(const TString& log, std::string& problem);
+
+// What loading a log found.
+enum class TUsageLogStatus { Loaded, NotFound, Empty, Unreadable, TooLarge };
+struct TUsageLogLoad {
+  TUsageLogStatus Status = TUsageLogStatus::NotFound;
+  std::string Path;     // the file that was found, if any
+  std::string Message;  // for the user, unless Loaded
+};
+
+// The largest log a managed string can hold.
+constexpr std::int64_t MaximumUsageLogBytes = INT32_MAX - 10;
+
+// The whole file as one string, or the empty string. A bare name is searched for in
+// the program's folder, the current folder, then the folders of PATH.
+TString LoadUsageLog(const std::string& fileName, TUsageLogLoad* load = nullptr);
+
+// What a log holds and what playing it once keeps live (records outside the format
+// are counted and not played).
+struct TUsageLogSummary {
+  NativeInt Records = 0;
+  NativeInt TrailingBytes = 0;
+  NativeInt Allocations = 0;
+  NativeInt Reallocations = 0;
+  NativeInt NullReallocations = 0;  // reallocations of a null slot
+  NativeInt Frees = 0;
+  NativeInt NullFrees = 0;          // frees of a null slot
+  NativeInt Overwrites = 0;         // allocations into a slot that still holds a block
+  NativeInt SlotsUsed = 0;          // distinct slots that received a block
+  NativeInt PeakLiveBlocks = 0;
+  std::uint64_t PeakLiveBytes = 0;
+  NativeInt RecordsOutsideFormat = 0;
+  NativeInt FirstRecordOutsideFormat = -1;
+  std::string Problem;              // why that record lies outside
+};
+TUsageLogSummary AnalyseUsageLog(const TString& log);
+
+// ---- error messages that cannot travel as exceptions ----
+
+// Shows an error message to the user. Standard error unless the main window has set
+// its message box.
+using TShowErrorMessage = void (*)(const std::string& text);
+// Sets the handler (nullptr restores standard error); returns the previous one.
+TShowErrorMessage SetShowErrorMessage(TShowErrorMessage handler);
+void ShowErrorMessage(const std::string& text);
+
+// A failed assertion: the message, and the unit and line that asserted.
+class EAssertionFailed : public EQuillbarError {
+ public:
+  EAssertionFailed(const std::string& message, const char* unit, int line);
+};
+
+// ---- the single-thread replay ----
+
+// Class-level answers of the replays.
+class TReplayBenchmarkClass : public TBenchmarkClass {
+ public:
+  std::string GetBenchmarkName() const override { return "Usage Replay Benchmark"; }
+  std::string GetBenchmarkDescription() const override;
+  bool IsDefaultBenchmark() const override { return false; }
+  TBenchmarkCategory GetCategory() const override { return bmSingleThreadReplay; }
+  // Passes over the log in one run.
+  virtual std::int32_t GetPlaybackCount() const { return 1; }
+};
+
+// Construction's pause before the run, letting the system settle; tests shorten it.
+extern std::uint32_t ReplaySettlePauseMs;
+
+// The generic replay: plays "MMUsage.Log" from the program's folder, the current
+// folder, the PATH folders or "/".
+class TReplayBenchmark : public TQuillbarDEVazezmark {
+ public:
+  explicit TReplayBenchmark(const TBenchmarkClass& benchmarkClass);
+  static const TBenchmarkClass& Class();
+
+  std::int32_t GetUsageBaseline() override;
+  void RunBenchmark() override;
+
+  // One pass over the whole log on the calling thread, with PointerTable.
+  void PlayUsageLog();
+  std::int32_t GetPlaybackCount() const { return ReplayClass().GetPlaybackCount(); }
+
+  TString UsageLog;
+  TDynArray<void*> PointerTable;
+  TString UsageLogFileName;
+
+ protected:
+  // A named replay: its log, and nothing else, or it cannot run.
+  TReplayBenchmark(const TBenchmarkClass& benchmarkClass, const TString& usageLogFileName);
+  const TReplayBenchmarkClass& ReplayClass() const {
+    return static_cast<const TReplayBenchmarkClass&>(ClassType());
+  }
+
+ private:
+  // Each loads UsageLog and returns the file it was found in.
+  std::string LoadNamedLog();
+  std::string LoadGenericLog();
+  void AcceptLog(const std::string& path);
+};
+
+class TReservationsSystemBenchmark : public TReplayBenchmark {
  public:
   explicit TReservationsSystemBenchmark(const TBenchmarkClass& benchmarkClass);
   static const TBenchmarkClass& Class();
 };
 
-class TXMLParserBenchmark : public TQuillbarDEVazezmark {
+class TXMLParserBenchmark : public TReplayBenchmark {
  public:
   explicit TXMLParserBenchmark(const TBenchmarkClass& benchmarkClass);
   static const TBenchmarkClass& Class();
 };
 
-class TDocumentClassificationBenchmark : public TQuillbarDEVazezmark {
+class TDocumentClassificationBenchmark : public TReplayBenchmark {
  public:
   explicit TDocumentClassificationBenchmark(const TBenchmarkClass& benchmarkClass);
   static const TBenchmarkClass& Class();
 };
 
-class TCorvaneBenchmark : public TQuillbarDEVazezmark {
+// ---- the multi-threaded replay ----
+
+class TMultiThreadReplayBenchmarkClass : public TReplayBenchmarkClass {
+ public:
+  TBenchmarkCategory GetCategory() const override { return bmMultiThreadReplay; }
+  // Worker threads running at the same time.
+  virtual std::int32_t GetThreadCount() const { return 4; }
+  // Thread runs in all.
+  virtual std::int32_t GetThreadRunCount() const { return 100; }
+};
+
+class TReplayThread;
+
+// The most worker threads one run keeps at once.
+constexpr int MaximumReplayThreads = 64;
+
+// Plays the log on the calling thread, then in a pool of GetThreadCount worker
+// threads until GetThreadRunCount thread runs have been started.
+class TMultiThreadReplayBenchmark : public TReplayBenchmark {
+ public:
+  explicit TMultiThreadReplayBenchmark(const TBenchmarkClass& benchmarkClass);
+
+  void RunBenchmark() override;
+
+  std::int32_t GetThreadCount() const { return MultiThreadClass().GetThreadCount(); }
+  std::int32_t GetThreadRunCount() const { return MultiThreadClass().GetThreadRunCount(); }
+
+ protected:
+  TMultiThreadReplayBenchmark(const TBenchmarkClass& benchmarkClass, const TString& usageLogFileName);
+  const TMultiThreadReplayBenchmarkClass& MultiThreadClass() const {
+    return static_cast<const TMultiThreadReplayBenchmarkClass&>(ClassType());
+  }
+
+ private:
+  TReplayThread* NewReplayThread();
+};
+
+// One thread run: PlaybackCount passes over the shared log, each with a slot table of
+// its own. Created suspended; its benchmark starts it, waits for it and frees it.
+class TReplayThread : public TThread {
+ public:
+  TReplayThread(bool createSuspended, TMultiThreadReplayBenchmark* benchmark, std::int32_t playbackCount);
+
+  std::int32_t PlaybackCount;
+  TString UsageLog;  // shares the benchmark's log; only read
+  TMultiThreadReplayBenchmark* Benchmark;
+
+ protected:
+  void Execute() override;
+};
+
+class TCorvaneBenchmark : public TMultiThreadReplayBenchmark {
  public:
   explicit TCorvaneBenchmark(const TBenchmarkClass& benchmarkClass);
   static const TBenchmarkClass& Class();
 };
 
-class TCorvaneComServerBenchmark : public TQuillbarDEVazezmark {
+class TCorvaneComServerBenchmark : public TMultiThreadReplayBenchmark {
  public:
   explicit TCorvaneComServerBenchmark(const TBenchmarkClass& benchmarkClass);
   static const TBenchmarkClass& Class();
 };
 
-class TWebbrokerReplayBenchmark : public TQuillbarDEVazezmark {
+class TWebbrokerReplayBenchmark : public TMultiThreadReplayBenchmark {
  public:
   explicit TWebbrokerReplayBenchmark(const TBenchmarkClass& benchmarkClass);
   static const TBenchmarkClass& Class();
 };
 
-class TTwinViewBenchmark : public TQuillbarDEVazezmark {
+class TTwinViewBenchmark : public TMultiThreadReplayBenchmark {
  public:
   explicit TTwinViewBenchmark(const TBenchmarkClass& benchmarkClass);
-  static const TBenchmarkClass& Class();
-};
-
-class TReplayBenchmark : public TQuillbarDEVazezmark {
- public:
-  explicit TReplayBenchmark(const TBenchmarkClass& benchmarkClass);
   static const TBenchmarkClass& Class();
 };
