@@ -12,6 +12,7 @@ const std::vector<TConsoleCommand>& ConsoleCommands() {
       {"--list", "--list                 one line per registered benchmark", &ConsoleList},
       {"--run", "--run NAME...          run the named benchmarks (display names)", &ConsoleRun},
       {"--version", "--version              program version, memory manager, compiler", &ConsoleVersion},
+      {"--environment", "--environment          processor line, operating-system line, processor XML fragment", &ConsoleEnvironment},
       {"--check-log", "--check-log FILE...    what the replays find in usage logs (exit 2 if one is not valid)", &ConsoleCheckLog},
   };
   return commands;
