@@ -1,10 +1,11 @@
-// Not built yet: class-level answers only; construction refuses to run.
+// The real-world mix spread over ten worker threads that allocate, use and free.
 #pragma once
 
 #include "framework/BenchmarkClassUnit.h"
 
 class TMultiThreadAllocateAndFreeBenchmark : public TQuillbarDEVazezmark {
  public:
-  explicit TMultiThreadAllocateAndFreeBenchmark(const TBenchmarkClass& benchmarkClass);
+  using TQuillbarDEVazezmark::TQuillbarDEVazezmark;
+  void RunBenchmark() override;
   static const TBenchmarkClass& Class();
 };

@@ -1,10 +1,11 @@
-// Not built yet: class-level answers only; construction refuses to run.
+// The real-world mix spread over ten worker threads that reallocate and use.
 #pragma once
 
 #include "framework/BenchmarkClassUnit.h"
 
 class TMultiThreadReallocateBenchmark : public TQuillbarDEVazezmark {
  public:
-  explicit TMultiThreadReallocateBenchmark(const TBenchmarkClass& benchmarkClass);
+  using TQuillbarDEVazezmark::TQuillbarDEVazezmark;
+  void RunBenchmark() override;
   static const TBenchmarkClass& Class();
 };

@@ -1,10 +1,11 @@
-// Not built yet: class-level answers only; construction refuses to run.
+// The real-world mix on the benchmark thread: allocate, use and free.
 #pragma once
 
 #include "framework/BenchmarkClassUnit.h"
 
 class TSingleThreadAllocateAndFreeBenchmark : public TQuillbarDEVazezmark {
  public:
-  explicit TSingleThreadAllocateAndFreeBenchmark(const TBenchmarkClass& benchmarkClass);
+  using TQuillbarDEVazezmark::TQuillbarDEVazezmark;
+  void RunBenchmark() override;
   static const TBenchmarkClass& Class();
 };

@@ -1,10 +1,11 @@
-// Not built yet: class-level answers only; construction refuses to run.
+// Zero-filled allocation on one thread: speed, and a check that every block is zero.
 #pragma once
 
 #include "framework/BenchmarkClassUnit.h"
 
 class TSingleThreadAllocMemBenchmark : public TQuillbarDEVazezmark {
  public:
-  explicit TSingleThreadAllocMemBenchmark(const TBenchmarkClass& benchmarkClass);
+  using TQuillbarDEVazezmark::TQuillbarDEVazezmark;
+  void RunBenchmark() override;
   static const TBenchmarkClass& Class();
 };

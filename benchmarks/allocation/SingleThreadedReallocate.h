@@ -1,10 +1,11 @@
-// Not built yet: class-level answers only; construction refuses to run.
+// The real-world mix on the benchmark thread: reallocate and use.
 #pragma once
 
 #include "framework/BenchmarkClassUnit.h"
 
 class TSingleThreadReallocateBenchmark : public TQuillbarDEVazezmark {
  public:
-  explicit TSingleThreadReallocateBenchmark(const TBenchmarkClass& benchmarkClass);
+  using TQuillbarDEVazezmark::TQuillbarDEVazezmark;
+  void RunBenchmark() override;
   static const TBenchmarkClass& Class();
 };

@@ -1,0 +1,90 @@
+// The real-world mix shared by its five benchmarks: the mixed block sizes, the use of
+// a block, the table run of the single-threaded benchmarks and of the workers, and
+// the control flow of the two multi-threaded benchmarks.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "framework/BenchmarkClassUnit.h"
+#include "framework/Random.h"
+#include "platform/MemoryManager.h"
+#include "platform/Thread.h"
+
+namespace RealWorldMix {
+
+constexpr NativeInt SingleThreadTableSize = 75000;
+constexpr int SingleThreadPasses = 100;
+constexpr NativeInt WorkerTableSize = 2500;
+constexpr int WorkerCount = 10;
+constexpr std::uint32_t PollIntervalMs = 10;
+
+// The part of the description that the four mix benchmarks share.
+inline constexpr const char* MixDescriptionTail =
+    "The usage of different block sizes approximates real-world usage as seen in various replays. "
+    "Allocated memory is actually \"used\", i.e. written to and read.  Benchmark submitted by Aldo Brenner.";
+
+// ---- the mixed size rule and the use step ----
+
+// Size of the block at table position i: half of them 1..64 bytes, most others up to
+// 1 KB, one in 16 up to 4 KB, one in 256 up to 256 KB. One draw per block.
+inline NativeInt MixedBlockSize(NativeInt i) {
+  if (i & 1) return Random(64) + 1;
+  if (i & 15) return Random(1024) + 1;
+  if (i & 255) return Random(4096) + 1;
+  return Random(262144) + 1;
+}
+
+// Writes the low byte of the position every 32 bytes from offset 0, then reads back
+// the bytes at 15, 47, 79, ... below size as signed values into a discarded sum.
+inline void UseBlock(void* block, NativeInt size, NativeInt position) {
+  auto* bytes = static_cast<std::uint8_t*>(block);
+  const auto mark = static_cast<std::uint8_t>(position);
+  for (NativeInt offset = 0; offset < size; offset += 32) bytes[offset] = mark;
+  std::int32_t sum = 0;
+  for (NativeInt offset = 15; offset < size; offset += 32) sum += static_cast<std::int8_t>(bytes[offset]);
+  // The writes and reads are the measured use of the block: keep them, add nothing.
+  asm volatile("" : : "r"(sum), "r"(bytes) : "memory");
+}
+
+// ---- the table run ----
+
+enum class TRenewal { FreeAndGet, Reallocate };
+
+// Fills table[0 .. count) with blocks of the mixed sizes, then in each of `passes`
+// passes renews every entry from 0 upward (free and get, or reallocate, to a new
+// mixed size) and uses it, then frees the table from entry 0 upward. A peakSampler
+// samples the address space at the start of every pass. When an error ends the run,
+// the blocks that the table still holds are freed before the error goes on.
+void RunMixedTable(void** table, NativeInt count, int passes, TRenewal renewal,
+                   TQuillbarDEVazezmark* peakSampler);
+
+// Frees table[0 .. held) except entry `lost`, which holds no block any more (-1 for
+// none), ignoring refusals so that the error being handled is the one reported.
+void ReleaseTable(void** table, NativeInt held, NativeInt lost);
+
+// The run of a single-threaded mix benchmark after the base run operation: the seed
+// reset once more, then the table run on this thread's stack, sampled every pass.
+void RunSingleThreadMix(TQuillbarDEVazezmark& benchmark, TRenewal renewal);
+
+// ---- the multi-threaded control flow ----
+
+// A worker of the multi-threaded mix, created suspended. WorkDone turns 1 (a release
+// store) as the last step of a body that ended without an error.
+class TMixWorkerThread : public TThread {
+ public:
+  TMixWorkerThread() : TThread(true) {}
+  std::atomic<std::int32_t> WorkDone{0};
+
+ protected:
+  // The whole body of a worker: its own table on its own stack, then WorkDone.
+  void RunTableThenReport(int passes, TRenewal renewal);
+};
+
+// Creates WorkerCount suspended workers through newWorker, resumes them in list order
+// with the calling thread's priority raised, samples the peak every 10 ms until all
+// have ended, then destroys them in list order. A worker whose body failed ends the
+// poll like a finished one, and its error (the first in list order) becomes the
+// run's error once every worker has been destroyed.
+void RunMixWorkers(TQuillbarDEVazezmark& benchmark, TMixWorkerThread* (*newWorker)());
+
+}  // namespace RealWorldMix
