@@ -40,6 +40,10 @@ TValidationProcedure FindValidationProcedure(const std::string& name);
 // "Running %s... - Failed: %s" with the failures so far.
 std::string FormatValidationProgress(const std::string& validationName, const std::string& failedSoFar);
 
+// Runs a procedure under an error trap that catches every kind of error: a false
+// result or an error is a failure.
+bool RunValidationProcedure(TMMValidation& validation, TValidationProcedure procedure);
+
 class TMMValidation : public TObject {
  public:
   // Runs every validation in a child process of the running executable.
@@ -69,6 +73,5 @@ class TMMValidation : public TObject {
 
  private:
   std::string RunList(const std::vector<TValidationStep>& list);
-  bool RunInThisProcess(TValidationProcedure procedure);
   bool RunInChildProcess(const std::string& name);
 };

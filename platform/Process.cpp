@@ -1,0 +1,116 @@
+#include "platform/Process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/pidfd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+
+#include "platform/Clock.h"
+#include "platform/Errors.h"
+
+extern char** environ;
+
+namespace {
+
+// The inherited environment with the extra entries put in or replaced.
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra) {
+  std::map<std::string, std::string> entries;
+  auto put = [&entries](const std::string& entry) {
+    const std::size_t eq = entry.find('=');
+    entries[entry.substr(0, eq)] = entry;
+  };
+  for (char** e = environ; *e != nullptr; ++e) put(*e);
+  for (const std::string& entry : extra) put(entry);
+  std::vector<std::string> result;
+  for (const auto& [name, entry] : entries) result.push_back(entry);
+  return result;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> result;
+  for (std::string& text : texts) result.push_back(text.data());
+  result.push_back(nullptr);
+  return result;
+}
+
+// Appends what the pipe holds now; false once it reached its end.
+bool Drain(int fd, std::string& output) {
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      output.append(buffer, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 && errno == EAGAIN;
+  }
+}
+
+}  // namespace
+
+TProcessOutcome RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment,
+                           std::uint32_t timeLimitMs) {
+  std::vector<std::string> args = argv;
+  std::vector<std::string> environment = ChildEnvironment(extraEnvironment);
+  std::vector<char*> argPointers = Pointers(args);
+  std::vector<char*> envPointers = Pointers(environment);
+
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) throw EOSError(errno, "pipe");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  pid_t pid = 0;
+  const int spawnError = posix_spawn(&pid, argPointers[0], &actions, nullptr, argPointers.data(), envPointers.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  if (spawnError != 0) {
+    close(out[0]);
+    throw EOSError(spawnError, "Cannot start " + argv[0]);
+  }
+  fcntl(out[0], F_SETFL, O_NONBLOCK);
+  const int processFd = pidfd_open(pid, 0);
+
+  TProcessOutcome outcome;
+  const auto nowMs = [] { return QueryPerformanceCounter() / (PerformanceFrequency / 1000); };
+  const std::int64_t deadline = nowMs() + static_cast<std::int64_t>(timeLimitMs);
+  bool pipeOpen = true;
+  for (;;) {
+    const std::int64_t left = deadline - nowMs();
+    if (left <= 0) {
+      outcome.TimedOut = true;
+      kill(pid, SIGKILL);
+      break;
+    }
+    pollfd fds[2] = {{processFd, POLLIN, 0}, {pipeOpen ? out[0] : -1, POLLIN, 0}};
+    const int ready = poll(fds, 2, static_cast<int>(left < 1000 ? left : 1000));
+    if (ready < 0 && errno != EINTR) throw EOSError(errno, "poll");
+    if (pipeOpen && (fds[1].revents & (POLLIN | POLLHUP))) pipeOpen = Drain(out[0], outcome.Output);
+    // Without a process descriptor the child's end shows as the end of its output.
+    if (processFd < 0 ? !pipeOpen : (fds[0].revents & POLLIN) != 0) break;
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (pipeOpen) Drain(out[0], outcome.Output);
+  close(out[0]);
+  if (processFd >= 0) close(processFd);
+  if (WIFEXITED(status)) outcome.ExitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) outcome.Signal = WTERMSIG(status);
+  return outcome;
+}
+
+std::string SignalName(int signal) {
+  const char* abbreviation = sigabbrev_np(signal);
+  if (abbreviation == nullptr) return "signal " + std::to_string(signal);
+  return std::string("SIG") + abbreviation;
+}

@@ -1,0 +1,22 @@
+// Child processes: run a program, collect its standard output, end it after a time
+// limit; names of the signals that can end one.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TProcessOutcome {
+  bool TimedOut = false;  // ended by us when the time limit ran out
+  int ExitCode = -1;      // exit status, or -1 when a signal ended it
+  int Signal = 0;         // the signal that ended it, or 0
+  std::string Output;     // its standard output
+};
+
+// Runs argv (argv[0] is the program's path) with the inherited environment plus the
+// "NAME=value" entries of extraEnvironment, standard input from /dev/null, standard
+// error shared with this process. Raises the system's error when it cannot start.
+TProcessOutcome RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment,
+                           std::uint32_t timeLimitMs);
+
+// "SIGSEGV", "SIGABRT", ... ("signal 42" for one without a name).
+std::string SignalName(int signal);

@@ -1,0 +1,31 @@
+// One validation in a child process: the child's side (run it, report pass or fail and
+// the generator's seed) and the runner's side (start the child, read its report).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Process.h"
+
+// Child side: runs the named validation with the generator's seed set to seed and
+// prints its report on standard output. Returns the exit code: 0 after a report, 2
+// for an unknown name.
+int RunValidationChild(const std::string& name, std::uint32_t seed);
+
+// Marks the span of a free that the memory manager should refuse. In a child, the
+// runner reads a SIGABRT within it as the manager's refusal; elsewhere it does nothing.
+void ExpectRefusedFree(bool expected);
+
+struct TChildValidationOutcome {
+  bool Passed = false;
+  bool SeedReported = false;
+  std::uint32_t Seed = 0;
+  std::string Note;  // why the child ended abnormally; empty after a plain report
+};
+
+// Runner side: runs command + {name, seed} with the budget of this process.
+TChildValidationOutcome RunValidationInChild(const std::vector<std::string>& command, const std::string& name,
+                                             std::uint32_t seed, std::uint32_t timeLimitMs);
+
+// What a child's end means for its validation.
+TChildValidationOutcome InterpretChildOutcome(const TProcessOutcome& process, std::uint32_t timeLimitMs);
