@@ -32,16 +32,18 @@ struct FormatCase {
     const char *error; // nullptr: inside the format
 };
 
+void PrintTo(const FormatCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class LogFormat : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(LogFormat, ChecksIndexesAndSizes)
 {
     const FormatCase &c = GetParam();
     LogStats s = analyseLog(bytesOf(c.records, c.extraBytes));
-    if (c.error)
-        EXPECT_EQ(s.error, c.error);
-    else
-        EXPECT_EQ(s.error, "");
+    EXPECT_EQ(s.error, c.error ? c.error : "");
     EXPECT_EQ(s.records, c.records.size());
 }
 

@@ -18,6 +18,11 @@ struct NamedLog {
     bool multiThreaded;
 };
 
+void PrintTo(const NamedLog &log, std::ostream *os)
+{
+    *os << log.file;
+}
+
 constexpr uint64_t MB = 1024 * 1024;
 
 class NamedLogRecording : public ::testing::TestWithParam<NamedLog> {
@@ -63,8 +68,9 @@ TEST_P(NamedLogRecording, TwoRecordingsAreIdenticalAndInsideTheLimits)
     EXPECT_EQ(bytes[0].size() % 12, 0u);
     EXPECT_GE(bytes[0].size(), 10 * MB);
     EXPECT_LE(bytes[0].size(), 40 * MB);
-    if (GetParam().multiThreaded)
+    if (GetParam().multiThreaded) {
         EXPECT_LT(s.peakLiveBytes, 60 * MB);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

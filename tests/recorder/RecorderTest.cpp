@@ -166,6 +166,11 @@ struct StartCase {
     bool closeStreams;
 };
 
+void PrintTo(const StartCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class ProbeRecording : public ::testing::TestWithParam<StartCase> {
 protected:
     void SetUp() override { dir = makeTempDir("recorder"); }
