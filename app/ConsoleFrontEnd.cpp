@@ -22,7 +22,8 @@ namespace {
 
 void PrintUsage(std::FILE* to) {
   std::fprintf(to, "Usage:\n");
-  for (const TConsoleCommand& command : ConsoleCommands()) std::fprintf(to, "  %s\n", command.Usage);
+  for (const TConsoleCommand& command : ConsoleCommands())
+    if (*command.Usage != 0) std::fprintf(to, "  %s\n", command.Usage);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 // the arguments after the option. Returns the process exit code.
 struct TConsoleCommand {
   const char* Option;
-  const char* Usage;
+  const char* Usage;  // empty for an option that --help does not list
   int (*Run)(const std::vector<std::string>& args);
 };
 

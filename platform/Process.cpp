@@ -4,7 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,7 +78,7 @@ TProcessOutcome RunProcess(const std::vector<std::string>& argv, const std::vect
     throw EOSError(spawnError, "Cannot start " + argv[0]);
   }
   fcntl(out[0], F_SETFL, O_NONBLOCK);
-  const int processFd = pidfd_open(pid, 0);
+  const int processFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
 
   TProcessOutcome outcome;
   const auto nowMs = [] { return QueryPerformanceCounter() / (PerformanceFrequency / 1000); };
