@@ -1,0 +1,164 @@
+// Loading usage logs, the format check and the summary, a bounded fuzz of the
+// loader, the check and the pass, and the console's --check-log.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <random>
+
+#include "tests/replay/ReplayTestSupport.h"
+#include "tests/support/ChildProcess.h"
+
+TEST(UsageLogLoad, StatusesOfAbsentEmptyAndShortFiles) {
+  TScratchCurrentFolder folder;
+  TUsageLogLoad load;
+  EXPECT_TRUE(LoadUsageLog("replay-test.log", &load).Empty());
+  EXPECT_EQ(load.Status, TUsageLogStatus::NotFound);
+  WriteFile(folder.File("replay-test.log"), "");
+  EXPECT_TRUE(LoadUsageLog("replay-test.log", &load).Empty());
+  EXPECT_EQ(load.Status, TUsageLogStatus::Empty);
+  WriteFile(folder.File("replay-test.log"), "eleven byte");
+  const TString log = LoadUsageLog("replay-test.log", &load);
+  EXPECT_EQ(load.Status, TUsageLogStatus::Loaded);
+  ASSERT_EQ(log.Length(), 11);
+  EXPECT_EQ(std::string(log.Data(), 11), "eleven byte");
+  EXPECT_EQ(UsageLogRecordCount(log), 0);
+  EXPECT_TRUE(LoadUsageLog(folder.File("replay-test.log")).Length() == 11);  // a path with a folder
+}
+
+TEST(UsageLogSummary, CountsKindsSlotsAndWhatStaysLive) {
+  TScratchCurrentFolder folder;
+  WriteLog(folder.File("replay-test.log"),
+           {Alloc(0, 100, 1), Alloc(1, 50, 0), Realloc(1, 300), Free(2), Realloc(2, 10), Alloc(0, 7, 1), Free(0),
+            Free(1), {9, 5, 4}},
+           5);
+  const TString log = LoadUsageLog("replay-test.log");
+  const TUsageLogSummary s = AnalyseUsageLog(log);
+  EXPECT_EQ(s.Records, 9);
+  EXPECT_EQ(s.TrailingBytes, 5);
+  EXPECT_EQ(s.Allocations, 4);  // the last record's OldIndex 9 is not read
+  EXPECT_EQ(s.Overwrites, 1);
+  EXPECT_EQ(s.Reallocations, 2);
+  EXPECT_EQ(s.NullReallocations, 1);
+  EXPECT_EQ(s.Frees, 3);
+  EXPECT_EQ(s.NullFrees, 1);
+  EXPECT_EQ(s.SlotsUsed, 4);
+  EXPECT_EQ(s.PeakLiveBlocks, 4);            // 100, 300, 10 and 7 after record 5
+  EXPECT_EQ(s.PeakLiveBytes, 100u + 300 + 10 + 7);
+  EXPECT_EQ(s.FirstRecordOutsideFormat, -1);
+}
+
+namespace {
+
+// A log of random records, mostly inside the format; fields near the slot range.
+std::vector<TUsageLogRecord> RandomRecords(std::mt19937& random) {
+  const int n = std::uniform_int_distribution<int>(0, 24)(random);
+  std::uniform_int_distribution<int> index(-2, n + 1), size(-1, 9000), kind(0, 9);
+  std::vector<TUsageLogRecord> records;
+  for (int k = 0; k < n; ++k) {
+    const int slot = std::uniform_int_distribution<int>(0, n - 1)(random);
+    switch (kind(random)) {
+      case 0: records.push_back({index(random), size(random), index(random)}); break;  // anything
+      case 1: case 2: case 3: records.push_back(Free(slot)); break;
+      case 4: case 5: records.push_back(Realloc(slot, 1 + size(random) % 5000)); break;
+      default: records.push_back(Alloc(slot, 1 + std::abs(size(random)), index(random))); break;
+    }
+  }
+  return records;
+}
+
+}  // namespace
+
+// Random, truncated and bit-flipped logs: the loader and the check never read past
+// the log, an accepted log plays without fault, and each pass leaves exactly the
+// blocks the summary says it overwrites.
+TEST(UsageLogFuzz, LoaderCheckAndPassAgreeOnRandomLogs) {
+  TNoSettlePause noPause;
+  TScratchCurrentFolder folder;
+  TTestReplayClass descriptor;
+  std::mt19937 random(20240601);
+  int accepted = 0, refused = 0;
+  for (int round = 0; round < 1500; ++round) {
+    std::string bytes = LogBytes(RandomRecords(random), std::uniform_int_distribution<int>(0, 11)(random));
+    if (round % 3 == 1 && !bytes.empty())
+      bytes.resize(std::uniform_int_distribution<std::size_t>(0, bytes.size() - 1)(random));
+    if (round % 3 == 2 && !bytes.empty())
+      bytes[std::uniform_int_distribution<std::size_t>(0, bytes.size() - 1)(random)] ^=
+          static_cast<char>(1 << std::uniform_int_distribution<int>(0, 7)(random));
+    WriteFile(folder.File("replay-test.log"), bytes);
+    SCOPED_TRACE(round);
+
+    const TString log = LoadUsageLog("replay-test.log");
+    ASSERT_EQ(log.Length(), static_cast<std::int32_t>(bytes.size()));
+    std::string problem;
+    const NativeInt bad = FindRecordOutsideFormat(log, problem);
+    const TUsageLogSummary summary = AnalyseUsageLog(log);
+    ASSERT_EQ(bad, summary.FirstRecordOutsideFormat);
+    ASSERT_EQ(problem, summary.Problem);
+
+    TLiveBlockMemoryManager mm;
+    std::unique_ptr<TTestReplay> replay(static_cast<TTestReplay*>(descriptor.Create()));
+    ASSERT_EQ(replay->CanRun, !bytes.empty() && bad < 0);
+    if (!replay->CanRun) {
+      ++refused;
+      continue;
+    }
+    ++accepted;
+    const std::size_t held = mm.LiveCount();
+    replay->RunBenchmark();
+    ASSERT_EQ(mm.LiveCount(), held + static_cast<std::size_t>(summary.Overwrites));
+  }
+  EXPECT_GT(accepted, 300);
+  EXPECT_GT(refused, 300);
+}
+
+namespace {
+
+TChildResult CheckLog(const std::vector<std::string>& files) {
+  std::vector<std::string> argv = {std::string(QB_BIN_DIR) + "/quillbar-vu-glibc", "--check-log"};
+  argv.insert(argv.end(), files.begin(), files.end());
+  return RunChild(argv);
+}
+
+}  // namespace
+
+TEST(ConsoleCheckLog, ReportsAValidLogAndExitsWithZero) {
+  TScratchCurrentFolder folder;
+  WriteLog(folder.File("good.log"), {Alloc(0, 100, 1), Realloc(0, 300), Alloc(1, 20, 0), Free(0), Free(2)}, 3);
+  const TChildResult result = CheckLog({folder.File("good.log")});
+  EXPECT_EQ(result.ExitCode, 0) << result.Stderr;
+  for (const char* line : {"Records:                          5\n", "Bytes ignored at the end:         3\n",
+                           "Slots used:                       2\n", "Peak live blocks when played:     2\n",
+                           "Peak live bytes when played:      320\n", "Records outside the format:       0\n",
+                           "  of a null slot:                 1\n", "Valid: the replays play this log\n"})
+    EXPECT_NE(result.Stdout.find(line), std::string::npos) << line << result.Stdout;
+}
+
+TEST(ConsoleCheckLog, NamesTheFirstRecordOutsideTheFormatAndExitsWithTwo) {
+  TScratchCurrentFolder folder;
+  WriteLog(folder.File("good.log"), {Alloc(0, 100, 1), Free(0)});
+  WriteLog(folder.File("bad.log"), {Alloc(0, 100, 1), Alloc(1, 8, 0), Alloc(7, 8, 0), Alloc(1, 0, 0)});
+  const TChildResult result = CheckLog({folder.File("good.log"), folder.File("bad.log")});
+  EXPECT_EQ(result.ExitCode, 2);
+  EXPECT_NE(result.Stdout.find("Valid: the replays play this log\n"), std::string::npos);
+  EXPECT_NE(result.Stdout.find("Records outside the format:       2\n"), std::string::npos);
+  EXPECT_NE(result.Stdout.find("First record outside the format:  2 (byte 24): OldIndex 0, Size 8, NewIndex 7: "
+                               "NewIndex 7 lies outside the slots 0 .. 3\n"),
+            std::string::npos)
+      << result.Stdout;
+  EXPECT_NE(result.Stdout.find("Not valid: the replays refuse this log\n"), std::string::npos);
+}
+
+TEST(ConsoleCheckLog, MissingOrEmptyFilesAndNoArgumentExitWithTwo) {
+  TScratchCurrentFolder folder;
+  WriteFile(folder.File("empty.log"), "");
+  TChildResult result = CheckLog({folder.File("empty.log")});
+  EXPECT_EQ(result.ExitCode, 2);
+  EXPECT_EQ(result.Stderr, folder.File("empty.log") + " is empty\n");
+  result = CheckLog({folder.File("absent.log")});
+  EXPECT_EQ(result.ExitCode, 2);
+  EXPECT_NE(result.Stderr.find("absent.log was not found"), std::string::npos);
+  result = CheckLog({});
+  EXPECT_EQ(result.ExitCode, 2);
+  EXPECT_NE(result.Stderr.find("--check-log needs the file name of a usage log"), std::string::npos);
+}
