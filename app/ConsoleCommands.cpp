@@ -6,11 +6,13 @@
 #include "framework/BenchmarkClassUnit.h"
 #include "framework/BuildNames.h"
 #include "platform/Clock.h"
+#include "results/BenchmarkResults.h"
 
 const std::vector<TConsoleCommand>& ConsoleCommands() {
   static const std::vector<TConsoleCommand> commands = {
       {"--list", "--list                 one line per registered benchmark", &ConsoleList},
       {"--run", "--run NAME...          run the named benchmarks (display names)", &ConsoleRun},
+      {"--results", "--results              the results list as tab-separated text", &ConsoleResults},
       {"--version", "--version              program version, memory manager, compiler", &ConsoleVersion},
       {"--environment", "--environment          processor line, operating-system line, processor XML fragment", &ConsoleEnvironment},
       {"--check-log", "--check-log FILE...    what the replays find in usage logs (exit 2 if one is not valid)", &ConsoleCheckLog},
@@ -49,11 +51,20 @@ int ConsoleRun(const std::vector<std::string>& args) {
     }
     classes.push_back(BenchmarkRegistry[index]);
   }
-  TConsoleRunHost host;
-  for (std::size_t i = 0; i < classes.size(); ++i) {
-    if (i > 0) Sleep(1000);  // lets the system settle between measurements
-    RunSingleBenchmark(*classes[i], host);
+  TResultsList results;
+  results.ReloadResults();
+  TConsoleRunHost host(results);
+  try {
+    for (std::size_t i = 0; i < classes.size(); ++i) {
+      if (i > 0) Sleep(1000);  // lets the system settle between measurements
+      RunSingleBenchmark(*classes[i], host);
+    }
+  } catch (...) {
+    // The rows recorded before the error are kept, as the window keeps them until it closes.
+    if (results.ResultCount() > 0) results.SaveResults();
+    throw;
   }
+  if (results.ResultCount() > 0) results.SaveResults();
   return 0;
 }
 

@@ -5,6 +5,7 @@
 
 int ConsoleList(const std::vector<std::string>& args);
 int ConsoleRun(const std::vector<std::string>& args);
+int ConsoleResults(const std::vector<std::string>& args);
 int ConsoleVersion(const std::vector<std::string>& args);
 int ConsoleCheckLog(const std::vector<std::string>& args);
 int ConsoleEnvironment(const std::vector<std::string>& args);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <exception>
 
+#include "results/BenchmarkResults.h"
+
 bool IsConsoleInvocation(int argc, char** argv) {
   return argc >= 2 && std::strncmp(argv[1], "--", 2) == 0;
 }
@@ -16,7 +18,7 @@ void TConsoleRunHost::AppendProgressLine(const std::string& line) {
 // The console cannot rewrite a line it has printed: the replacement follows it.
 void TConsoleRunHost::ReplaceLastProgressLine(const std::string& line) { AppendProgressLine(line); }
 
-void TConsoleRunHost::RecordResult(const TRunRecord& record) { Records.push_back(record); }
+void TConsoleRunHost::RecordResult(const TRunRecord& record) { results_.AddRunRecord(record); }
 
 namespace {
 

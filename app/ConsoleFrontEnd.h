@@ -22,14 +22,18 @@ bool IsConsoleInvocation(int argc, char** argv);
 // Runs the console option of argv; unknown options give exit code 2.
 int RunConsole(int argc, char** argv);
 
-// Prints progress lines on standard output; results go to the record hook.
+class TResultsList;
+
+// Prints progress lines on standard output; results go into the results list.
 class TConsoleRunHost : public TRunHost {
  public:
+  explicit TConsoleRunHost(TResultsList& results) : results_(results) {}
   void ShowProgressPage() override {}
   void AppendProgressLine(const std::string& line) override;
   void ReplaceLastProgressLine(const std::string& line) override;
   void Pump() override {}
   void RecordResult(const TRunRecord& record) override;
 
-  std::vector<TRunRecord> Records;
+ private:
+  TResultsList& results_;
 };

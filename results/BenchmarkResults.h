@@ -97,6 +97,9 @@ class TResultsList {
   void DeleteAllResults();
 
  private:
+  void AppendRow(const std::string& benchmark, const std::string& memoryManager,
+                 const std::string& timeRan, std::int64_t ticks, std::int64_t peak,
+                 const std::string& sessionFlag);
   void Changed(TResultsChange change) const;
 
   std::string fileName_;

@@ -1,0 +1,348 @@
+// The results list and the results file: row keeping, the file format both ways, the
+// score computation's line parser, the tool-button operations, and saves that never
+// leave a damaged file.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "framework/BuildNames.h"
+#include "platform/Files.h"
+#include "results/BenchmarkResults.h"
+#include "results/DelimitedText.h"
+#include "tests/results/ResultsTestSupport.h"
+
+namespace {
+
+using TLines = std::vector<std::string>;
+
+std::string ReadFile(const std::string& path) { return ReadWholeFile(path); }
+
+// The five visible columns of every row.
+std::vector<TLines> VisibleColumns(const TResultsList& list) {
+  std::vector<TLines> rows;
+  for (int r = 0; r < list.ResultCount(); ++r) {
+    TLines row;
+    for (int c = 0; c < 5; ++c) row.push_back(list.Text(r, c));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+class ResultsListTest : public testing::Test {
+ protected:
+  TTempFolder folder;
+  std::string path = folder.File("DEVazez_test.csv");
+  TResultsList list{path};
+
+  void WriteFile(const std::string& text) { ReplaceFileAtomically(path, text); }
+};
+
+TEST(ResultsFile, IsTheCompilersFileInTheProgramFolder) {
+  EXPECT_EQ(ResultsFile(), ProgramFolder() + "DEVazez_" + CompilerName + ".csv");
+}
+
+TEST(ResultsFile, ColumnsAreTheSixCaptionsWithTheFlagHidden) {
+  const char* const captions[ResultColumnCount] = {"Benchmark", "Memory Manager", "Time Ran", "Ticks (M)",
+                                                   "Peak Addr Space (K)", "CurrentSession"};
+  for (int c = 0; c < ResultColumnCount; ++c) {
+    EXPECT_STREQ(ResultColumns[c].Caption, captions[c]);
+    EXPECT_EQ(ResultColumns[c].RightAligned, c == 3 || c == 4) << c;
+    EXPECT_EQ(ResultColumns[c].Visible, c != 5) << c;
+  }
+}
+
+// ---- Rows and the file format ----
+
+TEST_F(ResultsListTest, RunRecordBecomesASessionRowWithUnsignedNumbers) {
+  std::vector<TResultsChange> changes;
+  list.SetObserver([&](TResultsChange change) { changes.push_back(change); });
+  list.AddRunRecord({"Fragmentation Test", "glibc-2.36", "20260102 03:04:05.006", 4000000000u, 512});
+  ASSERT_EQ(list.ResultCount(), 1);
+  const BenchmarkResult& r = list.Row(0);
+  EXPECT_EQ(r.Benchmark, "Fragmentation Test");
+  EXPECT_EQ(r.MemoryManager, "glibc-2.36");
+  EXPECT_EQ(r.TimeRan, "20260102 03:04:05.006");
+  EXPECT_EQ(r.Ticks, "4000000000");
+  EXPECT_EQ(r.Peak, "512");
+  EXPECT_EQ(r.CurrentSession, "T");
+  EXPECT_EQ(changes, std::vector<TResultsChange>{TResultsChange::RowAppended});
+}
+
+TEST_F(ResultsListTest, SaveWritesFiveFieldsQuotedWhereNeeded) {
+  list.AddResultRow("Fragmentation Test", "glibc-2.36", "20260102 03:04:05.006", 12, 3456, "T");
+  list.AddResultRow("MemFree1", "my mm", "", 0, 7, "F");
+  list.SaveResults();
+  EXPECT_EQ(ReadFile(path),
+            "\"Fragmentation Test\";glibc-2.36;12;3456;\"20260102 03:04:05.006\"\r\n"
+            "MemFree1;\"my mm\";0;7;\r\n");
+}
+
+TEST_F(ResultsListTest, SavedFileReadsBackWithTheSameColumnsAndFlagF) {
+  list.AddResultRow("Fragmentation Test", "glibc-2.36", "20260102 03:04:05.006", 12, 3456, "T");
+  list.AddResultRow("Replay: XML Parser", "jemalloc-5.3.0", "20260102 03:05:00.100", 99, 0, "F");
+  list.AddResultRow("Say \"hi\"; twice", "mm", "t", 1, 2, "T");
+  list.SaveResults();
+  TResultsList reread(path);
+  std::vector<TResultsChange> changes;
+  reread.SetObserver([&](TResultsChange change) { changes.push_back(change); });
+  reread.ReloadResults();
+  EXPECT_EQ(VisibleColumns(reread), VisibleColumns(list));
+  for (int r = 0; r < reread.ResultCount(); ++r) EXPECT_EQ(reread.Row(r).CurrentSession, "F");
+  EXPECT_EQ(changes, std::vector<TResultsChange>{TResultsChange::Reset});
+}
+
+TEST_F(ResultsListTest, EmptyListWritesAnEmptyFile) {
+  WriteFile("old;mm;1;2\r\n");
+  list.SaveResults();
+  EXPECT_TRUE(FileExists(path));
+  EXPECT_EQ(ReadFile(path), "");
+}
+
+TEST_F(ResultsListTest, MissingFileGivesAnEmptyList) {
+  list.AddResultRow("a", "b", "", 1, 2, "T");
+  list.ReloadResults();
+  EXPECT_EQ(list.ResultCount(), 0);
+}
+
+TEST_F(ResultsListTest, FourFieldLineHasNoTimeAndIsSavedWithAnEmptyFifthField) {
+  WriteFile("\"Bench X\";mm;5;6\r\n");
+  list.ReloadResults();
+  ASSERT_EQ(list.ResultCount(), 1);
+  EXPECT_EQ(VisibleColumns(list)[0], (TLines{"Bench X", "mm", "", "5", "6"}));
+  const auto parsed = ParseResultLine("\"Bench X\";mm;5;6");
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->Benchmark, "Bench X");
+  EXPECT_EQ(parsed->Peak, 6);
+  list.SaveResults();
+  EXPECT_EQ(ReadFile(path), "\"Bench X\";mm;5;6;\r\n");
+}
+
+TEST_F(ResultsListTest, DoubleQuoteIsDoubledInTheFileAndKeptDoubledByTheScoreParser) {
+  list.AddResultRow("Say \"hi\"", "mm", "t", 1, 2, "T");
+  list.SaveResults();
+  const std::string line = "\"Say \"\"hi\"\"\";mm;1;2;t";
+  EXPECT_EQ(ReadFile(path), line + "\r\n");
+  TResultsList reread(path);
+  reread.ReloadResults();
+  EXPECT_EQ(reread.Row(0).Benchmark, "Say \"hi\"");
+  EXPECT_EQ(ParseResultLine(line)->Benchmark, "Say \"\"hi\"\"");
+}
+
+TEST_F(ResultsListTest, UnquotedBlankShiftsTheFieldsOnReloadButNotForTheScoreParser) {
+  WriteFile("Fast Test;1;2;3\r\n");
+  list.ReloadResults();
+  ASSERT_EQ(list.ResultCount(), 1);
+  EXPECT_EQ(VisibleColumns(list)[0], (TLines{"Fast", "Test", "3", "1", "2"}));
+  const auto parsed = ParseResultLine("Fast Test;1;2;3");
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->Benchmark, "Fast Test");
+  EXPECT_EQ(parsed->MemoryManager, "1");
+  EXPECT_EQ(parsed->Ticks, 2);
+  EXPECT_EQ(parsed->Peak, 3);
+}
+
+TEST_F(ResultsListTest, ShortLinesAndBlankFirstFieldsAreSkipped) {
+  WriteFile("a;b;1\r\n\r\n\"  \";mm;1;2\r\n;mm;3;4\r\nkept;mm;5;6;t\r\n");
+  list.ReloadResults();
+  ASSERT_EQ(list.ResultCount(), 1);
+  EXPECT_EQ(list.Row(0).Benchmark, "kept");
+}
+
+TEST_F(ResultsListTest, NumbersAreReadAsSignedAndKeepTheirSign) {
+  WriteFile("a;mm;-5;+007\r\n");
+  list.ReloadResults();
+  EXPECT_EQ(list.Row(0).Ticks, "-5");
+  EXPECT_EQ(list.Row(0).Peak, "7");
+}
+
+TEST_F(ResultsListTest, BadNumberStopsTheReloadAndKeepsTheRowsBeforeIt) {
+  WriteFile("one;mm;1;2\r\ntwo;mm;x1;2\r\nthree;mm;3;4\r\n");
+  std::vector<TResultsChange> changes;
+  list.SetObserver([&](TResultsChange change) { changes.push_back(change); });
+  try {
+    list.ReloadResults();
+    FAIL() << "no conversion error";
+  } catch (const EConvertError& e) {
+    EXPECT_STREQ(e.what(), "'x1' is not a valid integer value");
+  }
+  ASSERT_EQ(list.ResultCount(), 1);
+  EXPECT_EQ(list.Row(0).Benchmark, "one");
+  EXPECT_EQ(changes, std::vector<TResultsChange>{TResultsChange::Reset});
+}
+
+TEST_F(ResultsListTest, SaveAfterAStoppedReloadKeepsTheLinesThatWereNotRead) {
+  WriteFile("one;mm;1;2\r\ntwo;mm;1;x2\r\nthree;mm;3;4\r\n");
+  EXPECT_THROW(list.ReloadResults(), EConvertError);
+  list.AddResultRow("new", "mm", "", 9, 9, "T");
+  list.SaveResults();
+  EXPECT_EQ(ReadFile(path), "one;mm;1;2;\r\nnew;mm;9;9;\r\ntwo;mm;1;x2\r\nthree;mm;3;4\r\n");
+  list.DeleteAllResults();
+  list.SaveResults();
+  EXPECT_EQ(ReadFile(path), "");
+}
+
+// ---- The score computation's parser ----
+
+class ParseResultLineRejects : public testing::TestWithParam<std::string> {};
+
+TEST_P(ParseResultLineRejects, Line) { EXPECT_FALSE(ParseResultLine(GetParam())); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ParseResultLineRejects,
+                         testing::Values("", "no separator", ";mm;1;2", "a;;1;2", "a;mm;;2", "a;mm;1;;t",
+                                         "a;mm", "a;mm;1"));
+
+TEST(ParseResultLine, AcceptsAndSplitsAtTheFirstFourSeparators) {
+  const auto row = ParseResultLine("\"Replay: XML Parser\";\"my mm\";-3;0;\"20260102 03:04:05.006\"");
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->Benchmark, "Replay: XML Parser");
+  EXPECT_EQ(row->MemoryManager, "\"my mm\"");
+  EXPECT_EQ(row->Ticks, -3);
+  EXPECT_EQ(row->Peak, 0);
+}
+
+TEST(ParseResultLine, BadNumbersRaiseTheConversionError) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"a;mm;x;2", "'x' is not a valid integer value"},
+      {"a;mm;1;2x;t", "'2x' is not a valid integer value"},
+      {"a;mm;1;", "'' is not a valid integer value"},
+  };
+  for (const auto& [line, message] : cases) {
+    try {
+      ParseResultLine(line);
+      ADD_FAILURE() << "no error for " << line;
+    } catch (const EConvertError& e) {
+      EXPECT_STREQ(e.what(), message) << line;
+    }
+  }
+}
+
+// ---- Tool buttons ----
+
+TEST_F(ResultsListTest, CopyOfAnEmptyListIsTheHeaderLineOnly) {
+  EXPECT_EQ(list.CopyResultsText(),
+            "Benchmark\tMemory Manager\tTime Ran\tTicks (M)\tPeak Addr Space (K)\tCurrentSession\r\n");
+}
+
+TEST_F(ResultsListTest, CopyHoldsEveryRowWithItsFlag) {
+  list.AddResultRow("a b", "mm", "t1", 1, 2, "T");
+  list.AddResultRow("c", "nn", "", 3, 4, "F");
+  const std::string text = list.CopyResultsText();
+  EXPECT_EQ(text.substr(text.find("\r\n") + 2), "a b\tmm\tt1\t1\t2\tT\r\nc\tnn\t\t3\t4\tF\r\n");
+  EXPECT_FALSE(FileExists(path));
+}
+
+TEST_F(ResultsListTest, DeletingTheOnlyMemoryManagerLeavesAnEmptyListAndFile) {
+  list.AddResultRow("a", "mm", "", 1, 2, "T");
+  list.AddResultRow("b", "mm", "", 3, 4, "F");
+  std::vector<TResultsChange> changes;
+  list.SetObserver([&](TResultsChange change) { changes.push_back(change); });
+  list.DeleteResultsForMM("mm");
+  EXPECT_EQ(list.ResultCount(), 0);
+  EXPECT_EQ(ReadFile(path), "");
+  EXPECT_EQ(changes, std::vector<TResultsChange>{TResultsChange::Reset});
+}
+
+TEST_F(ResultsListTest, DeleteForMMMatchesTheNameExactly) {
+  list.AddResultRow("a", "glibc", "", 1, 2, "T");
+  list.AddResultRow("b", "Glibc", "", 3, 4, "F");
+  list.AddResultRow("c", "glibc", "", 5, 6, "F");
+  list.DeleteResultsForMM("glibc");
+  ASSERT_EQ(list.ResultCount(), 1);
+  EXPECT_EQ(list.Row(0).Benchmark, "b");
+  EXPECT_EQ(ReadFile(path), "b;Glibc;3;4;\r\n");
+}
+
+TEST_F(ResultsListTest, RenamingOntoAnExistingNameMergesAndKeepsFlags) {
+  list.AddResultRow("a", "old", "", 1, 2, "T");
+  list.AddResultRow("b", "other", "", 3, 4, "F");
+  list.AddResultRow("c", "Old", "", 5, 6, "F");
+  list.RenameMM("old", "other");
+  EXPECT_EQ(list.Row(0).MemoryManager, "other");
+  EXPECT_EQ(list.Row(0).CurrentSession, "T");
+  EXPECT_EQ(list.Row(2).MemoryManager, "Old");
+  EXPECT_EQ(ReadFile(path), "a;other;1;2;\r\nb;other;3;4;\r\nc;Old;5;6;\r\n");
+}
+
+TEST_F(ResultsListTest, RenamingToAnEmptyNameChangesNothing) {
+  list.AddResultRow("a", "old", "", 1, 2, "T");
+  list.RenameMM("old", "");
+  EXPECT_EQ(list.Row(0).MemoryManager, "old");
+  EXPECT_EQ(ReadFile(path), "a;old;1;2;\r\n");
+}
+
+TEST_F(ResultsListTest, DeleteAllEmptiesTheListAndDeletesTheFile) {
+  list.AddResultRow("a", "mm", "", 1, 2, "T");
+  list.SaveResults();
+  list.DeleteAllResults();
+  EXPECT_EQ(list.ResultCount(), 0);
+  EXPECT_FALSE(FileExists(path));
+  EXPECT_NO_THROW(list.DeleteAllResults());
+}
+
+// ---- Saves that never damage the file ----
+
+TResultsList ListOfRows(const std::string& path, int rows, const std::string& memoryManager) {
+  TResultsList list(path);
+  for (int i = 0; i < rows; ++i)
+    list.AddResultRow("Benchmark number " + std::to_string(i), memoryManager, "20260102 03:04:05.006", i,
+                      i * 3, "T");
+  return list;
+}
+
+TEST_F(ResultsListTest, FailedWriteLeavesTheOldFileAsItWas) {
+  ListOfRows(path, 3, "old").SaveResults();
+  const std::string before = ReadFile(path);
+  const TResultsList big = ListOfRows(path, 10000, "new");
+  // A file-size limit makes the write fail as a full disk would.
+  rlimit saved;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  const auto previous = signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = saved;
+  limit.rlim_cur = 4096;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  bool failed = false;
+  try {
+    big.SaveResults();
+  } catch (const EOSError&) {
+    failed = true;
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, previous);
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(ReadFile(path), before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+}
+
+TEST_F(ResultsListTest, SaveKilledAtAnyPointOfItsWriteLeavesTheOldFileWhole) {
+  ListOfRows(path, 3, "old").SaveResults();
+  const std::string before = ReadFile(path);
+  const TResultsList big = ListOfRows(path, 10000, "new");
+  big.SaveResults();
+  const std::string after = ReadFile(path);
+  // With a file-size limit and the default action of SIGXFSZ, the kernel kills the saving
+  // process the moment its write reaches the limit.
+  for (const rlim_t killAt : {rlim_t{0}, rlim_t{1}, rlim_t{4095}, rlim_t{65536}, rlim_t{after.size() / 2},
+                              rlim_t{after.size() - 1}}) {
+    ReplaceFileAtomically(path, before);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      signal(SIGXFSZ, SIG_DFL);
+      const rlimit limit{killAt, killAt};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      big.SaveResults();
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "killed at " << killAt;
+    EXPECT_EQ(ReadFile(path), before) << "killed at " << killAt;
+  }
+  big.SaveResults();
+  EXPECT_EQ(ReadFile(path), after);
+}
+
+}  // namespace
