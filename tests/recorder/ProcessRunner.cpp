@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -64,6 +65,32 @@ void removeTree(const std::string &dir)
 {
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
+}
+
+bool hasLineWith(const std::string &text, const std::string &first, const std::string &second)
+{
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        size_t at = line.find(first);
+        if (at != std::string::npos && line.find(second, at + first.size()) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+bool replayCheckAccepts(const std::string &program, const std::string &log, std::string &output)
+{
+    const std::string outputFile = log + ".check.txt";
+    RunOptions run;
+    run.argv = {program, "--check-log", log};
+    run.env = {"PATH=/usr/bin:/bin"};
+    run.outputFile = outputFile;
+    const int status = runProgram(run);
+    output = readText(outputFile);
+    std::filesystem::remove(outputFile);
+    return status == 0 && hasLineWith(output, "Records outside the format:", " 0") &&
+           output.find("Valid: the replays play this log") != std::string::npos;
 }
 
 } // namespace quillbar::recorder::test

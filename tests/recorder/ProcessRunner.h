@@ -25,4 +25,11 @@ std::string makeTempDir(const std::string &tag);
 
 void removeTree(const std::string &dir);
 
+// True when some line of text holds both pieces, the first before the second.
+bool hasLineWith(const std::string &text, const std::string &first, const std::string &second);
+
+// Runs the program's --check-log on a log; true when it exits 0 saying the
+// replays play the log. The program's output goes to output.
+bool replayCheckAccepts(const std::string &program, const std::string &log, std::string &output);
+
 } // namespace quillbar::recorder::test

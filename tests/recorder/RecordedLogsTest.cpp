@@ -1,10 +1,12 @@
 // Long tests: each named replay log is recorded twice by record-logs.sh into
 // two fresh folders; both files must be byte-identical, inside the format, of
 // 10 to 40 MB, and the logs of the multi-threaded replays must stay under 60 MB
-// of live blocks.
+// of live blocks. A recorded log must also pass the program's --check-log and
+// be played by its named replay.
 #include "LogStats.h"
 #include "ProcessRunner.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 using namespace quillbar::recorder::test;
@@ -16,6 +18,7 @@ namespace {
 struct NamedLog {
     const char *file;
     bool multiThreaded;
+    const char *replay; // the name of the replay benchmark that plays it
 };
 
 void PrintTo(const NamedLog &log, std::ostream *os)
@@ -73,15 +76,41 @@ TEST_P(NamedLogRecording, TwoRecordingsAreIdenticalAndInsideTheLimits)
     }
 }
 
+// The program accepts the log and its named replay plays it (beside a copy of
+// the program, so that the build's own folder stays as it is).
+TEST_P(NamedLogRecording, NamedReplayPlaysTheLog)
+{
+#ifndef QB_REPLAY_PROGRAM
+    GTEST_SKIP() << "built without the glibc build of the program";
+#else
+    ASSERT_EQ(record(dirs[0]), 0) << readText(dirs[0] + "/record-output.txt");
+    std::string check;
+    EXPECT_TRUE(replayCheckAccepts(QB_REPLAY_PROGRAM, dirs[0] + "/" + GetParam().file, check))
+        << check;
+
+    const std::string program = dirs[0] + "/quillbar-vu-glibc";
+    std::filesystem::copy_file(QB_REPLAY_PROGRAM, program);
+    RunOptions replay;
+    replay.argv = {program, "--run", GetParam().replay};
+    replay.env = {"PATH=/usr/bin:/bin"};
+    replay.cwd = dirs[0];
+    replay.outputFile = dirs[0] + "/replay.txt";
+    EXPECT_EQ(runProgram(replay), 0);
+    const std::string output = readText(replay.outputFile);
+    EXPECT_TRUE(hasLineWith(output, GetParam().replay, "MTicks =")) << output;
+#endif
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Logs, NamedLogRecording,
-    ::testing::Values(NamedLog{"Reservations_System_MMUsage.log", false},
-                      NamedLog{"XMLParser_MMUsage.log", false},
-                      NamedLog{"Document_Classification_MMUsage.log", false},
-                      NamedLog{"Corvane_MMUsage.log", true},
-                      NamedLog{"TesselCom+Server_MMUsage.log", true},
-                      NamedLog{"WebBroker_MMUsage.log", true},
-                      NamedLog{"TwinView3_MMUsage.log", true}),
+    ::testing::Values(
+        NamedLog{"Reservations_System_MMUsage.log", false, "Replay: Reservations System"},
+        NamedLog{"XMLParser_MMUsage.log", false, "Replay: XML Parser"},
+        NamedLog{"Document_Classification_MMUsage.log", false, "Replay: Document Classification"},
+        NamedLog{"Corvane_MMUsage.log", true, "Replay: Corvane - 16 threads"},
+        NamedLog{"TesselCom+Server_MMUsage.log", true, "Replay: Tessel COM+ Server - 4 threads"},
+        NamedLog{"WebBroker_MMUsage.log", true, "Replay: Webbroker - 8 thread(s)"},
+        NamedLog{"TwinView3_MMUsage.log", true, "Replay: Twinview 3 - 4 threads"}),
     [](const ::testing::TestParamInfo<NamedLog> &info) {
         std::string name = info.param.file;
         name = name.substr(0, name.find("_MMUsage"));
