@@ -1,6 +1,7 @@
 #include "sysinfo/SystemInfoUnit.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdarg>
 #include <cstdio>

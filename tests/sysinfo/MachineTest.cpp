@@ -1,12 +1,16 @@
 // The environment report of this machine, checked against what the kernel reports.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <cmath>
 #include <map>
 #include <regex>
 #include <sstream>
+#include <thread>
 #include <vector>
 
+#include "platform/Errors.h"
 #include "platform/Files.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "tests/support/ChildProcess.h"
@@ -108,6 +112,21 @@ TEST(ThisMachine, OddApicIdAsTheKernelReportsTheInitialIdentifiers) {
     counts.LogicalCount = count;
     EXPECT_EQ(HasOddApicId(counts), expected) << count << " processors";
   }
+}
+
+TEST(ThisMachine, AThreadRestrictedToAProcessorRunsThere) {
+  const std::vector<int> allowed = AllowedProcessors();
+  ASSERT_FALSE(allowed.empty());
+  int ranOn = -1;
+  std::thread([&] {
+    RestrictCurrentThreadToProcessor(allowed.back());
+    ranOn = sched_getcpu();
+  }).join();
+  EXPECT_EQ(ranOn, allowed.back());
+  // A processor the process may not use, or none at all, is refused with the system's error.
+  EXPECT_THROW(RestrictCurrentThreadToProcessor(-1), EOSError);
+  EXPECT_THROW(RestrictCurrentThreadToProcessor(CPU_SETSIZE), EOSError);
+  EXPECT_THROW(RestrictCurrentThreadToProcessor(CPU_SETSIZE - 1), EOSError);
 }
 
 TEST(ThisMachine, CountsAsTheSystemReportsThem) {
