@@ -1,0 +1,48 @@
+// The batch switches: which one is present, and the order in which they decide.
+#include <gtest/gtest.h>
+
+#include "ui/BatchSwitches.h"
+
+namespace {
+
+struct TSwitchCase {
+  std::vector<std::string> Args;
+  bool SmokeTest;
+  bool ClearResults;
+  TBatchAction Action;
+};
+
+class BatchSwitches : public testing::TestWithParam<TSwitchCase> {};
+
+TEST_P(BatchSwitches, ReadsTheSwitchesInOrder) {
+  const TSwitchCase& c = GetParam();
+  const TBatchSwitches s = ReadBatchSwitches(c.Args);
+  EXPECT_EQ(s.SmokeTest, c.SmokeTest);
+  EXPECT_EQ(s.ClearResults, c.ClearResults);
+  EXPECT_EQ(s.Action, c.Action);
+}
+
+using A = TBatchAction;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BatchSwitches,
+    testing::Values(TSwitchCase{{}, false, false, A::None},
+                    TSwitchCase{{"-B"}, false, false, A::Benchmarks},
+                    TSwitchCase{{"-b"}, false, false, A::Benchmarks},
+                    TSwitchCase{{"/B"}, false, false, A::Benchmarks},
+                    TSwitchCase{{"/b"}, false, false, A::Benchmarks},
+                    TSwitchCase{{"-Bx"}, false, false, A::None},
+                    TSwitchCase{{"B"}, false, false, A::None},
+                    TSwitchCase{{"--B"}, false, false, A::None},
+                    TSwitchCase{{"-"}, false, false, A::None},
+                    TSwitchCase{{"-V", "-B"}, false, false, A::Benchmarks},
+                    TSwitchCase{{"-B", "-V"}, false, false, A::Benchmarks},
+                    TSwitchCase{{"-EV", "-RV", "-V"}, false, false, A::BothValidations},
+                    TSwitchCase{{"-ev", "/Rv"}, false, false, A::Validations},
+                    TSwitchCase{{"/eV"}, false, false, A::ExtraValidations},
+                    TSwitchCase{{"-c"}, false, true, A::None},
+                    TSwitchCase{{"/C", "-B"}, false, true, A::Benchmarks},
+                    TSwitchCase{{"-smoketest", "-C", "-B"}, true, false, A::None},
+                    TSwitchCase{{"-B", "/SMOKETEST"}, true, false, A::None},
+                    TSwitchCase{{"unknown", "-x", "/"}, false, false, A::None}));
+
+}  // namespace

@@ -1,0 +1,642 @@
+// The main window on the offscreen platform: creation, the benchmark list and its
+// menu, the run commands, the batch switches, the results list and its tool buttons,
+// the scores, the validation display and the close handler.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+#include "framework/BuildNames.h"
+#include "results/DelimitedText.h"
+#include "sysinfo/SystemInfoUnit.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/DisplayFormats.h"
+#include "ui/QuillbarApplication.h"
+#include "ui/RenameMMForm.h"
+
+namespace {
+
+const QColor Lime(0, 255, 0);
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& contents) {
+  std::ofstream(path, std::ios::binary) << contents;
+}
+
+bool Exists(const std::string& path) { return QFile::exists(QString::fromStdString(path)); }
+
+QColor Background(const QWidget* widget) { return widget->palette().color(QPalette::Base); }
+QColor NormalBackground(const QWidget* widget) { return QApplication::palette(widget).color(QPalette::Base); }
+
+void RestoreCursor() {
+  while (QGuiApplication::overrideCursor() != nullptr) QGuiApplication::restoreOverrideCursor();
+}
+
+// ---- Creation ----
+
+TEST(BenchmarkForm, ListShowsEveryRegisteredBenchmarkWithDefaultMarksAndFirstSelected) {
+  TFormFolder folder;
+  auto form = NewForm(folder);
+  QTreeWidget* list = form->ListViewBenchmarks;
+  ASSERT_EQ(list->topLevelItemCount(), 47);
+  EXPECT_EQ(CheckedCount(list), 46);
+  for (int i = 0; i < 47; ++i) {
+    const TBenchmarkClass& c = *BenchmarkRegistry[i];
+    const QTreeWidgetItem* item = list->topLevelItem(i);
+    EXPECT_EQ(item->checkState(0) == Qt::Checked, c.IsDefaultBenchmark()) << i;
+    EXPECT_EQ(item->data(0, Qt::UserRole).toInt(), i);
+    EXPECT_EQ(item->text(0).toStdString(), c.GetBenchmarkName());
+    EXPECT_EQ(item->text(1).toStdString(), CategoryNames[c.GetCategory()]);
+    EXPECT_EQ(item->text(5).toStdString(), FormatGlobalWeight(GlobalWeights[i]));
+    EXPECT_EQ(item->text(2).toStdString(), FormatGlobalWeight(c.GetSpeedWeight()));
+    EXPECT_EQ(item->text(4).toStdString(), FormatGlobalWeight(c.GetRelativeWeight()));
+  }
+  EXPECT_EQ(list->currentItem(), list->topLevelItem(0));
+  EXPECT_TRUE(list->topLevelItem(0)->isSelected());
+  EXPECT_EQ(form->mBenchmarkDescription->toPlainText().toStdString(),
+            QString::fromStdString(BenchmarkRegistry[0]->GetBenchmarkDescription())
+                .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                .toStdString());
+  EXPECT_EQ(list->headerItem()->text(3), QStringLiteral("Mem Usage Weigth"));
+  EXPECT_EQ(list->columnWidth(3), 110);
+}
+
+TEST(BenchmarkForm, MemoryWeightIsTheRestOfTheSpeedWeight) {
+  TFormFolder folder;
+  auto form = NewForm(folder);
+  for (int i = 0; i < 47; ++i) {
+    const double speed = BenchmarkRegistry[i]->GetSpeedWeight();
+    EXPECT_EQ(form->ListViewBenchmarks->topLevelItem(i)->text(3).toStdString(), FormatGlobalWeight(1.0 - speed));
+  }
+}
+
+TEST(BenchmarkForm, WeightsFollowTheLocalesDecimalSeparator) {
+  TFormFolder folder;
+  EnsureTestApplication();
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  auto form = NewForm(folder);
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  int fractional = 0;
+  for (int i = 0; i < 47; ++i) {
+    const QString text = form->ListViewBenchmarks->topLevelItem(i)->text(5);
+    EXPECT_FALSE(text.contains(u'.')) << text.toStdString();
+    fractional += text.contains(u',');
+  }
+  EXPECT_GT(fractional, 0);
+}
+
+TEST(BenchmarkForm, CreationSetsCaptionEnvironmentTabAndValidationCaptions) {
+  TFormFolder folder;
+  auto form = NewForm(folder);
+  EXPECT_EQ(form->windowTitle().toStdString(), std::string("Quillbar MM challenge V&U ") + ProgramVersion() + " - " +
+                                                   MMName + "   " + CompilerName);
+  const QStringList environment = MemoLines(form->MemoCPU);
+  ASSERT_EQ(environment.size(), 3);
+  EXPECT_EQ(environment[0].toStdString(), ProcessorDescription());
+  EXPECT_TRUE(environment[1].isEmpty());
+  EXPECT_EQ(environment[2].toStdString(), OSDescription());
+  EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheetResults);
+  EXPECT_EQ(form->ValidateButton->text(), QStringLiteral("Passes Validations"));
+  EXPECT_EQ(form->ValidateButton->palette().color(QPalette::ButtonText), QColor(0, 128, 0));
+  EXPECT_EQ(form->ExtraValidateButton->text(), QStringLiteral("No QuillBar Quality Label"));
+  EXPECT_EQ(form->ExtraValidateButton->palette().color(QPalette::ButtonText), QColor(255, 0, 0));
+  EXPECT_FALSE(form->ValidationDone || form->ExtraValidationDone || form->BenchmarkEntryAdded);
+  EXPECT_TRUE(form->MemoValidation->toPlainText().isEmpty());
+  EXPECT_FALSE(form->bGraph->isEnabled());
+  EXPECT_FALSE(form->bGraph->toolTip().isEmpty());
+}
+
+TEST(BenchmarkForm, TheDesignedControlsAndTabs) {
+  TFormFolder folder;
+  auto form = NewForm(folder, {}, false);
+  EXPECT_EQ(form->size(), QSize(898, 600));
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("Quillbar MM challenge V&U"));
+  const QStringList tabs{"Benchmark Results", "Validation Results", "Progress", "Scores", "Environment"};
+  ASSERT_EQ(form->PageControl1->count(), 5);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(form->PageControl1->tabText(i), tabs[i]);
+  const QStringList tools{"Copy to Clipboard", "Rename MM", "Delete results for MM", "Delete All Results"};
+  const QToolButton* buttons[] = {form->ToolButtonCopyResults, form->bRenameMM, form->ToolButton1,
+                                  form->ToolButtonDeleteResults};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(buttons[i]->text(), tools[i]);
+    EXPECT_FALSE(buttons[i]->icon().isNull()) << i;
+    EXPECT_EQ(buttons[i]->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+  }
+  QStringList menu;
+  for (const QAction* action : form->PopupMenuBenchmarks->actions())
+    menu << (action->isSeparator() ? QStringLiteral("-") : action->text());
+  EXPECT_EQ(menu, (QStringList{"Clear All Check Marks", "Check All Benchmarks", "-", "Check All Default Benchmarks"}));
+  EXPECT_EQ(form->ListViewResults->headerItem()->text(4), QStringLiteral("Peak Addr Space (K)"));
+  EXPECT_TRUE(form->ListViewResults->isColumnHidden(5));
+  EXPECT_TRUE(form->mResults->font().fixedPitch() || QFontInfo(form->mResults->font()).fixedPitch());
+}
+
+TEST(BenchmarkForm, ResizingWidensTheBenchmarksAndKeepsButtonsAtTheirEdges) {
+  TFormFolder folder;
+  auto form = NewForm(folder, {}, false);
+  form->show();
+  QCoreApplication::processEvents();
+  form->centralWidget()->layout()->activate();
+  const auto rightGap = [&](const QWidget* w) { return form->width() - w->mapTo(form.get(), QPoint(w->width(), 0)).x(); };
+  const auto bottomGap = [&](const QWidget* w) { return form->height() - w->mapTo(form.get(), QPoint(0, w->height())).y(); };
+  const int groupWidth = form->GroupBoxBenchmarks->width();
+  const int listHeight = form->ListViewBenchmarks->height();
+  const QSize pages = form->PageControl1->size();
+  const int closeRight = rightGap(form->bClose), closeBottom = bottomGap(form->bClose);
+  const int runRight = rightGap(form->ExtraValidateButton);
+  form->resize(1200, 800);
+  QCoreApplication::processEvents();
+  form->centralWidget()->layout()->activate();
+  EXPECT_EQ(form->GroupBoxBenchmarks->width(), groupWidth + 302);
+  EXPECT_EQ(form->ListViewBenchmarks->height(), listHeight);
+  EXPECT_EQ(form->PageControl1->size(), pages + QSize(302, 200));
+  EXPECT_EQ(rightGap(form->bClose), closeRight);
+  EXPECT_EQ(bottomGap(form->bClose), closeBottom);
+  EXPECT_EQ(rightGap(form->ExtraValidateButton), runRight);
+}
+
+TEST(BenchmarkForm, ExecutableCopyIsMadeOnceAndNotFromTheCopy) {
+  TFormFolder folder;
+  const std::string copyName = std::string("quillbar-vu-test_") + CompilerName + "_" + MMName;
+  NewForm(folder);
+  ASSERT_EQ(folder.FileNames(), (std::vector<std::string>{"quillbar-vu-test", copyName}));
+  EXPECT_EQ(ReadFile(folder.Path(copyName)), ReadFile(folder.Path("quillbar-vu-test")));
+  struct stat st;
+  ASSERT_EQ(stat(folder.Path(copyName).c_str(), &st), 0);
+  EXPECT_TRUE(st.st_mode & S_IXUSR);
+
+  // Started as the copy: no further copy.
+  EnsureTestApplication();
+  TBenchmarkFormFiles files = folder.Files();
+  files.ExecutablePath = folder.Path(copyName);
+  TfBenchmark fromCopy({}, files);
+  fromCopy.FormCreate();
+  EXPECT_EQ(folder.FileNames(), (std::vector<std::string>{"quillbar-vu-test", copyName}));
+
+  // Started under the other name again: the copy is overwritten.
+  WriteFile(folder.Path(copyName), "stale");
+  NewForm(folder);
+  EXPECT_EQ(ReadFile(folder.Path(copyName)), ReadFile(folder.Path("quillbar-vu-test")));
+}
+
+TEST(BenchmarkForm, AFailedCopyIsIgnored) {
+  TFormFolder folder;
+  EnsureTestApplication();
+  TBenchmarkFormFiles files = folder.Files();
+  files.ExecutablePath = folder.Path("missing-executable");
+  TfBenchmark form({}, files);
+  EXPECT_NO_THROW(form.FormCreate());
+  EXPECT_EQ(form.ListViewBenchmarks->topLevelItemCount(), 47);
+}
+
+// ---- The benchmark list and its menu ----
+
+TEST(BenchmarkForm, MenuCommandsSetTheCheckMarks) {
+  TFormFolder folder;
+  auto form = NewForm(folder);
+  QTreeWidget* list = form->ListViewBenchmarks;
+  form->PopupClearAllCheckMarks->trigger();
+  EXPECT_EQ(CheckedCount(list), 0);
+  form->PopupSelectAllCheckMarks->trigger();
+  EXPECT_EQ(CheckedCount(list), 47);
+  list->topLevelItem(3)->setCheckState(0, Qt::Unchecked);
+  form->PopupCheckAllDefaultBenchmarks->trigger();
+  EXPECT_EQ(CheckedCount(list), 46);
+  for (int i = 0; i < 47; ++i)
+    EXPECT_EQ(list->topLevelItem(i)->checkState(0) == Qt::Checked, BenchmarkRegistry[i]->IsDefaultBenchmark()) << i;
+  form->PopupClearAllCheckMarks->trigger();
+  form->PopupCheckAllDefaultBenchmarks->trigger();
+  EXPECT_EQ(CheckedCount(list), 46);
+}
+
+TEST(BenchmarkForm, SelectingShowsTheDescriptionAndDeselectingKeepsIt) {
+  TQuickClass quick;
+  TRegistrySubstitute substitute(5, quick);
+  TFormFolder folder;
+  auto form = NewForm(folder);
+  form->ListViewBenchmarks->setCurrentItem(form->ListViewBenchmarks->topLevelItem(5));
+  EXPECT_EQ(form->mBenchmarkDescription->toPlainText(), QStringLiteral("Allocates one block."));
+  form->ListViewBenchmarks->clearSelection();
+  EXPECT_EQ(form->mBenchmarkDescription->toPlainText(), QStringLiteral("Allocates one block."));
+  form->ListViewBenchmarksSelectItem(nullptr, true);
+  form->ListViewBenchmarksSelectItem(form->ListViewBenchmarks->topLevelItem(0), false);
+  EXPECT_EQ(form->mBenchmarkDescription->toPlainText(), QStringLiteral("Allocates one block."));
+}
+
+// ---- The run commands ----
+
+TEST(BenchmarkForm, RunSelectedWithNothingSelectedChangesNothing) {
+  TFormFolder folder;
+  auto form = NewForm(folder);
+  form->ListViewBenchmarks->clearSelection();
+  form->bRunSelectedBenchmark->click();
+  EXPECT_TRUE(form->mResults->toPlainText().isEmpty());
+  EXPECT_TRUE(form->RunTimeEdit->text().isEmpty());
+  EXPECT_EQ(form->bRunSelectedBenchmark->text(), QStringLiteral("Run Selected Benchmark"));
+  EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheetResults);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(folder.FileNames().size(), 2u);  // the executable and its copy only
+}
+
+TEST(BenchmarkForm, RunAllWithNoneCheckedWritesTheBannersAndTheSummary) {
+  TFormFolder folder;
+  auto form = NewForm(folder);
+  form->PopupClearAllCheckMarks->trigger();
+  form->bRunAllCheckedBenchmarks->click();
+  EXPECT_EQ(MemoLines(form->mResults),
+            (QStringList{"***Running All Checked Benchmarks***", "***All Checked Benchmarks Done***"}));
+  EXPECT_EQ(form->ResultCount(), 0);
+  EXPECT_FALSE(Exists(folder.Files().ResultsFile));
+  ASSERT_TRUE(Exists(folder.Files().SummaryFile));
+  EXPECT_EQ(ReadFile(folder.Files().SummaryFile).rfind("Summary report for Memory Manager challenge ", 0), 0u);
+  // A near-zero elapsed time on the 12-hour clock of en_US.
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^Benchmark Time: 12:00:0\\d AM$"))
+                  .match(form->RunTimeEdit->text())
+                  .hasMatch())
+      << form->RunTimeEdit->text().toStdString();
+  EXPECT_EQ(Background(form->RunTimeEdit), NormalBackground(form->RunTimeEdit));
+  EXPECT_EQ(form->bRunAllCheckedBenchmarks->text(), QStringLiteral("Run All Checked Benchmarks"));
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(form->isEnabled());
+}
+
+TEST(BenchmarkForm, ASkippedBenchmarkLeavesItsSkippedLine) {
+  TUnrunnableClass unrunnable;
+  TRegistrySubstitute substitute(0, unrunnable);
+  TFormFolder folder;
+  auto form = NewForm(folder);
+  form->bRunSelectedBenchmark->click();
+  EXPECT_EQ(MemoLines(form->mResults).last(), QStringLiteral("Unrunnable test bench: Skipped"));
+  EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheetProgress);
+  EXPECT_EQ(form->ResultCount(), 0);
+  EXPECT_FALSE(form->BenchmarkEntryAdded);
+  EXPECT_TRUE(Exists(folder.Files().SummaryFile));
+  EXPECT_TRUE(form->RunTimeEdit->text().startsWith(QStringLiteral("Benchmark Time: ")));
+}
+
+TEST(BenchmarkForm, RunSelectedRecordsTheRowSavesAndShowsTheScores) {
+  TQuickClass quick;
+  TRegistrySubstitute substitute(0, quick);
+  TFormFolder folder;
+  auto form = NewForm(folder);
+  form->bRunSelectedBenchmark->click();
+  const QStringList progress = MemoLines(form->mResults);
+  ASSERT_EQ(progress.size(), 1);
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d Quick test bench {29}  MTicks = +\\d+    Mem = +\\d+$"))
+                  .match(progress[0])
+                  .hasMatch())
+      << progress[0].toStdString();
+  ASSERT_EQ(form->ListViewResults->topLevelItemCount(), 1);
+  const QTreeWidgetItem* row = form->ListViewResults->topLevelItem(0);
+  EXPECT_EQ(row->text(0), QStringLiteral("Quick test bench"));
+  EXPECT_EQ(row->text(1).toStdString(), ResultMMName);
+  EXPECT_EQ(row->text(5), QStringLiteral("T"));
+  EXPECT_TRUE(form->BenchmarkEntryAdded);
+  const std::vector<std::string> saved = SplitTextLines(ReadFile(folder.Files().ResultsFile));
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].rfind("\"Quick test bench\";", 0), 0u);
+  const QString scores = form->MemoScores->toPlainText();
+  EXPECT_TRUE(scores.startsWith(QStringLiteral("Average Total Performance: (Scaled so that the winner = 100%)")));
+  EXPECT_TRUE(scores.contains(QString::fromUtf8(ResultMMName)));
+  // The summary repeats the Scores tab after its header lines.
+  const std::string summary = ReadFile(folder.Files().SummaryFile);
+  EXPECT_NE(summary.find("\r\n\r\n\r\nAverage Total Performance"), std::string::npos);
+  EXPECT_EQ(form->bRunSelectedBenchmark->text(), QStringLiteral("Run Selected Benchmark"));
+}
+
+TEST(BenchmarkForm, RunAllRunsTheCheckedOnesInOrderAndPausesAfterEach) {
+  TQuickClass quick;
+  TUnrunnableClass unrunnable;
+  TRegistrySubstitute first(0, quick), second(2, unrunnable);
+  TFormFolder folder;
+  auto form = NewForm(folder);
+  form->PopupClearAllCheckMarks->trigger();
+  form->ListViewBenchmarks->topLevelItem(0)->setCheckState(0, Qt::Checked);
+  form->ListViewBenchmarks->topLevelItem(2)->setCheckState(0, Qt::Checked);
+  QElapsedTimer timer;
+  timer.start();
+  form->bRunAllCheckedBenchmarks->click();
+  EXPECT_GE(timer.elapsed(), 2000);  // one second after each, the skipped one included
+  const QStringList progress = MemoLines(form->mResults);
+  ASSERT_EQ(progress.size(), 4);
+  EXPECT_EQ(progress[0], QStringLiteral("***Running All Checked Benchmarks***"));
+  EXPECT_TRUE(progress[1].contains(QStringLiteral("Quick test bench")));
+  EXPECT_EQ(progress[2], QStringLiteral("Unrunnable test bench: Skipped"));
+  EXPECT_EQ(progress[3], QStringLiteral("***All Checked Benchmarks Done***"));
+  EXPECT_EQ(form->ResultCount(), 1);
+  EXPECT_EQ(form->ListViewBenchmarks->currentItem(), form->ListViewBenchmarks->topLevelItem(2));
+  EXPECT_TRUE(Exists(folder.Files().ResultsFile));
+}
+
+TEST(BenchmarkForm, AnErrorEndsTheCommandAndLeavesTheBusyState) {
+  TQuickClass quick;
+  TFailingClass failing;
+  TRegistrySubstitute first(0, failing), second(1, quick);
+  TFormFolder folder;
+  auto form = NewForm(folder);
+  form->PopupClearAllCheckMarks->trigger();
+  form->ListViewBenchmarks->topLevelItem(0)->setCheckState(0, Qt::Checked);
+  form->ListViewBenchmarks->topLevelItem(1)->setCheckState(0, Qt::Checked);
+  form->bRunAllCheckedBenchmarks->click();
+  EXPECT_EQ(TQuillbarApplication::LastReportedError(), QStringLiteral("Out of memory"));
+  EXPECT_EQ(form->RunTimeEdit->text(), QStringLiteral("Running"));
+  EXPECT_EQ(Background(form->RunTimeEdit), Lime);
+  EXPECT_EQ(form->bRunAllCheckedBenchmarks->text(), QStringLiteral("Running"));
+  EXPECT_NE(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(form->ResultCount(), 0);  // the next benchmark did not run
+  EXPECT_FALSE(MemoLines(form->mResults).contains(QStringLiteral("***All Checked Benchmarks Done***")));
+  EXPECT_FALSE(Exists(folder.Files().ResultsFile));
+  EXPECT_FALSE(Exists(folder.Files().SummaryFile));
+  // The next command sets the cursor anew and restores it.
+  form->PopupClearAllCheckMarks->trigger();
+  form->bRunAllCheckedBenchmarks->click();
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  RestoreCursor();
+}
+
+TEST(BenchmarkForm, InBatchModeProgressLinesAlsoGoToStandardOutput) {
+  TUnrunnableClass unrunnable;
+  TRegistrySubstitute substitute(0, unrunnable);
+  TFormFolder folder;
+  auto form = NewForm(folder);
+  form->PopupClearAllCheckMarks->trigger();
+  form->ListViewBenchmarks->topLevelItem(0)->setCheckState(0, Qt::Checked);
+  form->BatchMode = true;
+  testing::internal::CaptureStdout();
+  form->bRunAllCheckedBenchmarks->click();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("***Running All Checked Benchmarks***\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(" Running Benchmark: Unrunnable test bench...\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nUnrunnable test bench: Skipped\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("***All Checked Benchmarks Done***\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Benchmark Time: "), std::string::npos) << out;
+
+  form->BatchMode = false;
+  testing::internal::CaptureStdout();
+  form->bRunAllCheckedBenchmarks->click();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// ---- The results list and its tool buttons ----
+
+class BenchmarkFormResults : public testing::Test {
+ protected:
+  void SetUp() override {
+    a_ = BenchmarkRegistry[0]->GetBenchmarkName();
+    b_ = BenchmarkRegistry[1]->GetBenchmarkName();
+    WriteFile(folder_.Files().ResultsFile, "\"" + a_ + "\";MMOne;100;2000;\"20240101 10:00:00.000\"\r\n\"" + b_ +
+                                               "\";MMTwo;50;1000;\"20240101 10:01:00.000\"\r\n\"" + b_ +
+                                               "\";MMOne;80;1500;\"20240101 10:02:00.000\"\r\n");
+    form_ = NewForm(folder_);
+  }
+
+  QStringList Column(int column) const {
+    QStringList texts;
+    for (int i = 0; i < form_->ListViewResults->topLevelItemCount(); ++i)
+      texts << form_->ListViewResults->topLevelItem(i)->text(column);
+    return texts;
+  }
+  void SelectRow(int row) { form_->ListViewResults->setCurrentItem(form_->ListViewResults->topLevelItem(row)); }
+  std::vector<std::string> FileLines() const { return SplitTextLines(ReadFile(folder_.Files().ResultsFile)); }
+
+  // Answers the rename dialog once it is shown; returns the name it showed.
+  std::shared_ptr<QString> AnswerRenameDialog(const QString& newName, QDialogButtonBox::StandardButton button) {
+    auto shown = std::make_shared<QString>(QStringLiteral("(no dialog)"));
+    QTimer::singleShot(0, [=] {
+      auto* dialog = qobject_cast<TfRenameMM*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      *shown = dialog->eMMName->text();
+      dialog->eMMName->setText(newName);
+      dialog->Buttons->button(button)->click();
+    });
+    // Never leave a test waiting on a dialog that was not answered.
+    QTimer::singleShot(5000, [] {
+      if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    return shown;
+  }
+
+  TFormFolder folder_;
+  std::unique_ptr<TfBenchmark> form_;
+  std::string a_, b_;
+};
+
+TEST_F(BenchmarkFormResults, ReloadShowsTheFileSelectsTheFirstRowAndSizesTheColumns) {
+  EXPECT_EQ(Column(1), (QStringList{"MMOne", "MMTwo", "MMOne"}));
+  EXPECT_EQ(Column(5), (QStringList{"F", "F", "F"}));
+  EXPECT_EQ(Column(3), (QStringList{"100", "50", "80"}));
+  EXPECT_EQ(form_->ListViewResults->currentItem(), form_->ListViewResults->topLevelItem(0));
+  EXPECT_EQ(form_->ListViewResults->columnWidth(4), 120);
+  EXPECT_TRUE(form_->ListViewResults->isColumnHidden(5));
+  EXPECT_EQ(form_->ListViewResults->topLevelItem(0)->textAlignment(3) & Qt::AlignRight, Qt::AlignRight);
+  EXPECT_GE(form_->ListViewResults->columnWidth(0),
+            form_->ListViewResults->fontMetrics().horizontalAdvance(QString::fromStdString(b_)));
+  const QString scores = form_->MemoScores->toPlainText();
+  EXPECT_TRUE(scores.contains(QStringLiteral("  MMOne       : ")));
+  EXPECT_TRUE(scores.contains(QStringLiteral("  MMTwo       : ")));
+}
+
+TEST_F(BenchmarkFormResults, CopyToClipboardPutsTheListAsTabSeparatedText) {
+  form_->ToolButtonCopyResults->click();
+  const std::string text = QGuiApplication::clipboard()->text().toStdString();
+  EXPECT_EQ(text, form_->Results.CopyResultsText());
+  EXPECT_EQ(text.rfind("Benchmark\tMemory Manager\tTime Ran\tTicks (M)\tPeak Addr Space (K)\tCurrentSession\r\n", 0),
+            0u);
+  EXPECT_NE(text.find(b_ + "\tMMTwo\t20240101 10:01:00.000\t50\t1000\tF\r\n"), std::string::npos);
+}
+
+TEST_F(BenchmarkFormResults, DeleteResultsForMMRemovesEveryRowOfTheSelectedManager) {
+  SelectRow(2);
+  form_->ToolButton1->click();
+  EXPECT_EQ(Column(1), QStringList{"MMTwo"});
+  EXPECT_EQ(FileLines().size(), 1u);
+  EXPECT_FALSE(form_->MemoScores->toPlainText().contains(QStringLiteral("MMOne")));
+}
+
+TEST_F(BenchmarkFormResults, DeleteResultsForMMWithNothingSelectedDoesNothing) {
+  form_->ListViewResults->clearSelection();
+  form_->ToolButton1->click();
+  EXPECT_EQ(Column(1).size(), 3);
+  EXPECT_EQ(FileLines().size(), 3u);
+}
+
+TEST_F(BenchmarkFormResults, DeleteAllResultsEmptiesTheListTheFileAndTheScores) {
+  form_->ToolButtonDeleteResults->click();
+  EXPECT_EQ(form_->ListViewResults->topLevelItemCount(), 0);
+  EXPECT_EQ(form_->ResultCount(), 0);
+  EXPECT_FALSE(Exists(folder_.Files().ResultsFile));
+  EXPECT_TRUE(form_->MemoScores->toPlainText().isEmpty());
+}
+
+TEST_F(BenchmarkFormResults, RenameWithOKRenamesEveryRowOfTheManager) {
+  SelectRow(2);
+  auto shown = AnswerRenameDialog(QStringLiteral("MMThree"), QDialogButtonBox::Ok);
+  form_->bRenameMM->click();
+  EXPECT_EQ(*shown, QStringLiteral("MMOne"));
+  EXPECT_EQ(Column(1), (QStringList{"MMThree", "MMTwo", "MMThree"}));
+  EXPECT_EQ(Column(5), (QStringList{"F", "F", "F"}));
+  const std::vector<std::string> lines = FileLines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[0].find(";MMThree;"), std::string::npos);
+  EXPECT_TRUE(form_->MemoScores->toPlainText().contains(QStringLiteral("MMThree")));
+}
+
+TEST_F(BenchmarkFormResults, RenameOntoAnExistingNameMergesTheManagers) {
+  SelectRow(1);
+  AnswerRenameDialog(QStringLiteral("MMOne"), QDialogButtonBox::Ok);
+  form_->bRenameMM->click();
+  EXPECT_EQ(Column(1), (QStringList{"MMOne", "MMOne", "MMOne"}));
+  EXPECT_FALSE(form_->MemoScores->toPlainText().contains(QStringLiteral("MMTwo")));
+}
+
+TEST_F(BenchmarkFormResults, RenameCancelledOrEmptyChangesNothing) {
+  const std::string before = ReadFile(folder_.Files().ResultsFile);
+  SelectRow(0);
+  auto shown = AnswerRenameDialog(QStringLiteral("MMThree"), QDialogButtonBox::Cancel);
+  form_->bRenameMM->click();
+  EXPECT_EQ(*shown, QStringLiteral("MMOne"));
+  EXPECT_EQ(Column(1), (QStringList{"MMOne", "MMTwo", "MMOne"}));
+  AnswerRenameDialog(QString(), QDialogButtonBox::Ok);
+  form_->bRenameMM->click();
+  EXPECT_EQ(Column(1), (QStringList{"MMOne", "MMTwo", "MMOne"}));
+  EXPECT_EQ(ReadFile(folder_.Files().ResultsFile), before);
+}
+
+TEST_F(BenchmarkFormResults, RenameWithNothingSelectedShowsNoDialog) {
+  form_->ListViewResults->clearSelection();
+  auto shown = AnswerRenameDialog(QStringLiteral("MMThree"), QDialogButtonBox::Ok);
+  form_->bRenameMM->click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(*shown, QStringLiteral("(no dialog)"));
+  EXPECT_EQ(Column(1), (QStringList{"MMOne", "MMTwo", "MMOne"}));
+}
+
+TEST_F(BenchmarkFormResults, CopySummaryPutsTheTabSeparatedScoresOnTheClipboard) {
+  QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+  form_->btnCopySummary->click();
+  const QString text = QGuiApplication::clipboard()->text();
+  EXPECT_TRUE(text.startsWith(QStringLiteral("Average Total Performance: (Scaled so that the winner = 100%)\r\n")));
+  EXPECT_TRUE(text.contains(QStringLiteral("\r\nMMOne\t")));
+  EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n")));
+  // Without a results file the clipboard keeps its text.
+  form_->ToolButtonDeleteResults->click();
+  QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+  form_->btnCopySummary->click();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+}
+
+TEST_F(BenchmarkFormResults, AMalformedNumberKeepsTheScoresTextAndIsReported) {
+  const QString scores = form_->MemoScores->toPlainText();
+  WriteFile(folder_.Files().ResultsFile, ReadFile(folder_.Files().ResultsFile) + "\"x\";MMTwo;ten;1;\"\"\r\n");
+  EXPECT_THROW(form_->ShowScores(), EConvertError);
+  EXPECT_EQ(form_->MemoScores->toPlainText(), scores);
+  // As a command, the error reaches the default handler.
+  form_->btnCopySummary->click();
+  EXPECT_EQ(TQuillbarApplication::LastReportedError(), QStringLiteral("'ten' is not a valid integer value"));
+}
+
+TEST(BenchmarkFormCreation, AMalformedResultsFileEndsCreationWithTheConversionError) {
+  TFormFolder folder;
+  const std::string name = BenchmarkRegistry[0]->GetBenchmarkName();
+  WriteFile(folder.Files().ResultsFile,
+            "\"" + name + "\";MMOne;100;2000;\"t\"\r\n\"" + name + "\";MMOne;1x;2000;\"t\"\r\n");
+  auto form = NewForm(folder, {}, false);
+  try {
+    form->FormCreate();
+    FAIL() << "no error";
+  } catch (const EConvertError& e) {
+    EXPECT_STREQ(e.what(), "'1x' is not a valid integer value");
+  }
+  EXPECT_EQ(form->ListViewResults->topLevelItemCount(), 1);
+  EXPECT_EQ(form->ListViewBenchmarks->topLevelItemCount(), 47);
+}
+
+// ---- The validation display ----
+
+TEST(BenchmarkFormValidation, ProgressShowsTheStepInGreenUntilSomethingFailed) {
+  TFormFolder folder;
+  auto form = NewForm(folder);
+  form->ValidationProgress("Validate1", "");
+  EXPECT_EQ(form->RunTimeEdit->text(), QStringLiteral("Running Validate1..."));
+  EXPECT_EQ(MemoLines(form->MemoValidation), QStringList{"Running Validate1..."});
+  EXPECT_EQ(Background(form->MemoValidation), QColor(0, 128, 0));
+  form->ValidationProgress("Validate3", "Validate2;");
+  EXPECT_EQ(form->RunTimeEdit->text(), QStringLiteral("Running Validate3... - Failed: Validate2;"));
+  EXPECT_EQ(MemoLines(form->MemoValidation).last(), QStringLiteral("Running Validate3... - Failed: Validate2;"));
+  EXPECT_EQ(Background(form->MemoValidation), QColor(255, 0, 0));
+  form->ValidationNote("Validate3", "killed by SIGSEGV");
+  EXPECT_EQ(MemoLines(form->MemoValidation),
+            (QStringList{"Running Validate1...", "Running Validate3... - Failed: Validate2; (killed by SIGSEGV)"}));
+  EXPECT_TRUE(form->isEnabled());
+}
+
+TEST(BenchmarkFormValidation, BatchModeEchoesTheValidationLines) {
+  TFormFolder folder;
+  auto form = NewForm(folder);
+  form->BatchMode = true;
+  testing::internal::CaptureStdout();
+  form->ValidationProgress("Validate14", "Validate9;");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Running Validate14... - Failed: Validate9;\n");
+}
+
+// ---- Closing ----
+
+TEST(BenchmarkFormClose, ClosingSavesTheResultsWhenThereAreAny) {
+  TQuickClass quick;
+  TRegistrySubstitute substitute(0, quick);
+  TFormFolder folder;
+  auto form = NewForm(folder);
+  form->show();
+  form->bRunSelectedBenchmark->click();
+  ASSERT_TRUE(QFile::remove(QString::fromStdString(folder.Files().ResultsFile)));
+  EXPECT_TRUE(form->close());
+  EXPECT_EQ(SplitTextLines(ReadFile(folder.Files().ResultsFile)).size(), 1u);
+}
+
+TEST(BenchmarkFormClose, ClosingWithoutResultsWritesNoFile) {
+  TFormFolder folder;
+  auto form = NewForm(folder);
+  form->show();
+  EXPECT_TRUE(form->close());
+  EXPECT_FALSE(Exists(folder.Files().ResultsFile));
+}
+
+TEST(BenchmarkFormClose, AFailedSaveKeepsTheWindowOpen) {
+  TQuickClass quick;
+  TRegistrySubstitute substitute(0, quick);
+  TFormFolder folder;
+  TBenchmarkFormFiles files = folder.Files();
+  files.ResultsFile = folder.Path("missing-folder/results.csv");
+  EnsureTestApplication();
+  TfBenchmark form({}, files);
+  form.FormCreate();
+  form.show();
+  form.RecordResult({"Quick test bench", ResultMMName, "20240101 10:00:00.000", 1, 2});
+  EXPECT_FALSE(form.close());
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_FALSE(TQuillbarApplication::LastReportedError().isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// The batch switches on the main window: which command each command line presses,
+// and whether the program ends or stays open. These tests end the message loop, which
+// stops every later nested loop of the process, so they have an executable of their own.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
+#include <fstream>
+
+#include "framework/BenchmarkClassUnit.h"
+#include "tests/ui/UiTestSupport.h"
+
+namespace {
+
+bool Exists(const std::string& path) { return QFile::exists(QString::fromStdString(path)); }
+
+void WriteFile(const std::string& path, const std::string& contents) {
+  std::ofstream(path, std::ios::binary) << contents;
+}
+
+struct TCommandLineOutcome {
+  QStringList Progress;
+  bool Ended;
+  bool Visible;
+};
+
+// Creates the window with these arguments, clears the check marks so that a benchmark
+// batch runs nothing, and lets the posted command-line event run.
+TCommandLineOutcome RunCommandLine(const TFormFolder& folder, std::vector<std::string> arguments) {
+  auto form = NewForm(folder, std::move(arguments));
+  form->PopupClearAllCheckMarks->trigger();
+  form->show();
+  QCoreApplication::sendPostedEvents(form.get());
+  return {MemoLines(form->mResults), form->ProgramEnded, form->isVisible()};
+}
+
+const QStringList Banners{"***Running All Checked Benchmarks***", "***All Checked Benchmarks Done***"};
+
+TEST(BenchmarkFormCommandLine, DashOrSlashBInAnyCaseRunsTheBenchmarksAndEnds) {
+  for (const char* b : {"-b", "/B", "-B", "/b"}) {
+    TFormFolder folder;
+    const TCommandLineOutcome outcome = RunCommandLine(folder, {b});
+    EXPECT_EQ(outcome.Progress, Banners) << b;
+    EXPECT_TRUE(outcome.Ended) << b;
+    EXPECT_TRUE(Exists(folder.Files().SummaryFile)) << b;
+  }
+}
+
+TEST(BenchmarkFormCommandLine, BWithMoreCharactersStartsNothing) {
+  TFormFolder folder;
+  const TCommandLineOutcome outcome = RunCommandLine(folder, {"-Bx"});
+  EXPECT_TRUE(outcome.Progress.isEmpty());
+  EXPECT_FALSE(outcome.Ended);
+  EXPECT_TRUE(outcome.Visible);
+}
+
+TEST(BenchmarkFormCommandLine, BWithVRunsOnlyTheBenchmarks) {
+  TFormFolder folder;
+  auto form = NewForm(folder, {"-V", "/b"});
+  form->PopupClearAllCheckMarks->trigger();
+  QCoreApplication::sendPostedEvents(form.get());
+  EXPECT_EQ(MemoLines(form->mResults), Banners);
+  EXPECT_TRUE(MemoLines(form->MemoValidation).isEmpty());
+  EXPECT_FALSE(form->ValidationDone || form->ExtraValidationDone);
+  EXPECT_TRUE(form->ProgramEnded);
+}
+
+TEST(BenchmarkFormCommandLine, SmokeTestWithAnythingOnlyCloses) {
+  TFormFolder folder;
+  const TCommandLineOutcome outcome = RunCommandLine(folder, {"-B", "-C", "/smoketest"});
+  EXPECT_TRUE(outcome.Progress.isEmpty());
+  EXPECT_FALSE(outcome.Visible);
+  EXPECT_FALSE(outcome.Ended);
+  EXPECT_FALSE(Exists(folder.Files().SummaryFile));
+}
+
+TEST(BenchmarkFormCommandLine, UnknownArgumentsLeaveTheWindowOpen) {
+  TFormFolder folder;
+  const TCommandLineOutcome outcome = RunCommandLine(folder, {"B", "--x", "-", "/Bench"});
+  EXPECT_TRUE(outcome.Progress.isEmpty());
+  EXPECT_FALSE(outcome.Ended);
+  EXPECT_TRUE(outcome.Visible);
+}
+
+TEST(BenchmarkFormCommandLine, CAloneEmptiesTheResultsAndStaysOpen) {
+  TFormFolder folder;
+  const std::string name = BenchmarkRegistry[0]->GetBenchmarkName();
+  WriteFile(folder.Files().ResultsFile, "\"" + name + "\";MMOne;100;2000;\"20240101 10:00:00.000\"\r\n");
+  auto form = NewForm(folder, {"-c"});
+  ASSERT_EQ(form->ResultCount(), 1);
+  EXPECT_FALSE(form->MemoScores->toPlainText().isEmpty());
+  QCoreApplication::sendPostedEvents(form.get());
+  EXPECT_EQ(form->ResultCount(), 0);
+  EXPECT_EQ(form->ListViewResults->topLevelItemCount(), 0);
+  EXPECT_FALSE(Exists(folder.Files().ResultsFile));
+  EXPECT_TRUE(form->MemoScores->toPlainText().isEmpty());
+  EXPECT_FALSE(form->ProgramEnded);
+}
+
+TEST(BenchmarkFormCommandLine, NoArgumentsPostNothing) {
+  TFormFolder folder;
+  auto form = NewForm(folder);
+  form->PopupClearAllCheckMarks->trigger();
+  QCoreApplication::sendPostedEvents(form.get());
+  EXPECT_FALSE(form->BatchMode);
+  EXPECT_TRUE(form->mResults->toPlainText().isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// The main window: pick and run benchmarks, run the validations, read progress,
+// results, scores and the description of the machine; with command-line switches it
+// presses its own buttons and ends the program.
+#pragma once
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/RunProtocol.h"
+#include "results/BenchmarkResults.h"
+#include "results/ScoreModel.h"
+#include "results/ScoreReports.h"
+#include "ui/QtRegionalSettings.h"
+
+class QAction;
+class QGroupBox;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TMMValidation;
+
+// Program start: the toolkit, the main window, the message loop. The start-up steps
+// have run before. Returns the process's exit code.
+int RunMainWindow(int argc, char** argv);
+
+// The files the window works with; the defaults are those next to the executable.
+struct TBenchmarkFormFiles {
+  std::string ExecutablePath;  // the running executable, source of the executable copy
+  std::string ResultsFile;
+  std::string SummaryFile;
+};
+TBenchmarkFormFiles DefaultBenchmarkFormFiles();
+
+class TfBenchmark : public QMainWindow, public TRunHost {
+  Q_OBJECT
+
+ public:
+  // The arguments of the command line, without the program name.
+  explicit TfBenchmark(std::vector<std::string> arguments,
+                       TBenchmarkFormFiles files = DefaultBenchmarkFormFiles());
+  ~TfBenchmark() override;
+
+  // ---- Handlers ----
+  void FormCreate();
+  void FormClose();
+  void ListViewBenchmarksSelectItem(QTreeWidgetItem* item, bool selected);
+  void PopupClearAllCheckMarksClick();
+  void PopupSelectAllCheckMarksClick();
+  void PopupCheckAllDefaultBenchmarksClick();
+  void HandleCommandLine();
+  void bRunSelectedBenchmarkClick();
+  void bRunAllCheckedBenchmarksClick();
+  void ValidateButtonClick(QPushButton* sender);
+  void ValidationProgress(const std::string& validationName, const std::string& failedSoFar);
+  void ValidationNote(const std::string& validationName, const std::string& note);
+  void ToolButtonCopyResultsClick();
+  void bRenameMMClick();
+  void ToolButton1Click();
+  void ToolButtonDeleteResultsClick();
+  void btnCopySummaryClick();
+  void ReloadResults();
+  void ShowScores();
+  void WriteSummaryFile();
+
+  // ---- TRunHost ----
+  void ShowProgressPage() override;
+  void AppendProgressLine(const std::string& line) override;
+  void ReplaceLastProgressLine(const std::string& line) override;
+  void Pump() override;
+  void RecordResult(const TRunRecord& record) override;
+
+  // ---- State ----
+  const std::string& ResultsFile() const { return Results.FileName(); }
+  int ResultCount() const { return Results.ResultCount(); }
+  TResultsList Results;
+  // The validation component, owned by the window.
+  TMMValidation& Validation() { return *validation_; }
+  bool ValidationDone = false;
+  std::string ValidationFailures;
+  bool ExtraValidationDone = false;
+  std::string ExtraValidationFailures;
+  // Set with the session's first recorded result.
+  bool BenchmarkEntryAdded = false;
+  // Set while a batch switch runs its commands: every progress and validation line
+  // then also goes to standard output.
+  bool BatchMode = false;
+  // Set when a batch has ended the program (the message loop then returns 0).
+  bool ProgramEnded = false;
+
+  // ---- Controls ----
+  QGroupBox* GroupBoxBenchmarks;
+  QTreeWidget* ListViewBenchmarks;
+  QPlainTextEdit* mBenchmarkDescription;
+  QPushButton* bRunSelectedBenchmark;
+  QPushButton* bRunAllCheckedBenchmarks;
+  QLineEdit* RunTimeEdit;
+  QPushButton* ValidateButton;
+  QPushButton* ExtraValidateButton;
+  QTabWidget* PageControl1;
+  QWidget* TabSheetResults;
+  QWidget* TabSheetValidation;
+  QWidget* TabSheetProgress;
+  QWidget* TabSheetScores;
+  QWidget* TabSheetEnvironment;
+  QToolBar* ToolBarResults;
+  QToolButton* ToolButtonCopyResults;
+  QToolButton* bRenameMM;
+  QToolButton* ToolButton1;
+  QToolButton* ToolButtonDeleteResults;
+  QTreeWidget* ListViewResults;
+  QPlainTextEdit* MemoValidation;
+  QPlainTextEdit* mResults;
+  QPlainTextEdit* MemoScores;
+  QPlainTextEdit* MemoCPU;
+  QPushButton* bGraph;
+  QPushButton* btnCopySummary;
+  QPushButton* bClose;
+  QMenu* PopupMenuBenchmarks;
+  QAction* PopupClearAllCheckMarks;
+  QAction* PopupSelectAllCheckMarks;
+  QAction* PopupCheckAllDefaultBenchmarks;
+
+ protected:
+  void customEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CreateControls();
+  void ConnectHandlers();
+  void MakeExecutableCopy() const;
+  void FillBenchmarkList();
+  void SetBenchmarkChecks(bool (*checked)(int index));
+  void ShowResultsChange(TResultsChange change);
+  void AddResultsItem(int row);
+  int SelectedResultRow() const;
+  void BeginBusy(QPushButton* button);
+  void EndBusy(const char* timeCaption);
+  void SetBusyCursor(bool busy);
+  void EchoLine(const std::string& line) const;
+  void EndProgram();
+
+  const std::vector<std::string> arguments_;
+  const TBenchmarkFormFiles files_;
+  TQtRegionalSettings settings_;
+  TScoreModel scoreModel_;
+  std::unique_ptr<TMMValidation> validation_;
+  QElapsedTimer commandTimer_;
+};
