@@ -1,6 +1,5 @@
 #include "benchmarks/allocation/ReallocMemBenchmark.h"
 
-#include <algorithm>
 #include <cstdlib>
 
 #include "framework/Random.h"
@@ -25,12 +24,6 @@ class TReallocBenchClass final : public TBenchmarkClassOf<TReallocBench> {
 const TBenchmarkClass& TReallocBench::Class() {
   static const TReallocBenchClass descriptor;
   return descriptor;
-}
-
-TReallocBench::TReallocBench(const TBenchmarkClass& benchmarkClass)
-    : TQuillbarDEVazezmark(benchmarkClass) {
-  std::fill(std::begin(Pointers), std::end(Pointers), nullptr);
-  std::fill(std::begin(Sizes), std::end(Sizes), 0);
 }
 
 TReallocBench::~TReallocBench() {

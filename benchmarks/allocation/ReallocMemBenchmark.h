@@ -8,13 +8,14 @@ class TReallocBench : public TQuillbarDEVazezmark {
  public:
   static constexpr int BlockCount = 10000;
 
-  explicit TReallocBench(const TBenchmarkClass& benchmarkClass);
+  using TQuillbarDEVazezmark::TQuillbarDEVazezmark;
   // Frees every block still held, also after a run that ended with an error.
   ~TReallocBench() override;
   void RunBenchmark() override;
   static const TBenchmarkClass& Class();
 
-  // Part of the instance, so that the run's only traffic is the resizing itself.
-  void* Pointers[BlockCount];       // null = no block
-  std::int32_t Sizes[BlockCount];  // current size in bytes of the block at the same index
+  // Part of the instance, so that the run's only traffic is the resizing itself. The
+  // construction sets them to null and 0 after the base constructor.
+  void* Pointers[BlockCount] = {};       // null = no block
+  std::int32_t Sizes[BlockCount] = {};  // current size in bytes of the block at the same index
 };

@@ -14,7 +14,9 @@ class TSmallResizeBench : public TQuillbarDEVazezmark {
   using TQuillbarDEVazezmark::TQuillbarDEVazezmark;
 
   // Part of the instance, so that the run's only traffic is the blocks themselves.
-  void* Pointers[BlockCount];
+  // Initialised here: the compiler may drop the zero-fill of the instance block that
+  // comes before the constructor.
+  void* Pointers[BlockCount] = {};
 
  protected:
   // makeBlock(Pointers[i]) for every index, the peak sample, then FreeMem of every

@@ -1,0 +1,86 @@
+// Every block resize benchmark run by every built executable through "--run": the
+// run completes and prints its result line with a non-zero MTicks.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/Files.h"
+#include "tests/support/ChildProcess.h"
+
+namespace {
+
+std::vector<std::string> Managers() {
+  std::vector<std::string> result;
+  std::stringstream list(QB_MANAGER_LIST);
+  for (std::string item; std::getline(list, item, ',');) result.push_back(item);
+  return result;
+}
+
+const std::vector<std::string> Benchmarks = {"Fragmentation Test",     "ReallocMem benchmark",
+                                             "Block downsize",         "Small upsize benchmark",
+                                             "Small downsize benchmark", "Array Upsize 1 thread"};
+
+// A copy of the executable in a folder of its own, so that the results file and the
+// challenge file of the run stay out of the build's folder.
+class TScratchCopy {
+ public:
+  explicit TScratchCopy(const std::string& executable) {
+    char pattern[] = "/tmp/quillbar-resize-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("cannot make a scratch folder");
+    folder_ = pattern;
+    path_ = folder_ + "/" + std::filesystem::path(executable).filename().string();
+    CopyFileKeepingMode(executable, path_);
+  }
+  ~TScratchCopy() { std::filesystem::remove_all(folder_); }
+  const std::string& Folder() const { return folder_; }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string folder_, path_;
+};
+
+using TRunParam = std::tuple<std::string, std::string>;  // manager, benchmark
+
+class ResizeBenchmarkEndToEnd : public testing::TestWithParam<TRunParam> {};
+
+}  // namespace
+
+TEST_P(ResizeBenchmarkEndToEnd, RunsToCompletionWithNonZeroMTicks) {
+  const auto& [manager, benchmark] = GetParam();
+  TScratchCopy copy(BinPath("quillbar-vu-" + manager));
+  const TChildResult r = RunChild({copy.Path(), "--run", benchmark}, {}, copy.Folder());
+  ASSERT_EQ(r.ExitCode, 0) << r.Stdout << r.Stderr;
+  EXPECT_EQ(r.Stderr, "");
+  std::string padded = benchmark;
+  padded.resize(45, ' ');
+  const std::regex resultLine(R"(\d\d:\d\d:\d\d )" + std::regex_replace(padded, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+                              R"(  MTicks = +(\d+)    Mem = +(-?\d+))");
+  std::istringstream lines(r.Stdout);
+  int found = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch match;
+    if (!std::regex_match(line, match, resultLine)) continue;
+    ++found;
+    EXPECT_GT(std::stoull(match[1].str()), 0u) << line;
+  }
+  EXPECT_EQ(found, 1) << r.Stdout;
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, ResizeBenchmarkEndToEnd,
+                         testing::Combine(testing::ValuesIn(Managers()), testing::ValuesIn(Benchmarks)),
+                         [](const testing::TestParamInfo<TRunParam>& info) {
+                           std::string name = std::get<0>(info.param) + "_" + std::get<1>(info.param);
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
