@@ -30,6 +30,8 @@ class TThread : public TObject {
   // Deleting a thread first waits for its body, while the object is still whole,
   // then destroys it and frees its block.
   void operator delete(TThread* thread, std::destroying_delete_t);
+  // Frees the block when a constructor throws (no object to wait for then).
+  void operator delete(void* block) { FreeMem(block); }
 
   // Starts a suspended thread; a thread that runs already is left alone.
   void Resume();
