@@ -361,6 +361,23 @@ TEST(ReplayLoad, AHugeLogIsSkippedWithTheReason) {
   EXPECT_NE(load.Message.find("is too large: 2147483638 bytes"), std::string::npos);
 }
 
+TEST(ReplayLoad, ALogThatCannotBeReadWholeIsSkippedWithTheReason) {
+  // A kernel attribute file claims 4096 bytes and delivers fewer.
+  const char* shortFile = "/sys/kernel/mm/transparent_hugepage/enabled";
+  if (!std::filesystem::is_regular_file(shortFile)) GTEST_SKIP() << shortFile << " is not available";
+  TNoSettlePause noPause;
+  TScratchCurrentFolder folder;
+  std::filesystem::create_symlink(shortFile, folder.File("replay-test.log"));
+  TUsageLogLoad load;
+  EXPECT_TRUE(LoadUsageLog("replay-test.log", &load).Empty());
+  EXPECT_EQ(load.Status, TUsageLogStatus::Unreadable);
+  EXPECT_EQ(load.Message, "replay-test.log could not be read: the read ended early");
+  TTestReplayClass descriptor;
+  std::unique_ptr<TQuillbarDEVazezmark> replay(descriptor.Create());
+  EXPECT_FALSE(replay->CanRun);
+  EXPECT_EQ(replay->SkipReason, load.Message);
+}
+
 TEST(ReplayConstruction, PausesAfterLoading) {
   TScratchCurrentFolder folder;
   const std::uint32_t saved = ReplaySettlePauseMs;
