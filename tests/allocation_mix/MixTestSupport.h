@@ -1,0 +1,103 @@
+// What the mix tests share: a probe that notes when a benchmark samples its peak, and
+// the sizes of the mix's tables.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/allocation_mix/MixTraffic.h"
+
+namespace MixTest {
+
+constexpr std::size_t SingleTable = 75000;
+constexpr std::size_t SinglePasses = 100;
+constexpr std::size_t WorkerTable = 2500;
+constexpr std::size_t Workers = 10;
+
+// A table whose resizes always move the block, with hooks at the start of each call.
+class THookedTraffic : public TMixTraffic {
+ public:
+  using TMixTraffic::TMixTraffic;
+  bool MovingResize = false;
+  std::function<void(const TRequest&)> Before;
+
+ protected:
+  void BeforeCall(const TRequest& request) override {
+    if (Before) Before(request);
+  }
+  void* Substitute(const TRequest& request) override {
+    return MovingResize && request.Kind == TMMCallKind::Resize ? std::malloc(request.Size) : nullptr;
+  }
+};
+
+// A benchmark of class TBench that notes how many calls the table had seen at each
+// peak sample (every sample asks for the usage baseline).
+template <class TBench>
+class TSampledBenchmark : public TBench {
+ public:
+  explicit TSampledBenchmark(const TMixTraffic& traffic) : TBench(TBench::Class()), traffic_(traffic) {}
+  std::int32_t GetUsageBaseline() override {
+    SampledAt.push_back(traffic_.TotalCalls());
+    return TBench::GetUsageBaseline();
+  }
+  std::vector<std::size_t> SampledAt;
+
+ private:
+  const TMixTraffic& traffic_;
+};
+
+// What a run left behind: the samples, and the error that ended it.
+struct TRunOutcome {
+  std::vector<std::size_t> SampledAt;
+  std::exception_ptr Error;
+  // The error's message, or "" when the run succeeded.
+  std::string Message() const {
+    if (!Error) return "";
+    try {
+      std::rethrow_exception(Error);
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+  }
+  template <class E>
+  bool Raised() const {
+    if (!Error) return false;
+    try {
+      std::rethrow_exception(Error);
+    } catch (const E&) {
+      return true;
+    } catch (...) {
+      return false;
+    }
+  }
+};
+
+// Creates a sampled TBench, runs it against the traffic and destroys it.
+template <class TBench>
+TRunOutcome RunSampled(TMixTraffic& traffic) {
+  TRunOutcome outcome;
+  {
+    TSampledBenchmark<TBench> bench(traffic);
+    try {
+      bench.RunBenchmark();
+    } catch (...) {
+      outcome.Error = std::current_exception();
+    }
+    outcome.SampledAt = bench.SampledAt;
+  }
+  return outcome;
+}
+
+// The range that the mixed size rule draws from at a table position.
+inline std::size_t MixedRangeAt(std::size_t position) {
+  if (position % 2 == 1) return 64;
+  if (position % 16 != 0) return 1024;
+  if (position % 256 != 0) return 4096;
+  return 262144;
+}
+
+}  // namespace MixTest
