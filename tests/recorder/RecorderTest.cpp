@@ -243,6 +243,16 @@ TEST_F(RecorderRun, UnopenableFileLeavesTheProgramRunning)
     EXPECT_NE(output.find("recorder probe done"), std::string::npos) << output;
 }
 
+TEST_F(RecorderRun, CancelledThreadLeavesTheHeapUsable)
+{
+    RunOptions run;
+    run.argv = {QB_RECORDER_PROBE, "--cancel"};
+    run.env = {std::string("LD_PRELOAD=") + QB_RECORDER_LIB, "QUILLBAR_RECORD_FILE=" + dir + "/cancel.log"};
+    run.outputFile = dir + "/output.txt";
+    EXPECT_EQ(runProgram(run), 0) << readText(run.outputFile);
+    EXPECT_TRUE(insideFormat(dir + "/cancel.log"));
+}
+
 TEST_F(RecorderRun, SingleAllocationGivesALogInsideTheFormat)
 {
     RunOptions run;

@@ -11,6 +11,8 @@
 //   recorder_probe --streams-closed  the same, started with descriptors 1 and 2
 //                                    closed: exits with 4 if they were reused
 //   recorder_probe --child           only allocations of the spawned child's sizes
+//   recorder_probe --cancel          cancels a thread that allocates without pause;
+//                                    exits with 5 if the heap hangs afterwards
 #include "ProbeScript.h"
 
 #include <atomic>
@@ -23,6 +25,7 @@
 #include <new>
 #include <pthread.h>
 #include <sched.h>
+#include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -213,10 +216,40 @@ void marker(int32_t size)
     std::free(p);
 }
 
+// The only cancellation points of this thread besides its own pthread_testcancel
+// are those inside the recorder's writes of the log.
+void *allocateUntilCancelled(void *)
+{
+    for (unsigned long i = 1;; i++) {
+        void *volatile p = std::malloc(24);
+        std::free(p);
+        if (i % 200000 == 0)
+            pthread_testcancel();
+    }
+    return nullptr;
+}
+
+int cancelWhileAllocating()
+{
+    pthread_t t;
+    if (pthread_create(&t, nullptr, allocateUntilCancelled, nullptr) != 0)
+        fail("pthread_create failed");
+    usleep(20000);
+    pthread_cancel(t);
+    pthread_join(t, nullptr);
+    alarm(10); // a heap lock left held by the cancelled thread hangs the next call
+    signal(SIGALRM, [](int) { _exit(5); });
+    void *volatile p = std::malloc(100);
+    std::free(p);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "--cancel") == 0)
+        return cancelWhileAllocating();
     if (argc > 1 && std::strcmp(argv[1], "--child") == 0) {
         allocateChildSizes(SpawnChildBlocks, SpawnChildSizeBase, 5);
         return 0;

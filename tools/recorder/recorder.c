@@ -95,12 +95,29 @@ static size_t pool_block_size(const void *p)
     return size;
 }
 
+/* ----------------------------------------------------- cancellation points */
+
+/* open, pwrite and write are cancellation points: a thread cancelled there
+ * would leave the lock held and stop the whole program. */
+static int no_cancel(void)
+{
+    int old;
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &old);
+    return old;
+}
+
+static void restore_cancel(int old)
+{
+    pthread_setcancelstate(old, &old);
+}
+
 /* -------------------------------------------------------------- error messages */
 
 /* Standard error may be closed or reused by the program: a failed write is ignored. */
 static void report(const char *what, const char *detail)
 {
     static const char prefix[] = "quillbar-recorder: ";
+    int cancel = no_cancel();
     ssize_t ignored = write(2, prefix, sizeof prefix - 1);
     ignored = write(2, what, strlen(what));
     if (detail) {
@@ -109,6 +126,7 @@ static void report(const char *what, const char *detail)
     }
     ignored = write(2, "\n", 1);
     (void)ignored;
+    restore_cancel(cancel);
 }
 
 static void resolve_real(void)
@@ -303,9 +321,14 @@ static void put_le32(unsigned char *p, int32_t v)
 
 static void emit(int32_t old_index, int32_t size, int32_t new_index)
 {
-    if (out_state == OUT_UNOPENED && open_output() != 0) {
-        stop_recording();
-        return;
+    if (out_state == OUT_UNOPENED) {
+        int cancel = no_cancel();
+        int opened = open_output();
+        restore_cancel(cancel);
+        if (opened != 0) {
+            stop_recording();
+            return;
+        }
     }
     if (out_state != OUT_OPEN)
         return;
@@ -315,8 +338,11 @@ static void emit(int32_t old_index, int32_t size, int32_t new_index)
     put_le32(r + 8, new_index);
     buf_records++;
     records_written++;
-    if (buf_records == BUF_RECORDS || write_through)
+    if (buf_records == BUF_RECORDS || write_through) {
+        int cancel = no_cancel();
         flush_buffer();
+        restore_cancel(cancel);
+    }
 }
 
 /* ---------------------------------------------------------------- slot table */
@@ -820,6 +846,7 @@ __attribute__((constructor)) static void recorder_load(void)
 __attribute__((destructor)) static void recorder_exit(void)
 {
     lock();
+    int cancel = no_cancel();
     if (out_state == OUT_OPEN && records_written == 1) {
         /* A single allocation names slot 1 as its OldIndex: a free of its block
          * makes the log two records long. */
@@ -832,5 +859,6 @@ __attribute__((destructor)) static void recorder_exit(void)
     }
     flush_buffer();
     write_through = 1;
+    restore_cancel(cancel);
     unlock();
 }
