@@ -7,12 +7,15 @@
 #include "framework/BuildNames.h"
 #include "platform/Clock.h"
 #include "results/BenchmarkResults.h"
+#include "results/ScoreReports.h"
 
 const std::vector<TConsoleCommand>& ConsoleCommands() {
   static const std::vector<TConsoleCommand> commands = {
       {"--list", "--list                 one line per registered benchmark", &ConsoleList},
       {"--run", "--run NAME...          run the named benchmarks (display names)", &ConsoleRun},
       {"--results", "--results              the results list as tab-separated text", &ConsoleResults},
+      {"--scores", "--scores               the scores text of the results file", &ConsoleScores},
+      {"--report", "--report FILE          write the score report with every benchmark to FILE", &ConsoleReport},
       {"--version", "--version              program version, memory manager, compiler", &ConsoleVersion},
       {"--environment", "--environment          processor line, operating-system line, processor XML fragment", &ConsoleEnvironment},
       {"--check-log", "--check-log FILE...    what the replays find in usage logs (exit 2 if one is not valid)", &ConsoleCheckLog},
@@ -65,6 +68,8 @@ int ConsoleRun(const std::vector<std::string>& args) {
     throw;
   }
   if (results.ResultCount() > 0) results.SaveResults();
+  TScoreModel scores;
+  WriteSummaryFile(ScoresTextOfFile(scores, results.FileName()));
   return 0;
 }
 

@@ -42,6 +42,7 @@ double RawMemory(std::int32_t peakKB);
 
 class TScoreModel {
  public:
+  // The settings order the names and format the reports; they must outlive the model.
   explicit TScoreModel(const TRegionalSettings& settings = UserRegionalSettings());
 
   const TRegionalSettings& Settings() const { return settings_; }
@@ -49,7 +50,8 @@ class TScoreModel {
   // Reads the file's lines (none when it does not exist) and calculates.
   void LoadResultsFile(const std::string& fileName);
   // Rebuilds every member below from ResultLines. A conversion error of a line ends it
-  // and propagates; the members keep what was built until then.
+  // and propagates; the members keep what was built until then (the groups are emptied
+  // first, so no stale group is left beside new names).
   void CalculateScores();
   // Appends a group with one zeroed entry per memory manager.
   void AddGroup(const std::string& name, TBenchmarkCategories categories,
@@ -76,8 +78,10 @@ class TScoreModel {
   TBenchmarkGroupResults GroupResults;
 
  private:
-  // Position of the name in the sorted list, or -1; with insert, adds it when missing.
-  NativeInt Position(std::vector<std::string>& names, const std::string& name, bool insert) const;
+  // Binary search in a sorted name list: true when found at index, else index is where
+  // the name belongs.
+  bool Find(const std::vector<std::string>& names, const std::string& name, std::size_t& index) const;
+  void AddName(std::vector<std::string>& names, const std::string& name) const;
   void NormaliseBenchmark(std::size_t benchmark);
   void ScoreGroup(TBenchmarkGroupResult& group);
 

@@ -6,6 +6,7 @@
 #include "platform/Files.h"
 #include "results/BenchmarkResults.h"
 #include "results/DelimitedText.h"
+#include "results/ScoreReports.h"
 #include "tests/results/ResultsTestSupport.h"
 #include "tests/support/ChildProcess.h"
 
@@ -71,6 +72,90 @@ TEST_F(ConsoleResultsTest, RunRefusesAResultsFileItCannotReadAndLeavesItAlone) {
   EXPECT_NE(run.Stderr.find("'zz' is not a valid integer value"), std::string::npos) << run.Stderr;
   EXPECT_EQ(run.Stdout.find("Running Benchmark"), std::string::npos);
   EXPECT_EQ(ReadWholeFile(resultsFile), text);
+}
+
+// ---- Scores, report and summary ----
+
+std::string JoinWithNewlines(const TTextLines& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+// The version the executables carry in their version note.
+std::string ProgramVersionOfBuild() {
+  return std::to_string(QB_VERSION_MAJOR) + "." + std::to_string(QB_VERSION_MINOR) + "." +
+         std::to_string(QB_VERSION_PATCH);
+}
+
+const std::string ExampleFile =
+    "\"ReallocMem benchmark\";A;100;1000;\"t\"\r\n\"ReallocMem benchmark\";B;200;3000;\"t\"\r\n"
+    "\"Block downsize\";B;50;10\r\n";
+
+TEST_F(ConsoleResultsTest, ScoresWithoutAFilePrintNothing) {
+  const TChildResult run = Run("quillbar-vu-glibc", {"--scores"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Stderr;
+  EXPECT_EQ(run.Stdout, "");
+}
+
+TEST_F(ConsoleResultsTest, ScoresPrintTheScoresTextOfTheFile) {
+  ReplaceFileAtomically(resultsFile, ExampleFile);
+  const TChildResult run = Run("quillbar-vu-glibc", {"--scores"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Stderr;
+  TScoreModel model;
+  EXPECT_EQ(run.Stdout, JoinWithNewlines(ScoresTextOfFile(model, resultsFile)));
+  EXPECT_EQ(SplitTextLines(run.Stdout).size(), 11u);
+}
+
+TEST_F(ConsoleResultsTest, ReportWritesTheScoreReportToTheFile) {
+  ReplaceFileAtomically(resultsFile, ExampleFile);
+  const std::string report = folder.File("report.txt");
+  const TChildResult run = Run("quillbar-vu-glibc", {"--report", report});
+  ASSERT_EQ(run.ExitCode, 0) << run.Stderr;
+  TScoreModel model;
+  model.LoadResultsFile(resultsFile);
+  TTextLines expected = ScoreReportText(model, LocalNow());
+  TTextLines lines = SplitTextLines(ReadWholeFile(report));
+  ASSERT_EQ(lines.size(), expected.size());
+  EXPECT_EQ(lines[0].rfind("Quillbar MM Challenge Benchmark Results: ", 0), 0u);
+  EXPECT_EQ(TTextLines(lines.begin() + 1, lines.end()), TTextLines(expected.begin() + 1, expected.end()));
+}
+
+TEST_F(ConsoleResultsTest, ReportWithoutAFileNameIsAUsageError) {
+  EXPECT_EQ(Run("quillbar-vu-glibc", {"--report"}).ExitCode, 2);
+}
+
+TEST_F(ConsoleResultsTest, RunsOfTwoExecutablesGiveScoresOfBothManagers) {
+  std::string other;
+  for (const char* name : {"quillbar-vu-jemalloc", "quillbar-vu-tcmalloc", "quillbar-vu-mimalloc"})
+    if (other.empty() && FileExists(BinPath(name))) other = name;
+  if (other.empty()) GTEST_SKIP() << "no second memory manager was built";
+  for (const std::string& executable : {std::string("quillbar-vu-glibc"), other}) {
+    const TChildResult run = Run(executable, {"--run", ShortBenchmark});
+    ASSERT_EQ(run.ExitCode, 0) << executable << ": " << run.Stderr;
+  }
+  EXPECT_EQ(SplitTextLines(ReadWholeFile(resultsFile)).size(), 2u);
+
+  const TChildResult scores = Run("quillbar-vu-glibc", {"--scores"});
+  ASSERT_EQ(scores.ExitCode, 0) << scores.Stderr;
+  const TTextLines lines = SplitTextLines(scores.Stdout);
+  ASSERT_EQ(lines.size(), 11u);
+  // Each block: a heading and two managers, one of them the winner at 100.0.
+  for (std::size_t block = 0; block < 3; ++block) {
+    const std::string& first = lines[block * 4 + 1];
+    const std::string& second = lines[block * 4 + 2];
+    EXPECT_NE(first.find("glibc"), std::string::npos) << first;
+    EXPECT_EQ(second.find("glibc"), std::string::npos) << second;
+    const std::string winner = " :  100.0";
+    EXPECT_TRUE(first.ends_with(winner) || second.ends_with(winner)) << first << " / " << second;
+  }
+
+  // The summary of the last run repeats the scores text after the environment lines.
+  const TTextLines summary = SplitTextLines(ReadWholeFile(folder.File(std::string("BVSummary_") + CompilerName + ".txt")));
+  ASSERT_EQ(summary.size(), 7 + lines.size());
+  EXPECT_EQ(summary[0].rfind("Summary report for Memory Manager challenge " + ProgramVersionOfBuild(), 0), 0u) << summary[0];
+  EXPECT_EQ(summary[2], std::string("Compiler: ") + CompilerName);
+  EXPECT_EQ(TTextLines(summary.begin() + 7, summary.end()), lines);
 }
 
 }  // namespace

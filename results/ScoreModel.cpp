@@ -1,0 +1,201 @@
+#include "results/ScoreModel.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/DebugTrace.h"
+#include "platform/Files.h"
+#include "results/BenchmarkResults.h"
+#include "results/DelimitedText.h"
+
+const TBenchmarkClass& BaseBenchmarkClass() {
+  static const TBenchmarkClassOf<TQuillbarDEVazezmark> descriptor;
+  return descriptor;
+}
+
+double RawSpeed(std::int32_t ticks) { return ticks > 0 ? 1.0 / ticks : 0.0; }
+
+// The constant makes small differences in usage weigh less.
+double RawMemory(std::int32_t peakKB) { return peakKB > 0 ? 1.0 / (static_cast<double>(peakKB) + 20000.0) : 0.0; }
+
+TScoreModel::TScoreModel(const TRegionalSettings& settings) : settings_(settings) {}
+
+void TScoreModel::LoadResultsFile(const std::string& fileName) {
+  if (FileExists(fileName)) ResultLines = SplitTextLines(ReadWholeFile(fileName));
+  else ResultLines.clear();
+  CalculateScores();
+}
+
+// ---- Names ----
+
+bool TScoreModel::Find(const std::vector<std::string>& names, const std::string& name,
+                       std::size_t& index) const {
+  std::size_t low = 0, high = names.size();
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    const int order = settings_.CompareText(names[middle], name);
+    if (order == 0) {
+      index = middle;
+      return true;
+    }
+    if (order < 0) low = middle + 1;
+    else high = middle;
+  }
+  index = low;
+  return false;
+}
+
+void TScoreModel::AddName(std::vector<std::string>& names, const std::string& name) const {
+  std::size_t index;
+  if (!Find(names, name, index)) names.insert(names.begin() + static_cast<std::ptrdiff_t>(index), name);
+}
+
+NativeInt TScoreModel::FindRegisteredBenchmark(const std::string& name) {
+  const auto sameText = [](const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+        return false;
+    return true;
+  };
+  for (NativeInt i = 0; i < BenchmarkRegistry.Length(); ++i)
+    if (sameText(BenchmarkRegistry[i]->GetBenchmarkName(), name)) return i;
+  return -1;
+}
+
+// ---- Groups ----
+
+void TScoreModel::AddGroup(const std::string& name, TBenchmarkCategories categories,
+                           const TBenchmarkClass* benchmarkClass) {
+  GroupResults.push_back({name, categories, benchmarkClass, std::vector<TMMScore>(MMNames.size())});
+}
+
+bool TScoreModel::IsGroupMember(const TBenchmarkGroupResult& group, std::size_t benchmark) const {
+  const TBenchmarkClass* benchmarkClass = BenchmarkClasses[benchmark];
+  return (group.Categories & CategoryBit(benchmarkClass->GetCategory())) != 0 ||
+         group.BenchmarkClass == benchmarkClass;
+}
+
+namespace {
+
+constexpr TBenchmarkCategories Categories(std::initializer_list<TBenchmarkCategory> categories) {
+  TBenchmarkCategories set = 0;
+  for (TBenchmarkCategory c : categories) set |= CategoryBit(c);
+  return set;
+}
+
+}  // namespace
+
+// ---- The calculation ----
+
+void TScoreModel::CalculateScores() {
+  MMNames.clear();
+  BenchmarkNames.clear();
+  BenchmarkClasses.clear();
+  BenchmarkWeights.clear();
+  Scores.clear();
+  GroupResults.clear();
+  for (const std::string& line : ResultLines)
+    if (const auto row = ParseResultLine(line)) {
+      AddName(MMNames, row->MemoryManager);
+      AddName(BenchmarkNames, row->Benchmark);
+    }
+
+  AddGroup("All", Categories({bmSingleThreadRealloc, bmMultiThreadRealloc, bmSingleThreadAllocAndFree,
+                              bmMultiThreadAllocAndFree, bmSingleThreadReplay, bmMultiThreadReplay,
+                              bmMemoryAccessSpeed}),
+           nullptr);
+  AddGroup("Categories: All Single Thread",
+           Categories({bmSingleThreadRealloc, bmSingleThreadAllocAndFree, bmSingleThreadReplay}), nullptr);
+  AddGroup("Categories: All Multithread",
+           Categories({bmMultiThreadRealloc, bmMultiThreadAllocAndFree, bmMultiThreadReplay}), nullptr);
+  AddGroup("Categories: All Realloc", Categories({bmSingleThreadRealloc, bmMultiThreadRealloc}), nullptr);
+  AddGroup("Categories: All Alloc and Free",
+           Categories({bmSingleThreadAllocAndFree, bmMultiThreadAllocAndFree}), nullptr);
+  AddGroup("Categories: All Replays", Categories({bmSingleThreadReplay, bmMultiThreadReplay}), nullptr);
+  AddGroup("Categories: All Memory Access Speed", Categories({bmMemoryAccessSpeed}), nullptr);
+  for (int c = 0; c < CategoryCount; ++c)
+    AddGroup(std::string("Category: ") + CategoryNames[c], CategoryBit(static_cast<TBenchmarkCategory>(c)),
+             nullptr);
+  for (NativeInt i = 0; i < BenchmarkRegistry.Length(); ++i)
+    AddGroup("Benchmark: " + BenchmarkRegistry[i]->GetBenchmarkName(), 0, BenchmarkRegistry[i]);
+  if (OnNamesChanged) OnNamesChanged();
+
+  for (const std::string& name : BenchmarkNames) {
+    const NativeInt p = FindRegisteredBenchmark(name);
+    BenchmarkClasses.push_back(p >= 0 ? BenchmarkRegistry[p] : &BaseBenchmarkClass());
+    BenchmarkWeights.push_back(p >= 0 ? GlobalWeights[p] : 0.0);
+  }
+  Scores.assign(MMNames.size(), std::vector<TMMScore>(BenchmarkNames.size()));
+
+  for (const std::string& line : ResultLines)
+    if (const auto row = ParseResultLine(line)) {
+      std::size_t i, k;
+      Find(MMNames, row->MemoryManager, i);
+      Find(BenchmarkNames, row->Benchmark, k);
+      TMMScore& score = Scores[i][k];
+      score.SpeedScore += RawSpeed(row->Ticks);
+      score.MemoryScore += RawMemory(row->Peak);
+      ++score.RunCount;
+    }
+  // Means of the reciprocals: harmonic means of the ticks and of KB + 20000.
+  for (std::vector<TMMScore>& perBenchmark : Scores)
+    for (TMMScore& score : perBenchmark)
+      if (score.RunCount > 1) {
+        score.SpeedScore /= score.RunCount;
+        score.MemoryScore /= score.RunCount;
+      }
+
+  for (std::size_t k = 0; k < BenchmarkNames.size(); ++k) NormaliseBenchmark(k);
+  for (TBenchmarkGroupResult& group : GroupResults) ScoreGroup(group);
+  if (OnScoresCalculated) OnScoresCalculated();
+}
+
+void TScoreModel::NormaliseBenchmark(std::size_t k) {
+  DebugTrace(std::to_string(k).c_str());
+  double bestSpeed = 0, bestMemory = 0;
+  for (const std::vector<TMMScore>& perBenchmark : Scores) {
+    const TMMScore& score = perBenchmark[k];
+    if (score.RunCount <= 0) continue;
+    bestSpeed = std::max(bestSpeed, score.SpeedScore);
+    bestMemory = std::max(bestMemory, score.MemoryScore);
+  }
+  const double w = BenchmarkClasses[k]->GetSpeedWeight();
+  for (std::vector<TMMScore>& perBenchmark : Scores) {
+    TMMScore& score = perBenchmark[k];
+    score.SpeedScore = bestSpeed != 0 ? score.SpeedScore / bestSpeed * 100 : 0;
+    score.MemoryScore = bestMemory != 0 ? score.MemoryScore / bestMemory * 100 : 0;
+    score.CombinedScore = w * score.SpeedScore + (1 - w) * score.MemoryScore;
+  }
+}
+
+// A manager's group score is the weighted mean over the member benchmarks it ran; the
+// maxima start at 1.0, so a group where every mean is below 1 is scaled against 1.
+void TScoreModel::ScoreGroup(TBenchmarkGroupResult& group) {
+  double bestCombined = 1.0, bestSpeed = 1.0, bestMemory = 1.0;
+  for (std::size_t i = 0; i < MMNames.size(); ++i) {
+    double sumC = 0, sumS = 0, sumM = 0, w = 0;
+    for (std::size_t k = 0; k < BenchmarkNames.size(); ++k) {
+      const TMMScore& score = Scores[i][k];
+      if (!IsGroupMember(group, k) || score.RunCount <= 0) continue;
+      const double g = BenchmarkWeights[k];
+      sumC += score.CombinedScore * g;
+      sumS += score.SpeedScore * g;
+      sumM += score.MemoryScore * g;
+      w += g;
+    }
+    if (w == 0) w = 1;
+    TMMScore& entry = group.MMScores[i];
+    entry.CombinedScore = sumC / w;
+    entry.SpeedScore = sumS / w;
+    entry.MemoryScore = sumM / w;
+    bestCombined = std::max(bestCombined, entry.CombinedScore);
+    bestSpeed = std::max(bestSpeed, entry.SpeedScore);
+    bestMemory = std::max(bestMemory, entry.MemoryScore);
+  }
+  for (TMMScore& entry : group.MMScores) {
+    entry.CombinedScore = entry.CombinedScore / bestCombined * 100;
+    entry.SpeedScore = entry.SpeedScore / bestSpeed * 100;
+    entry.MemoryScore = entry.MemoryScore / bestMemory * 100;
+  }
+}

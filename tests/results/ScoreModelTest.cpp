@@ -1,0 +1,241 @@
+// The score model: names, groups, raw values, averaging, per-benchmark normalisation,
+// weighted group scores and the calculation's hooks.
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "platform/Files.h"
+#include "results/DelimitedText.h"
+#include "results/ScoreModel.h"
+#include "tests/results/ResultsTestSupport.h"
+
+namespace {
+
+// A registered benchmark with speed weight 0.5 (category 0) and one of category 6.
+const std::string ReallocBench = "ReallocMem benchmark";
+const std::string LinkedListBench = "Linked-list container benchmark";
+
+std::string Row(const std::string& benchmark, const std::string& mm, int ticks, int peak) {
+  return JoinDelimitedText({benchmark, mm, std::to_string(ticks), std::to_string(peak), "20260102 03:04:05.006"});
+}
+
+class ScoreModelTest : public testing::Test {
+ protected:
+  TScoreModel model;
+
+  void Calculate(std::vector<std::string> lines) {
+    model.ResultLines = std::move(lines);
+    model.CalculateScores();
+  }
+  std::size_t MM(const std::string& name) const {
+    return static_cast<std::size_t>(std::find(model.MMNames.begin(), model.MMNames.end(), name) -
+                                    model.MMNames.begin());
+  }
+  std::size_t Bench(const std::string& name) const {
+    return static_cast<std::size_t>(std::find(model.BenchmarkNames.begin(), model.BenchmarkNames.end(), name) -
+                                    model.BenchmarkNames.begin());
+  }
+  const TBenchmarkGroupResult& Group(const std::string& name) const {
+    for (const TBenchmarkGroupResult& g : model.GroupResults)
+      if (g.GroupName == name) return g;
+    throw std::runtime_error("no group " + name);
+  }
+};
+
+void ExpectScores(const TMMScore& score, double speed, double memory, double combined, const std::string& what) {
+  EXPECT_NEAR(score.SpeedScore, speed, 0.005) << what;
+  EXPECT_NEAR(score.MemoryScore, memory, 0.005) << what;
+  EXPECT_NEAR(score.CombinedScore, combined, 0.005) << what;
+}
+
+TEST_F(ScoreModelTest, NoFileGivesTheGroupsInOrderWithoutEntries) {
+  TTempFolder folder;
+  model.MMNames = {"stale"};
+  model.LoadResultsFile(folder.File("missing.csv"));
+  EXPECT_TRUE(model.ResultLines.empty());
+  EXPECT_TRUE(model.MMNames.empty());
+  EXPECT_TRUE(model.BenchmarkNames.empty());
+  ASSERT_EQ(model.GroupResults.size(), 61u);
+  const std::pair<const char*, int> fixed[] = {
+      {"All", 127},
+      {"Categories: All Single Thread", 21},
+      {"Categories: All Multithread", 42},
+      {"Categories: All Realloc", 3},
+      {"Categories: All Alloc and Free", 12},
+      {"Categories: All Replays", 48},
+      {"Categories: All Memory Access Speed", 64},
+  };
+  for (std::size_t g = 0; g < 7; ++g) {
+    EXPECT_EQ(model.GroupResults[g].GroupName, fixed[g].first);
+    EXPECT_EQ(model.GroupResults[g].Categories, fixed[g].second);
+  }
+  for (int c = 0; c < CategoryCount; ++c) {
+    const TBenchmarkGroupResult& g = model.GroupResults[7 + c];
+    EXPECT_EQ(g.GroupName, std::string("Category: ") + CategoryNames[c]);
+    EXPECT_EQ(g.Categories, 1 << c);
+  }
+  for (NativeInt i = 0; i < BenchmarkRegistry.Length(); ++i) {
+    const TBenchmarkGroupResult& g = model.GroupResults[14 + i];
+    EXPECT_EQ(g.GroupName, "Benchmark: " + BenchmarkRegistry[i]->GetBenchmarkName());
+    EXPECT_EQ(g.Categories, 0);
+    EXPECT_EQ(g.BenchmarkClass, BenchmarkRegistry[i]);
+  }
+  for (const TBenchmarkGroupResult& g : model.GroupResults) {
+    EXPECT_TRUE(g.MMScores.empty()) << g.GroupName;
+    if (&g - model.GroupResults.data() < 14) EXPECT_EQ(g.BenchmarkClass, nullptr) << g.GroupName;
+  }
+}
+
+TEST_F(ScoreModelTest, FileWithoutAcceptedRowsIsLikeNoFile) {
+  TTempFolder folder;
+  ReplaceFileAtomically(folder.File("r.csv"), "no separator\r\n;mm;1;2\r\na;;1;2\r\n");
+  model.LoadResultsFile(folder.File("r.csv"));
+  EXPECT_EQ(model.ResultLines.size(), 3u);
+  EXPECT_TRUE(model.MMNames.empty());
+  EXPECT_EQ(model.GroupResults.size(), 61u);
+}
+
+TEST_F(ScoreModelTest, WorkedExample) {
+  Calculate({Row(ReallocBench, "A", 100, 1000), Row(ReallocBench, "B", 200, 3000)});
+  ASSERT_EQ(model.MMNames, (std::vector<std::string>{"A", "B"}));
+  ASSERT_EQ(model.BenchmarkNames, std::vector<std::string>{ReallocBench});
+  ExpectScores(model.Scores[0][0], 100, 100, 100, "A");
+  ExpectScores(model.Scores[1][0], 50, 91.30, 70.65, "B");
+  for (const char* group : {"All", "Categories: All Realloc", "Category: Single Thread ReallocMem",
+                            "Benchmark: ReallocMem benchmark"}) {
+    ExpectScores(Group(group).MMScores[0], 100, 100, 100, std::string("A in ") + group);
+    ExpectScores(Group(group).MMScores[1], 50, 91.30, 70.65, std::string("B in ") + group);
+  }
+}
+
+TEST_F(ScoreModelTest, OneRunScores100InItsGroupsAnd0Elsewhere) {
+  Calculate({Row(LinkedListBench, "only", 1234, 5678)});
+  const TBenchmarkClass* linkedList = BenchmarkRegistry[TScoreModel::FindRegisteredBenchmark(LinkedListBench)];
+  int members = 0;
+  for (const TBenchmarkGroupResult& g : model.GroupResults) {
+    ASSERT_EQ(g.MMScores.size(), 1u);
+    const bool member = (g.Categories & CategoryBit(bmMemoryAccessSpeed)) != 0 || g.BenchmarkClass == linkedList;
+    members += member;
+    const double expected = member ? 100 : 0;
+    ExpectScores(g.MMScores[0], expected, expected, expected, g.GroupName);
+  }
+  EXPECT_EQ(members, 4);  // All, All Memory Access Speed, its category, itself
+}
+
+TEST_F(ScoreModelTest, ManagerThatOnlyRanWhatItWonGetsSpeed100InAll) {
+  Calculate({Row(ReallocBench, "A", 100, 1000), Row(ReallocBench, "B", 200, 1000),
+             Row(LinkedListBench, "B", 100, 1000)});
+  EXPECT_NEAR(Group("All").MMScores[MM("A")].SpeedScore, 100, 1e-9);
+  EXPECT_LT(Group("All").MMScores[MM("B")].SpeedScore, 99);
+}
+
+TEST_F(ScoreModelTest, GroupAveragesBelowOneAreScaledAgainstOne) {
+  // One manager: a win in one benchmark, no measurement (T = 0, KB = 0) in all others.
+  std::vector<std::string> lines;
+  for (NativeInt i = 0; i < BenchmarkRegistry.Length(); ++i) {
+    const std::string name = BenchmarkRegistry[i]->GetBenchmarkName();
+    lines.push_back(name == LinkedListBench ? Row(name, "A", 100, 100) : Row(name, "A", 0, 0));
+  }
+  Calculate(lines);
+  const double total = std::accumulate(&GlobalWeights[0], &GlobalWeights[0] + GlobalWeights.Length(), 0.0);
+  const double average = 100 * GlobalWeights[TScoreModel::FindRegisteredBenchmark(LinkedListBench)] / total;
+  ASSERT_LT(average, 1.0);
+  EXPECT_NEAR(Group("All").MMScores[0].SpeedScore, average * 100, 1e-9);
+  EXPECT_NEAR(Group("All").MMScores[0].MemoryScore, average * 100, 1e-9);
+}
+
+TEST_F(ScoreModelTest, RunsAreAveragedAsAHarmonicMean) {
+  Calculate({Row(ReallocBench, "A", 100, 1000), Row(ReallocBench, "A", 300, 1000), Row(ReallocBench, "B", 150, 1000),
+             Row(ReallocBench, "C", 149, 1000)});
+  EXPECT_EQ(model.Scores[MM("A")][0].RunCount, 2);
+  EXPECT_DOUBLE_EQ(model.Scores[MM("A")][0].SpeedScore, model.Scores[MM("B")][0].SpeedScore);
+  EXPECT_LT(model.Scores[MM("A")][0].SpeedScore, 100);
+}
+
+TEST_F(ScoreModelTest, RowsWithoutMeasurementGiveZeroButCount) {
+  EXPECT_EQ(RawSpeed(0), 0);
+  EXPECT_EQ(RawSpeed(-5), 0);
+  EXPECT_EQ(RawSpeed(4), 0.25);
+  EXPECT_EQ(RawMemory(0), 0);
+  EXPECT_EQ(RawMemory(-1), 0);
+  EXPECT_EQ(RawMemory(5000), 1.0 / 25000);
+  Calculate({Row(ReallocBench, "A", 0, 1000), Row(ReallocBench, "A", 0, 1000), Row(ReallocBench, "B", 100, 0)});
+  const TMMScore& a = model.Scores[MM("A")][0];
+  const TMMScore& b = model.Scores[MM("B")][0];
+  EXPECT_EQ(a.RunCount, 2);
+  EXPECT_EQ(a.SpeedScore, 0);
+  EXPECT_EQ(a.MemoryScore, 100);
+  EXPECT_EQ(b.SpeedScore, 100);
+  EXPECT_EQ(b.MemoryScore, 0);
+  // The benchmark counts in A's groups although A scored nothing in speed there.
+  EXPECT_EQ(Group("All").MMScores[MM("A")].SpeedScore, 0);
+}
+
+TEST_F(ScoreModelTest, UnregisteredBenchmarkHasTheBaseClassAndWeightZero) {
+  const std::vector<std::string> registered = {Row(ReallocBench, "A", 100, 1000), Row(ReallocBench, "B", 200, 3000)};
+  Calculate(registered);
+  std::vector<TBenchmarkGroupResult> before = model.GroupResults;
+  std::vector<std::string> lines = registered;
+  lines.push_back(Row("My own bench", "B", 1, 1));
+  lines.push_back(Row("My own bench", "A", 2, 2));
+  Calculate(lines);
+  const std::size_t k = Bench("My own bench");
+  ASSERT_LT(k, model.BenchmarkNames.size());
+  EXPECT_EQ(model.BenchmarkClasses[k], &BaseBenchmarkClass());
+  EXPECT_EQ(model.BenchmarkWeights[k], 0);
+  EXPECT_EQ(model.BenchmarkWeights[Bench(ReallocBench)], GlobalWeights[TScoreModel::FindRegisteredBenchmark(ReallocBench)]);
+  // Speed weight 0.5 of the base class; B (T = 1, KB = 1) wins against A (T = 2, KB = 2).
+  ExpectScores(model.Scores[MM("B")][k], 100, 100, 100, "B");
+  ExpectScores(model.Scores[MM("A")][k], 50, 100 * 20001.0 / 20002, 25 + 50 * 20001.0 / 20002, "A");
+  for (std::size_t g = 0; g < before.size(); ++g)
+    for (std::size_t i = 0; i < 2; ++i) {
+      EXPECT_DOUBLE_EQ(model.GroupResults[g].MMScores[i].CombinedScore, before[g].MMScores[i].CombinedScore);
+      EXPECT_DOUBLE_EQ(model.GroupResults[g].MMScores[i].SpeedScore, before[g].MMScores[i].SpeedScore);
+    }
+}
+
+TEST_F(ScoreModelTest, NamesAreSortedAndCaseInsensitiveKeepingTheFirstSpelling) {
+  Calculate({Row("reallocmem BENCHMARK", "GLIBC", 100, 1000), Row(ReallocBench, "glibc", 300, 1000),
+             Row(ReallocBench, "b-mm", 100, 1000), Row(ReallocBench, "A-mm", 100, 1000)});
+  EXPECT_EQ(model.MMNames, (std::vector<std::string>{"A-mm", "b-mm", "GLIBC"}));
+  EXPECT_EQ(model.BenchmarkNames, std::vector<std::string>{"reallocmem BENCHMARK"});
+  EXPECT_EQ(model.Scores[MM("GLIBC")][0].RunCount, 2);
+  EXPECT_EQ(model.BenchmarkClasses[0], BenchmarkRegistry[TScoreModel::FindRegisteredBenchmark(ReallocBench)]);
+}
+
+TEST_F(ScoreModelTest, ConversionErrorEndsTheCalculation) {
+  model.ResultLines = {Row(ReallocBench, "A", 100, 1000), "x;B;1;oops", Row(ReallocBench, "C", 100, 1000)};
+  int hooks = 0;
+  model.OnNamesChanged = [&] { ++hooks; };
+  try {
+    model.CalculateScores();
+    FAIL() << "no conversion error";
+  } catch (const EConvertError& e) {
+    EXPECT_STREQ(e.what(), "'oops' is not a valid integer value");
+  }
+  EXPECT_EQ(model.MMNames, std::vector<std::string>{"A"});
+  EXPECT_TRUE(model.GroupResults.empty());
+  EXPECT_EQ(hooks, 0);
+}
+
+TEST_F(ScoreModelTest, HooksComeWithTheNewNamesAndAfterTheScores) {
+  std::vector<std::string> events;
+  model.OnNamesChanged = [&] {
+    events.push_back("names " + std::to_string(model.MMNames.size()) + " " + std::to_string(model.GroupResults.size()) +
+                     " " + std::to_string(model.Scores.size()));
+  };
+  model.OnScoresCalculated = [&] {
+    events.push_back("scores " + std::to_string(static_cast<int>(model.GroupResults[0].MMScores[0].SpeedScore)));
+  };
+  Calculate({Row(ReallocBench, "A", 100, 1000), Row(ReallocBench, "B", 200, 3000)});
+  EXPECT_EQ(events, (std::vector<std::string>{"names 2 61 0", "scores 100"}));
+}
+
+TEST(ScoreModel, FindRegisteredBenchmarkIgnoresTheCaseOfAsciiLetters) {
+  EXPECT_EQ(TScoreModel::FindRegisteredBenchmark("fragmentation TEST"), 0);
+  EXPECT_EQ(TScoreModel::FindRegisteredBenchmark(ReallocBench), 1);
+  EXPECT_EQ(TScoreModel::FindRegisteredBenchmark("Fragmentation Test "), -1);
+  EXPECT_EQ(TScoreModel::FindRegisteredBenchmark(""), -1);
+}
+
+}  // namespace
