@@ -119,7 +119,9 @@ int RunMainWindow(int argc, char** argv) {
   TQuillbarApplication application(argc, argv);
   TQuillbarApplication::setStyle(QStringLiteral("Fusion"));
   TfBenchmark window(arguments);
-  TQuillbarApplication::RunCommand([&] { window.FormCreate(); });
+  const bool created = TQuillbarApplication::RunCommand([&] { window.FormCreate(); });
+  // Without a display nobody could read the error or close the window.
+  if (!created && TQuillbarApplication::IsHeadless()) return 1;
   window.show();
   return application.exec();
 }
@@ -304,9 +306,9 @@ void TfBenchmark::FormCreate() {
   setWindowTitle(QStringLiteral("%1 %2 - %3   %4")
                      .arg(QString::fromLatin1(DesignedCaption), Q(ProgramVersion()), QString::fromUtf8(MMName),
                           QString::fromUtf8(CompilerName)));
-  const QString decimalPoint = QLocale().decimalPoint();
-  const char separator = decimalPoint.size() == 1 && decimalPoint[0].unicode() < 128 ? decimalPoint[0].toLatin1() : '.';
-  MemoCPU->setPlainText(Q(ProcessorDescription(separator)) + QStringLiteral("\n\n") + Q(OSDescription()));
+  const std::string decimalPoint = settings_.DecimalSeparator();
+  MemoCPU->setPlainText(Q(ProcessorDescription(decimalPoint.size() == 1 ? decimalPoint[0] : '.')) +
+                        QStringLiteral("\n\n") + Q(OSDescription()));
   ValidationDone = ExtraValidationDone = false;
   ValidationFailures.clear();
   ExtraValidationFailures.clear();

@@ -1,0 +1,15 @@
+#!/bin/sh
+# A screenshot of the glibc build's main window under Xvfb, at its designed size.
+# Usage: scripts/screenshot.sh [BIN_FOLDER] [FILE.png]
+set -e
+BIN="${1:-build/bin}"
+OUT="${2:-build/screenshot.png}"
+GRAB="${QB_SCREEN_GRAB:-build/tests/ui/qb_screen_grab}"
+for f in "$BIN/quillbar-vu-glibc" "$GRAB"; do
+  [ -x "$f" ] || { echo "Missing $f: build first (make build)" >&2; exit 1; }
+done
+xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
+  "$1/quillbar-vu-glibc" & window=$!
+  "$3" "$2" "${QB_SCREEN_DELAY_MS:-6000}"; status=$?
+  kill $window 2>/dev/null; wait $window 2>/dev/null
+  exit $status' sh "$BIN" "$OUT" "$GRAB"
