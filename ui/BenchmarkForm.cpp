@@ -165,6 +165,7 @@ void TfBenchmark::CreateControls() {
   ListViewBenchmarks->setContextMenuPolicy(Qt::CustomContextMenu);
   ListViewBenchmarks->header()->setSectionsClickable(false);
   ListViewBenchmarks->header()->setSectionsMovable(false);
+  ListViewBenchmarks->header()->setStretchLastSection(false);
   {
     static const struct {
       const char* Caption;
@@ -232,6 +233,7 @@ void TfBenchmark::CreateControls() {
     ListViewResults->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListViewResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListViewResults->header()->setSectionsClickable(false);
+    ListViewResults->header()->setStretchLastSection(false);
     QStringList captions;
     for (const TResultColumn& column : ResultColumns) captions << QString::fromLatin1(column.Caption);
     ListViewResults->setHeaderLabels(captions);
