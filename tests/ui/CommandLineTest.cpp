@@ -7,14 +7,21 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
+#include <iterator>
 #include <fstream>
 
 #include "framework/BenchmarkClassUnit.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/QuillbarApplication.h"
 
 namespace {
 
 bool Exists(const std::string& path) { return QFile::exists(QString::fromStdString(path)); }
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 void WriteFile(const std::string& path, const std::string& contents) {
   std::ofstream(path, std::ios::binary) << contents;
@@ -97,6 +104,24 @@ TEST(BenchmarkFormCommandLine, CAloneEmptiesTheResultsAndStaysOpen) {
   EXPECT_FALSE(Exists(folder.Files().ResultsFile));
   EXPECT_TRUE(form->MemoScores->toPlainText().isEmpty());
   EXPECT_FALSE(form->ProgramEnded);
+}
+
+TEST(BenchmarkFormCommandLine, AFailedBatchWithoutADisplayClosesTheWindowKeepingTheResults) {
+  TFailingClass failing;
+  TRegistrySubstitute substitute(0, failing);
+  TFormFolder folder;
+  auto form = NewForm(folder, {"-B"});
+  form->PopupClearAllCheckMarks->trigger();
+  form->ListViewBenchmarks->topLevelItem(0)->setCheckState(0, Qt::Checked);
+  form->show();
+  form->RecordResult({"Quick test bench", "MMTwo", "20240101 10:01:00.000", 1, 2});
+  QCoreApplication::sendPostedEvents(form.get());
+  EXPECT_EQ(TQuillbarApplication::LastReportedError(), QStringLiteral("Out of memory"));
+  EXPECT_FALSE(form->ProgramEnded);
+  EXPECT_FALSE(form->isVisible());
+  // The run command did not save; closing did, with the row recorded before the error.
+  EXPECT_NE(ReadFile(folder.Files().ResultsFile).find(";MMTwo;"), std::string::npos);
+  EXPECT_FALSE(Exists(folder.Files().SummaryFile));
 }
 
 TEST(BenchmarkFormCommandLine, NoArgumentsPostNothing) {
