@@ -7,11 +7,11 @@
 namespace quillbar::recorder::test {
 
 struct RunOptions {
-    std::vector<std::string> argv;
-    std::vector<std::string> env;  // the whole environment, NAME=value
-    std::string cwd;               // empty: the test's own folder
-    bool closeStandardStreams = false;
-    std::string outputFile;        // standard output and error go here when set
+  std::vector<std::string> argv;
+  std::vector<std::string> env;  // the whole environment, NAME=value
+  std::string cwd;               // empty: the test's own folder
+  bool closeStandardStreams = false;
+  std::string outputFile;  // standard output and error go here when set
 };
 
 // The exit status of the program (0..255), or -1 when it could not be run or
@@ -32,4 +32,4 @@ bool hasLineWith(const std::string &text, const std::string &first, const std::s
 // replays play the log. The program's output goes to output.
 bool replayCheckAccepts(const std::string &program, const std::string &log, std::string &output);
 
-} // namespace quillbar::recorder::test
+}  // namespace quillbar::recorder::test

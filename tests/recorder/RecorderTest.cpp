@@ -1,12 +1,13 @@
 // The recorder probe is run under the recorder and its log is checked record
 // by record against the probe's script, in each way a program can be started.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "LogStats.h"
 #include "ProbeScript.h"
 #include "ProcessRunner.h"
-
-#include <filesystem>
-#include <gtest/gtest.h>
-#include <unistd.h>
 
 using quillbar::recorder::Record;
 using namespace quillbar::recorder::test;
@@ -14,310 +15,273 @@ namespace probe = quillbar::probe;
 
 namespace {
 
-std::vector<Record> readLog(const std::string &file)
-{
-    std::vector<unsigned char> bytes;
-    std::string error;
-    if (!quillbar::recorder::readFile(file, bytes, error))
-        return {};
-    return quillbar::recorder::parseRecords(bytes);
+std::vector<Record> readLog(const std::string &file) {
+  std::vector<unsigned char> bytes;
+  std::string error;
+  if (!quillbar::recorder::readFile(file, bytes, error)) return {};
+  return quillbar::recorder::parseRecords(bytes);
 }
 
-::testing::AssertionResult insideFormat(const std::string &file)
-{
-    std::vector<unsigned char> bytes;
-    std::string error;
-    if (!quillbar::recorder::readFile(file, bytes, error))
-        return ::testing::AssertionFailure() << file << ": " << error;
-    if (bytes.size() % 12 != 0)
-        return ::testing::AssertionFailure() << "length " << bytes.size() << " is no whole number of records";
-    quillbar::recorder::LogStats s = quillbar::recorder::analyseLog(bytes);
-    if (!s.error.empty())
-        return ::testing::AssertionFailure() << s.error;
-    return ::testing::AssertionSuccess();
+::testing::AssertionResult insideFormat(const std::string &file) {
+  std::vector<unsigned char> bytes;
+  std::string error;
+  if (!quillbar::recorder::readFile(file, bytes, error)) return ::testing::AssertionFailure() << file << ": " << error;
+  if (bytes.size() % 12 != 0)
+    return ::testing::AssertionFailure() << "length " << bytes.size() << " is no whole number of records";
+  quillbar::recorder::LogStats s = quillbar::recorder::analyseLog(bytes);
+  if (!s.error.empty()) return ::testing::AssertionFailure() << s.error;
+  return ::testing::AssertionSuccess();
 }
 
 // Every allocation takes the slot freed last, or else the next unused one; a
 // reallocation or free names a live slot.
-::testing::AssertionResult followsSlotPolicy(const std::vector<Record> &records)
-{
-    std::vector<int32_t> freed;
-    std::vector<bool> live(records.size(), false);
-    int32_t next = 0;
-    for (size_t k = 0; k < records.size(); k++) {
-        const Record &r = records[k];
-        switch (r.kind()) {
-        case Record::Alloc: {
-            int32_t want = next;
-            if (!freed.empty())
-                want = freed.back();
-            if (r.newIndex != want)
-                return ::testing::AssertionFailure()
-                       << "record " << k << " allocates slot " << r.newIndex << ", expected " << want;
-            if (freed.empty())
-                next++;
-            else
-                freed.pop_back();
-            live[r.newIndex] = true;
-            break;
-        }
-        case Record::Realloc:
-            if (!live[r.newIndex])
-                return ::testing::AssertionFailure()
-                       << "record " << k << " reallocates free slot " << r.newIndex;
-            break;
-        case Record::Free:
-            if (!live[r.oldIndex])
-                return ::testing::AssertionFailure()
-                       << "record " << k << " frees free slot " << r.oldIndex;
-            live[r.oldIndex] = false;
-            freed.push_back(r.oldIndex);
-            break;
-        }
+::testing::AssertionResult followsSlotPolicy(const std::vector<Record> &records) {
+  std::vector<int32_t> freed;
+  std::vector<bool> live(records.size(), false);
+  int32_t next = 0;
+  for (size_t k = 0; k < records.size(); k++) {
+    const Record &r = records[k];
+    switch (r.kind()) {
+      case Record::Alloc: {
+        int32_t want = next;
+        if (!freed.empty()) want = freed.back();
+        if (r.newIndex != want)
+          return ::testing::AssertionFailure()
+                 << "record " << k << " allocates slot " << r.newIndex << ", expected " << want;
+        if (freed.empty())
+          next++;
+        else
+          freed.pop_back();
+        live[r.newIndex] = true;
+        break;
+      }
+      case Record::Realloc:
+        if (!live[r.newIndex])
+          return ::testing::AssertionFailure() << "record " << k << " reallocates free slot " << r.newIndex;
+        break;
+      case Record::Free:
+        if (!live[r.oldIndex])
+          return ::testing::AssertionFailure() << "record " << k << " frees free slot " << r.oldIndex;
+        live[r.oldIndex] = false;
+        freed.push_back(r.oldIndex);
+        break;
     }
-    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionSuccess();
 }
 
 // Index of the marker allocation of the given size that is freed by the next record.
-::testing::AssertionResult findMarker(const std::vector<Record> &records, int32_t size,
-                                      size_t &at)
-{
-    size_t found = 0;
-    for (size_t k = 0; k + 1 < records.size(); k++)
-        if (records[k].kind() == Record::Alloc && records[k].size == size &&
-            records[k + 1].kind() == Record::Free && records[k + 1].oldIndex == records[k].newIndex) {
-            at = k;
-            found++;
-        }
-    if (found != 1)
-        return ::testing::AssertionFailure() << found << " markers of size " << size;
-    return ::testing::AssertionSuccess();
-}
-
-const char *kindName(Record::Kind k)
-{
-    return k == Record::Alloc ? "alloc" : k == Record::Realloc ? "realloc" : "free";
-}
-
-::testing::AssertionResult matchesScript(const std::vector<Record> &records)
-{
-    size_t start = 0, end = 0;
-    if (auto r = findMarker(records, probe::StartMarkerSize, start); !r)
-        return r;
-    if (auto r = findMarker(records, probe::EndMarkerSize, end); !r)
-        return r;
-    const std::vector<probe::Expected> expected = probe::expectedRecords((size_t)getpagesize());
-    if (end != start + 2 + expected.size())
-        return ::testing::AssertionFailure() << (end - start - 2) << " records between the markers, expected "
-                                             << expected.size();
-    int32_t slotOf[probe::BlockCount];
-    std::fill(std::begin(slotOf), std::end(slotOf), -1);
-    for (size_t i = 0; i < expected.size(); i++) {
-        const probe::Expected &e = expected[i];
-        const Record &r = records[start + 2 + i];
-        const Record::Kind want = e.kind == probe::Kind::Alloc     ? Record::Alloc
-                                  : e.kind == probe::Kind::Realloc ? Record::Realloc
-                                                                   : Record::Free;
-        auto mismatch = [&]() {
-            return ::testing::AssertionFailure()
-                   << "script record " << i << " (block " << e.block << "): expected " << kindName(want)
-                   << " size " << e.size << ", got " << kindName(r.kind()) << " {" << r.oldIndex << ", "
-                   << r.size << ", " << r.newIndex << "}";
-        };
-        if (r.kind() != want)
-            return mismatch();
-        switch (want) {
-        case Record::Alloc:
-            if (r.size != e.size)
-                return mismatch();
-            slotOf[e.block] = r.newIndex;
-            break;
-        case Record::Realloc:
-            if (r.size != e.size || r.newIndex != slotOf[e.block])
-                return mismatch();
-            break;
-        case Record::Free:
-            if (r.oldIndex != slotOf[e.block])
-                return mismatch();
-            break;
-        }
+::testing::AssertionResult findMarker(const std::vector<Record> &records, int32_t size, size_t &at) {
+  size_t found = 0;
+  for (size_t k = 0; k + 1 < records.size(); k++)
+    if (records[k].kind() == Record::Alloc && records[k].size == size && records[k + 1].kind() == Record::Free &&
+        records[k + 1].oldIndex == records[k].newIndex) {
+      at = k;
+      found++;
     }
-    return ::testing::AssertionSuccess();
+  if (found != 1) return ::testing::AssertionFailure() << found << " markers of size " << size;
+  return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult noChildRecords(const std::vector<Record> &records)
-{
-    for (size_t k = 0; k < records.size(); k++) {
-        const Record &r = records[k];
-        if (r.kind() == Record::Free)
-            continue;
-        if ((r.size >= probe::ForkChildSizeBase && r.size < probe::ForkChildSizeBase + 7) ||
-            (r.size >= probe::SpawnChildSizeBase && r.size < probe::SpawnChildSizeBase + 5))
-            return ::testing::AssertionFailure() << "record " << k << " of size " << r.size
-                                                 << " comes from a child process";
+const char *kindName(Record::Kind k) {
+  return k == Record::Alloc ? "alloc" : k == Record::Realloc ? "realloc" : "free";
+}
+
+::testing::AssertionResult matchesScript(const std::vector<Record> &records) {
+  size_t start = 0, end = 0;
+  if (auto r = findMarker(records, probe::StartMarkerSize, start); !r) return r;
+  if (auto r = findMarker(records, probe::EndMarkerSize, end); !r) return r;
+  const std::vector<probe::Expected> expected = probe::expectedRecords((size_t)getpagesize());
+  if (end != start + 2 + expected.size())
+    return ::testing::AssertionFailure() << (end - start - 2) << " records between the markers, expected "
+                                         << expected.size();
+  int32_t slotOf[probe::BlockCount];
+  std::fill(std::begin(slotOf), std::end(slotOf), -1);
+  for (size_t i = 0; i < expected.size(); i++) {
+    const probe::Expected &e = expected[i];
+    const Record &r = records[start + 2 + i];
+    const Record::Kind want = e.kind == probe::Kind::Alloc     ? Record::Alloc
+                              : e.kind == probe::Kind::Realloc ? Record::Realloc
+                                                               : Record::Free;
+    auto mismatch = [&]() {
+      return ::testing::AssertionFailure()
+             << "script record " << i << " (block " << e.block << "): expected " << kindName(want) << " size " << e.size
+             << ", got " << kindName(r.kind()) << " {" << r.oldIndex << ", " << r.size << ", " << r.newIndex << "}";
+    };
+    if (r.kind() != want) return mismatch();
+    switch (want) {
+      case Record::Alloc:
+        if (r.size != e.size) return mismatch();
+        slotOf[e.block] = r.newIndex;
+        break;
+      case Record::Realloc:
+        if (r.size != e.size || r.newIndex != slotOf[e.block]) return mismatch();
+        break;
+      case Record::Free:
+        if (r.oldIndex != slotOf[e.block]) return mismatch();
+        break;
     }
-    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult noChildRecords(const std::vector<Record> &records) {
+  for (size_t k = 0; k < records.size(); k++) {
+    const Record &r = records[k];
+    if (r.kind() == Record::Free) continue;
+    if ((r.size >= probe::ForkChildSizeBase && r.size < probe::ForkChildSizeBase + 7) ||
+        (r.size >= probe::SpawnChildSizeBase && r.size < probe::SpawnChildSizeBase + 5))
+      return ::testing::AssertionFailure() << "record " << k << " of size " << r.size << " comes from a child process";
+  }
+  return ::testing::AssertionSuccess();
 }
 
 struct StartCase {
-    const char *name;
-    const char *recordFile;  // nullptr: the setting is absent
-    const char *expectedLog; // relative to the program's folder
-    bool closeStreams;
+  const char *name;
+  const char *recordFile;   // nullptr: the setting is absent
+  const char *expectedLog;  // relative to the program's folder
+  bool closeStreams;
 };
 
-void PrintTo(const StartCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+void PrintTo(const StartCase &c, std::ostream *os) { *os << c.name; }
 
 class ProbeRecording : public ::testing::TestWithParam<StartCase> {
-protected:
-    void SetUp() override { dir = makeTempDir("recorder"); }
-    void TearDown() override { removeTree(dir); }
-    std::string dir;
+ protected:
+  void SetUp() override { dir = makeTempDir("recorder"); }
+  void TearDown() override { removeTree(dir); }
+  std::string dir;
 };
 
-TEST_P(ProbeRecording, LogHoldsTheScriptRecordByRecord)
-{
-    const StartCase &c = GetParam();
-    RunOptions run;
-    run.argv = {QB_RECORDER_PROBE};
-    if (c.closeStreams)
-        run.argv.push_back("--streams-closed");
-    run.env = {std::string("LD_PRELOAD=") + QB_RECORDER_LIB};
-    std::string file = c.recordFile ? std::string(c.recordFile) : std::string();
-    if (c.recordFile) {
-        if (file.find("@DIR@") == 0)
-            file = dir + file.substr(5);
-        run.env.push_back("QUILLBAR_RECORD_FILE=" + file);
-    }
-    run.cwd = dir;
-    run.closeStandardStreams = c.closeStreams;
-    if (!c.closeStreams) {
-        run.outputFile = dir + "/output.txt";
-    }
-    ASSERT_EQ(runProgram(run), 0) << readText(dir + "/output.txt");
-    if (!c.closeStreams) {
-        EXPECT_EQ(readText(dir + "/output.txt"), "recorder probe done\nrecorder probe done\n");
-    }
+TEST_P(ProbeRecording, LogHoldsTheScriptRecordByRecord) {
+  const StartCase &c = GetParam();
+  RunOptions run;
+  run.argv = {QB_RECORDER_PROBE};
+  if (c.closeStreams) run.argv.push_back("--streams-closed");
+  run.env = {std::string("LD_PRELOAD=") + QB_RECORDER_LIB};
+  std::string file = c.recordFile ? std::string(c.recordFile) : std::string();
+  if (c.recordFile) {
+    if (file.find("@DIR@") == 0) file = dir + file.substr(5);
+    run.env.push_back("QUILLBAR_RECORD_FILE=" + file);
+  }
+  run.cwd = dir;
+  run.closeStandardStreams = c.closeStreams;
+  if (!c.closeStreams) {
+    run.outputFile = dir + "/output.txt";
+  }
+  ASSERT_EQ(runProgram(run), 0) << readText(dir + "/output.txt");
+  if (!c.closeStreams) {
+    EXPECT_EQ(readText(dir + "/output.txt"), "recorder probe done\nrecorder probe done\n");
+  }
 
-    const std::string log = dir + "/" + c.expectedLog;
-    ASSERT_TRUE(std::filesystem::exists(log)) << log;
-    EXPECT_FALSE(std::filesystem::exists("/nonexistent-quillbar-probe/rewritten.log"));
-    EXPECT_TRUE(insideFormat(log));
-    const std::vector<Record> records = readLog(log);
-    EXPECT_TRUE(followsSlotPolicy(records));
-    EXPECT_TRUE(matchesScript(records));
-    EXPECT_TRUE(noChildRecords(records));
+  const std::string log = dir + "/" + c.expectedLog;
+  ASSERT_TRUE(std::filesystem::exists(log)) << log;
+  EXPECT_FALSE(std::filesystem::exists("/nonexistent-quillbar-probe/rewritten.log"));
+  EXPECT_TRUE(insideFormat(log));
+  const std::vector<Record> records = readLog(log);
+  EXPECT_TRUE(followsSlotPolicy(records));
+  EXPECT_TRUE(matchesScript(records));
+  EXPECT_TRUE(noChildRecords(records));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Starts, ProbeRecording,
-    ::testing::Values(StartCase{"AbsoluteFileName", "@DIR@/probe.log", "probe.log", false},
-                      StartCase{"RelativeFileName", "sub.log", "sub.log", false},
-                      StartCase{"DefaultFileName", nullptr, "MMUsage.log", false},
-                      StartCase{"StandardStreamsClosed", "@DIR@/closed.log", "closed.log", true}),
-    [](const ::testing::TestParamInfo<StartCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Starts, ProbeRecording,
+                         ::testing::Values(StartCase{"AbsoluteFileName", "@DIR@/probe.log", "probe.log", false},
+                                           StartCase{"RelativeFileName", "sub.log", "sub.log", false},
+                                           StartCase{"DefaultFileName", nullptr, "MMUsage.log", false},
+                                           StartCase{"StandardStreamsClosed", "@DIR@/closed.log", "closed.log", true}),
+                         [](const ::testing::TestParamInfo<StartCase> &info) { return std::string(info.param.name); });
 
 class RecorderRun : public ::testing::Test {
-protected:
-    void SetUp() override { dir = makeTempDir("recorder"); }
-    void TearDown() override { removeTree(dir); }
-    std::string dir;
+ protected:
+  void SetUp() override { dir = makeTempDir("recorder"); }
+  void TearDown() override { removeTree(dir); }
+  std::string dir;
 };
 
-TEST_F(RecorderRun, UnopenableFileLeavesTheProgramRunning)
-{
+TEST_F(RecorderRun, UnopenableFileLeavesTheProgramRunning) {
+  RunOptions run;
+  run.argv = {QB_RECORDER_PROBE};
+  run.env = {std::string("LD_PRELOAD=") + QB_RECORDER_LIB, "QUILLBAR_RECORD_FILE=/nonexistent-quillbar-dir/x.log"};
+  run.outputFile = dir + "/output.txt";
+  EXPECT_EQ(runProgram(run), 0);
+  const std::string output = readText(run.outputFile);
+  EXPECT_NE(output.find("quillbar-recorder: cannot open the record file "
+                        "/nonexistent-quillbar-dir/x.log"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("recorder probe done"), std::string::npos) << output;
+}
+
+TEST_F(RecorderRun, CancelledThreadLeavesTheHeapUsable) {
+  RunOptions run;
+  run.argv = {QB_RECORDER_PROBE, "--cancel"};
+  run.env = {std::string("LD_PRELOAD=") + QB_RECORDER_LIB, "QUILLBAR_RECORD_FILE=" + dir + "/cancel.log"};
+  run.outputFile = dir + "/output.txt";
+  EXPECT_EQ(runProgram(run), 0) << readText(run.outputFile);
+  EXPECT_TRUE(insideFormat(dir + "/cancel.log"));
+}
+
+TEST_F(RecorderRun, SingleAllocationGivesALogInsideTheFormat) {
+  RunOptions run;
+  run.argv = {QB_RECORDER_ONE_ALLOC};
+  run.env = {std::string("LD_PRELOAD=") + QB_RECORDER_LIB, "QUILLBAR_RECORD_FILE=" + dir + "/one.log"};
+  ASSERT_EQ(runProgram(run), 0);
+  const std::vector<Record> records = readLog(dir + "/one.log");
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].kind(), Record::Alloc);
+  EXPECT_EQ(records[0].size, 5);
+  EXPECT_EQ(records[0].newIndex, 0);
+  EXPECT_EQ(records[1].kind(), Record::Free);
+  EXPECT_EQ(records[1].oldIndex, 0);
+  EXPECT_TRUE(insideFormat(dir + "/one.log"));
+}
+
+TEST_F(RecorderRun, RecordingTwiceGivesTheSameScriptSection) {
+  std::vector<Record> runs[2];
+  for (int i = 0; i < 2; i++) {
     RunOptions run;
     run.argv = {QB_RECORDER_PROBE};
-    run.env = {std::string("LD_PRELOAD=") + QB_RECORDER_LIB,
-               "QUILLBAR_RECORD_FILE=/nonexistent-quillbar-dir/x.log"};
+    const std::string log = dir + "/run" + std::to_string(i) + ".log";
+    run.env = {std::string("LD_PRELOAD=") + QB_RECORDER_LIB, "QUILLBAR_RECORD_FILE=" + log};
     run.outputFile = dir + "/output.txt";
-    EXPECT_EQ(runProgram(run), 0);
-    const std::string output = readText(run.outputFile);
-    EXPECT_NE(output.find("quillbar-recorder: cannot open the record file "
-                          "/nonexistent-quillbar-dir/x.log"),
-              std::string::npos)
-        << output;
-    EXPECT_NE(output.find("recorder probe done"), std::string::npos) << output;
-}
-
-TEST_F(RecorderRun, CancelledThreadLeavesTheHeapUsable)
-{
-    RunOptions run;
-    run.argv = {QB_RECORDER_PROBE, "--cancel"};
-    run.env = {std::string("LD_PRELOAD=") + QB_RECORDER_LIB, "QUILLBAR_RECORD_FILE=" + dir + "/cancel.log"};
-    run.outputFile = dir + "/output.txt";
-    EXPECT_EQ(runProgram(run), 0) << readText(run.outputFile);
-    EXPECT_TRUE(insideFormat(dir + "/cancel.log"));
-}
-
-TEST_F(RecorderRun, SingleAllocationGivesALogInsideTheFormat)
-{
-    RunOptions run;
-    run.argv = {QB_RECORDER_ONE_ALLOC};
-    run.env = {std::string("LD_PRELOAD=") + QB_RECORDER_LIB, "QUILLBAR_RECORD_FILE=" + dir + "/one.log"};
     ASSERT_EQ(runProgram(run), 0);
-    const std::vector<Record> records = readLog(dir + "/one.log");
-    ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(records[0].kind(), Record::Alloc);
-    EXPECT_EQ(records[0].size, 5);
-    EXPECT_EQ(records[0].newIndex, 0);
-    EXPECT_EQ(records[1].kind(), Record::Free);
-    EXPECT_EQ(records[1].oldIndex, 0);
-    EXPECT_TRUE(insideFormat(dir + "/one.log"));
-}
-
-TEST_F(RecorderRun, RecordingTwiceGivesTheSameScriptSection)
-{
-    std::vector<Record> runs[2];
-    for (int i = 0; i < 2; i++) {
-        RunOptions run;
-        run.argv = {QB_RECORDER_PROBE};
-        const std::string log = dir + "/run" + std::to_string(i) + ".log";
-        run.env = {std::string("LD_PRELOAD=") + QB_RECORDER_LIB, "QUILLBAR_RECORD_FILE=" + log};
-        run.outputFile = dir + "/output.txt";
-        ASSERT_EQ(runProgram(run), 0);
-        runs[i] = readLog(log);
-    }
-    size_t a = 0, b = 0;
-    ASSERT_TRUE(findMarker(runs[0], probe::StartMarkerSize, a));
-    ASSERT_TRUE(findMarker(runs[1], probe::StartMarkerSize, b));
-    const size_t n = probe::expectedRecords((size_t)getpagesize()).size() + 4;
-    ASSERT_LE(a + n, runs[0].size());
-    ASSERT_LE(b + n, runs[1].size());
-    EXPECT_TRUE(std::equal(runs[0].begin() + a, runs[0].begin() + a + n, runs[1].begin() + b));
+    runs[i] = readLog(log);
+  }
+  size_t a = 0, b = 0;
+  ASSERT_TRUE(findMarker(runs[0], probe::StartMarkerSize, a));
+  ASSERT_TRUE(findMarker(runs[1], probe::StartMarkerSize, b));
+  const size_t n = probe::expectedRecords((size_t)getpagesize()).size() + 4;
+  ASSERT_LE(a + n, runs[0].size());
+  ASSERT_LE(b + n, runs[1].size());
+  EXPECT_TRUE(std::equal(runs[0].begin() + a, runs[0].begin() + a + n, runs[1].begin() + b));
 }
 
 // What a user does: record a program into MMUsage.log in its current folder,
 // put that log beside the program and play it as the generic replay.
-TEST_F(RecorderRun, RecordedLogPlaysAsTheUsageReplayBenchmark)
-{
+TEST_F(RecorderRun, RecordedLogPlaysAsTheUsageReplayBenchmark) {
 #ifndef QB_REPLAY_PROGRAM
-    GTEST_SKIP() << "built without the glibc build of the program";
+  GTEST_SKIP() << "built without the glibc build of the program";
 #else
-    RunOptions record;
-    record.argv = {QB_RECORDER_PROBE};
-    record.env = {std::string("LD_PRELOAD=") + QB_RECORDER_LIB};
-    record.cwd = dir;
-    record.outputFile = dir + "/record.txt";
-    ASSERT_EQ(runProgram(record), 0) << readText(record.outputFile);
-    const std::string log = dir + "/MMUsage.log";
-    std::string check;
-    EXPECT_TRUE(replayCheckAccepts(QB_REPLAY_PROGRAM, log, check)) << check;
+  RunOptions record;
+  record.argv = {QB_RECORDER_PROBE};
+  record.env = {std::string("LD_PRELOAD=") + QB_RECORDER_LIB};
+  record.cwd = dir;
+  record.outputFile = dir + "/record.txt";
+  ASSERT_EQ(runProgram(record), 0) << readText(record.outputFile);
+  const std::string log = dir + "/MMUsage.log";
+  std::string check;
+  EXPECT_TRUE(replayCheckAccepts(QB_REPLAY_PROGRAM, log, check)) << check;
 
-    const std::string program = dir + "/quillbar-vu-glibc";
-    std::filesystem::copy_file(QB_REPLAY_PROGRAM, program);
-    RunOptions replay;
-    replay.argv = {program, "--run", "Usage Replay Benchmark"};
-    replay.env = {"PATH=/usr/bin:/bin"};
-    replay.cwd = dir;
-    replay.outputFile = dir + "/replay.txt";
-    EXPECT_EQ(runProgram(replay), 0);
-    const std::string output = readText(replay.outputFile);
-    EXPECT_TRUE(hasLineWith(output, "Usage Replay Benchmark", "MTicks =")) << output;
+  const std::string program = dir + "/quillbar-vu-glibc";
+  std::filesystem::copy_file(QB_REPLAY_PROGRAM, program);
+  RunOptions replay;
+  replay.argv = {program, "--run", "Usage Replay Benchmark"};
+  replay.env = {"PATH=/usr/bin:/bin"};
+  replay.cwd = dir;
+  replay.outputFile = dir + "/replay.txt";
+  EXPECT_EQ(runProgram(replay), 0);
+  const std::string output = readText(replay.outputFile);
+  EXPECT_TRUE(hasLineWith(output, "Usage Replay Benchmark", "MTicks =")) << output;
 #endif
 }
 
-} // namespace
+}  // namespace

@@ -2,12 +2,6 @@
  * and free bind to the C library first unless the recorder clears that flag. */
 #include <stdlib.h>
 
-__attribute__((visibility("default"))) void *probe_helper_malloc(size_t n)
-{
-    return malloc(n);
-}
+__attribute__((visibility("default"))) void *probe_helper_malloc(size_t n) { return malloc(n); }
 
-__attribute__((visibility("default"))) void probe_helper_free(void *p)
-{
-    free(p);
-}
+__attribute__((visibility("default"))) void probe_helper_free(void *p) { free(p); }

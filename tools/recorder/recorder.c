@@ -41,15 +41,15 @@ typedef void *(*valloc_fn)(size_t);
 typedef void *(*dlopen_fn)(const char *, int);
 
 static struct {
-    malloc_fn malloc;
-    calloc_fn calloc;
-    realloc_fn realloc;
-    free_fn free;
-    posix_memalign_fn posix_memalign;
-    aligned_fn aligned_alloc;
-    aligned_fn memalign;
-    valloc_fn valloc;
-    valloc_fn pvalloc;
+  malloc_fn malloc;
+  calloc_fn calloc;
+  realloc_fn realloc;
+  free_fn free;
+  posix_memalign_fn posix_memalign;
+  aligned_fn aligned_alloc;
+  aligned_fn memalign;
+  valloc_fn valloc;
+  valloc_fn pvalloc;
 } real;
 static int real_ready;
 static pthread_mutex_t init_mutex = PTHREAD_MUTEX_INITIALIZER;
@@ -66,98 +66,83 @@ static __thread int in_recorder __attribute__((tls_model("initial-exec")));
 static _Alignas(64) unsigned char pool[POOL_BYTES];
 static size_t pool_used;
 
-static int in_pool(const void *p)
-{
-    return (const unsigned char *)p >= pool && (const unsigned char *)p < pool + POOL_BYTES;
+static int in_pool(const void *p) {
+  return (const unsigned char *)p >= pool && (const unsigned char *)p < pool + POOL_BYTES;
 }
 
-static void *pool_alloc(size_t size, size_t align)
-{
-    if (align < 16)
-        align = 16;
-    size_t old = __atomic_load_n(&pool_used, __ATOMIC_RELAXED);
-    for (;;) {
-        size_t start = (old + 16 + align - 1) & ~(align - 1);
-        if (start > POOL_BYTES || size > POOL_BYTES - start)
-            return NULL;
-        if (__atomic_compare_exchange_n(&pool_used, &old, start + size, 0, __ATOMIC_ACQ_REL,
-                                        __ATOMIC_RELAXED)) {
-            memcpy(pool + start - sizeof(size_t), &size, sizeof(size_t));
-            return pool + start;
-        }
+static void *pool_alloc(size_t size, size_t align) {
+  if (align < 16) align = 16;
+  size_t old = __atomic_load_n(&pool_used, __ATOMIC_RELAXED);
+  for (;;) {
+    size_t start = (old + 16 + align - 1) & ~(align - 1);
+    if (start > POOL_BYTES || size > POOL_BYTES - start) return NULL;
+    if (__atomic_compare_exchange_n(&pool_used, &old, start + size, 0, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED)) {
+      memcpy(pool + start - sizeof(size_t), &size, sizeof(size_t));
+      return pool + start;
     }
+  }
 }
 
-static size_t pool_block_size(const void *p)
-{
-    size_t size;
-    memcpy(&size, (const unsigned char *)p - sizeof(size_t), sizeof(size_t));
-    return size;
+static size_t pool_block_size(const void *p) {
+  size_t size;
+  memcpy(&size, (const unsigned char *)p - sizeof(size_t), sizeof(size_t));
+  return size;
 }
 
 /* ----------------------------------------------------- cancellation points */
 
 /* open, pwrite and write are cancellation points: a thread cancelled there
  * would leave the lock held and stop the whole program. */
-static int no_cancel(void)
-{
-    int old;
-    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &old);
-    return old;
+static int no_cancel(void) {
+  int old;
+  pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &old);
+  return old;
 }
 
-static void restore_cancel(int old)
-{
-    pthread_setcancelstate(old, &old);
-}
+static void restore_cancel(int old) { pthread_setcancelstate(old, &old); }
 
 /* -------------------------------------------------------------- error messages */
 
 /* Standard error may be closed or reused by the program: a failed write is ignored. */
-static void report(const char *what, const char *detail)
-{
-    static const char prefix[] = "quillbar-recorder: ";
-    int cancel = no_cancel();
-    ssize_t ignored = write(2, prefix, sizeof prefix - 1);
-    ignored = write(2, what, strlen(what));
-    if (detail) {
-        ignored = write(2, " ", 1);
-        ignored = write(2, detail, strlen(detail));
-    }
-    ignored = write(2, "\n", 1);
-    (void)ignored;
-    restore_cancel(cancel);
+static void report(const char *what, const char *detail) {
+  static const char prefix[] = "quillbar-recorder: ";
+  int cancel = no_cancel();
+  ssize_t ignored = write(2, prefix, sizeof prefix - 1);
+  ignored = write(2, what, strlen(what));
+  if (detail) {
+    ignored = write(2, " ", 1);
+    ignored = write(2, detail, strlen(detail));
+  }
+  ignored = write(2, "\n", 1);
+  (void)ignored;
+  restore_cancel(cancel);
 }
 
-static void resolve_real(void)
-{
-    in_recorder++;
-    pthread_mutex_lock(&init_mutex);
-    if (!__atomic_load_n(&real_ready, __ATOMIC_ACQUIRE)) {
-        real.malloc = (malloc_fn)dlsym(RTLD_NEXT, "malloc");
-        real.calloc = (calloc_fn)dlsym(RTLD_NEXT, "calloc");
-        real.realloc = (realloc_fn)dlsym(RTLD_NEXT, "realloc");
-        real.free = (free_fn)dlsym(RTLD_NEXT, "free");
-        real.posix_memalign = (posix_memalign_fn)dlsym(RTLD_NEXT, "posix_memalign");
-        real.aligned_alloc = (aligned_fn)dlsym(RTLD_NEXT, "aligned_alloc");
-        real.memalign = (aligned_fn)dlsym(RTLD_NEXT, "memalign");
-        real.valloc = (valloc_fn)dlsym(RTLD_NEXT, "valloc");
-        real.pvalloc = (valloc_fn)dlsym(RTLD_NEXT, "pvalloc");
-        if (!real.malloc || !real.calloc || !real.realloc || !real.free || !real.posix_memalign ||
-            !real.aligned_alloc || !real.memalign || !real.valloc || !real.pvalloc) {
-            report("cannot find the real heap functions", NULL);
-            _exit(127);
-        }
-        __atomic_store_n(&real_ready, 1, __ATOMIC_RELEASE);
+static void resolve_real(void) {
+  in_recorder++;
+  pthread_mutex_lock(&init_mutex);
+  if (!__atomic_load_n(&real_ready, __ATOMIC_ACQUIRE)) {
+    real.malloc = (malloc_fn)dlsym(RTLD_NEXT, "malloc");
+    real.calloc = (calloc_fn)dlsym(RTLD_NEXT, "calloc");
+    real.realloc = (realloc_fn)dlsym(RTLD_NEXT, "realloc");
+    real.free = (free_fn)dlsym(RTLD_NEXT, "free");
+    real.posix_memalign = (posix_memalign_fn)dlsym(RTLD_NEXT, "posix_memalign");
+    real.aligned_alloc = (aligned_fn)dlsym(RTLD_NEXT, "aligned_alloc");
+    real.memalign = (aligned_fn)dlsym(RTLD_NEXT, "memalign");
+    real.valloc = (valloc_fn)dlsym(RTLD_NEXT, "valloc");
+    real.pvalloc = (valloc_fn)dlsym(RTLD_NEXT, "pvalloc");
+    if (!real.malloc || !real.calloc || !real.realloc || !real.free || !real.posix_memalign || !real.aligned_alloc ||
+        !real.memalign || !real.valloc || !real.pvalloc) {
+      report("cannot find the real heap functions", NULL);
+      _exit(127);
     }
-    pthread_mutex_unlock(&init_mutex);
-    in_recorder--;
+    __atomic_store_n(&real_ready, 1, __ATOMIC_RELEASE);
+  }
+  pthread_mutex_unlock(&init_mutex);
+  in_recorder--;
 }
 
-static inline int ready(void)
-{
-    return __atomic_load_n(&real_ready, __ATOMIC_ACQUIRE);
-}
+static inline int ready(void) { return __atomic_load_n(&real_ready, __ATOMIC_ACQUIRE); }
 
 /* ------------------------------------------------------------------- settings */
 
@@ -167,28 +152,24 @@ static int settings_loaded;
 
 /* Reads QUILLBAR_RECORD_FILE once, when the library loads, and makes a relative
  * name absolute against the folder current at that time. */
-static void load_settings(void)
-{
-    if (settings_loaded)
-        return;
-    settings_loaded = 1;
-    const char *name = environ ? getenv("QUILLBAR_RECORD_FILE") : NULL;
-    if (!name || !*name)
-        name = DEFAULT_FILE_NAME;
-    size_t len = strlen(name);
-    size_t at = 0;
-    if (name[0] != '/' && getcwd(out_path, sizeof out_path)) {
-        at = strlen(out_path);
-        if (at + 1 < sizeof out_path)
-            out_path[at++] = '/';
-    }
-    if (at + len >= sizeof out_path) {
-        report("record file name too long:", name);
-        at = 0;
-        len = 0;
-    }
-    memcpy(out_path + at, name, len);
-    out_path[at + len] = 0;
+static void load_settings(void) {
+  if (settings_loaded) return;
+  settings_loaded = 1;
+  const char *name = environ ? getenv("QUILLBAR_RECORD_FILE") : NULL;
+  if (!name || !*name) name = DEFAULT_FILE_NAME;
+  size_t len = strlen(name);
+  size_t at = 0;
+  if (name[0] != '/' && getcwd(out_path, sizeof out_path)) {
+    at = strlen(out_path);
+    if (at + 1 < sizeof out_path) out_path[at++] = '/';
+  }
+  if (at + len >= sizeof out_path) {
+    report("record file name too long:", name);
+    at = 0;
+    len = 0;
+  }
+  memcpy(out_path + at, name, len);
+  out_path[at + len] = 0;
 }
 
 /* ------------------------------------------------------------ recorder state */
@@ -197,8 +178,8 @@ static void load_settings(void)
 static pthread_mutex_t table_mutex = PTHREAD_MUTEX_INITIALIZER;
 
 enum output_state { OUT_UNOPENED, OUT_OPEN, OUT_STOPPED };
-static int out_state;   /* enum output_state */
-static int stopped;     /* read without the lock as a fast path; set once */
+static int out_state; /* enum output_state */
+static int stopped;   /* read without the lock as a fast path; set once */
 static int out_fd = -1;
 static dev_t out_dev;
 static ino_t out_ino;
@@ -211,138 +192,126 @@ static int write_through; /* after the destructor: every record goes out at once
 static unsigned char buf[BUF_RECORDS * 12];
 static size_t buf_records;
 
-static void stop_recording(void)
-{
-    out_state = OUT_STOPPED;
-    buf_records = 0;
-    __atomic_store_n(&stopped, 1, __ATOMIC_RELAXED);
+static void stop_recording(void) {
+  out_state = OUT_STOPPED;
+  buf_records = 0;
+  __atomic_store_n(&stopped, 1, __ATOMIC_RELAXED);
 }
 
 /* The output is opened at the first event, not at load, since libraries allocate
  * before constructors run. The file is locked so that a program this one starts
  * with the same environment does not overwrite the log of its parent. */
-static int open_output(void)
-{
-    load_settings();
-    int fd = open(out_path, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        report("cannot open the record file", out_path);
-        return -1;
-    }
-    if (fd <= 2) {
-        /* A program started with a standard stream closed must not write into the log. */
-        int high = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-        close(fd);
-        if (high < 0)
-            return -1;
-        fd = high;
-    }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        close(fd); /* another process of the same program tree records into this file */
-        return -1;
-    }
-    struct stat st;
-    if (ftruncate(fd, 0) != 0 || fstat(fd, &st) != 0) {
-        report("cannot truncate the record file", out_path);
-        close(fd);
-        return -1;
-    }
-    out_fd = fd;
-    out_dev = st.st_dev;
-    out_ino = st.st_ino;
-    owner_pid = getpid();
-    out_offset = 0;
-    out_state = OUT_OPEN;
-    return 0;
+static int open_output(void) {
+  load_settings();
+  int fd = open(out_path, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    report("cannot open the record file", out_path);
+    return -1;
+  }
+  if (fd <= 2) {
+    /* A program started with a standard stream closed must not write into the log. */
+    int high = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    close(fd);
+    if (high < 0) return -1;
+    fd = high;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd); /* another process of the same program tree records into this file */
+    return -1;
+  }
+  struct stat st;
+  if (ftruncate(fd, 0) != 0 || fstat(fd, &st) != 0) {
+    report("cannot truncate the record file", out_path);
+    close(fd);
+    return -1;
+  }
+  out_fd = fd;
+  out_dev = st.st_dev;
+  out_ino = st.st_ino;
+  owner_pid = getpid();
+  out_offset = 0;
+  out_state = OUT_OPEN;
+  return 0;
 }
 
 /* A program may close every descriptor it did not open itself; the log is then
  * reopened by name and written on at the same offset. */
-static int output_still_ours(void)
-{
-    struct stat st;
-    if (fstat(out_fd, &st) == 0 && st.st_dev == out_dev && st.st_ino == out_ino)
-        return 1;
-    int fd = open(out_path, O_WRONLY | O_CLOEXEC);
-    if (fd >= 0 && fd <= 2) {
-        int high = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-        close(fd);
-        fd = high;
-    }
-    if (fd < 0 || fstat(fd, &st) != 0 || st.st_dev != out_dev || st.st_ino != out_ino) {
-        if (fd >= 0)
-            close(fd);
-        return 0;
-    }
-    out_fd = fd;
-    return 1;
+static int output_still_ours(void) {
+  struct stat st;
+  if (fstat(out_fd, &st) == 0 && st.st_dev == out_dev && st.st_ino == out_ino) return 1;
+  int fd = open(out_path, O_WRONLY | O_CLOEXEC);
+  if (fd >= 0 && fd <= 2) {
+    int high = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    close(fd);
+    fd = high;
+  }
+  if (fd < 0 || fstat(fd, &st) != 0 || st.st_dev != out_dev || st.st_ino != out_ino) {
+    if (fd >= 0) close(fd);
+    return 0;
+  }
+  out_fd = fd;
+  return 1;
 }
 
-static void flush_buffer(void)
-{
-    if (out_state != OUT_OPEN || buf_records == 0)
-        return;
-    if (getpid() != owner_pid) {
-        /* A child made without the fork handlers (vfork, clone): never write. */
-        stop_recording();
-        return;
+static void flush_buffer(void) {
+  if (out_state != OUT_OPEN || buf_records == 0) return;
+  if (getpid() != owner_pid) {
+    /* A child made without the fork handlers (vfork, clone): never write. */
+    stop_recording();
+    return;
+  }
+  if (!output_still_ours()) {
+    report("lost the record file", out_path);
+    stop_recording();
+    return;
+  }
+  const unsigned char *p = buf;
+  size_t left = buf_records * 12;
+  while (left > 0) {
+    ssize_t n = pwrite(out_fd, p, left, (off_t)out_offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      report("cannot write the record file", out_path);
+      stop_recording();
+      return;
     }
-    if (!output_still_ours()) {
-        report("lost the record file", out_path);
-        stop_recording();
-        return;
-    }
-    const unsigned char *p = buf;
-    size_t left = buf_records * 12;
-    while (left > 0) {
-        ssize_t n = pwrite(out_fd, p, left, (off_t)out_offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            report("cannot write the record file", out_path);
-            stop_recording();
-            return;
-        }
-        p += n;
-        left -= (size_t)n;
-        out_offset += (uint64_t)n;
-    }
-    buf_records = 0;
+    p += n;
+    left -= (size_t)n;
+    out_offset += (uint64_t)n;
+  }
+  buf_records = 0;
 }
 
-static void put_le32(unsigned char *p, int32_t v)
-{
-    uint32_t u = (uint32_t)v;
-    p[0] = (unsigned char)u;
-    p[1] = (unsigned char)(u >> 8);
-    p[2] = (unsigned char)(u >> 16);
-    p[3] = (unsigned char)(u >> 24);
+static void put_le32(unsigned char *p, int32_t v) {
+  uint32_t u = (uint32_t)v;
+  p[0] = (unsigned char)u;
+  p[1] = (unsigned char)(u >> 8);
+  p[2] = (unsigned char)(u >> 16);
+  p[3] = (unsigned char)(u >> 24);
 }
 
-static void emit(int32_t old_index, int32_t size, int32_t new_index)
-{
-    if (out_state == OUT_UNOPENED) {
-        int cancel = no_cancel();
-        int opened = open_output();
-        restore_cancel(cancel);
-        if (opened != 0) {
-            stop_recording();
-            return;
-        }
+static void emit(int32_t old_index, int32_t size, int32_t new_index) {
+  if (out_state == OUT_UNOPENED) {
+    int cancel = no_cancel();
+    int opened = open_output();
+    restore_cancel(cancel);
+    if (opened != 0) {
+      stop_recording();
+      return;
     }
-    if (out_state != OUT_OPEN)
-        return;
-    unsigned char *r = buf + buf_records * 12;
-    put_le32(r, old_index);
-    put_le32(r + 4, size);
-    put_le32(r + 8, new_index);
-    buf_records++;
-    records_written++;
-    if (buf_records == BUF_RECORDS || write_through) {
-        int cancel = no_cancel();
-        flush_buffer();
-        restore_cancel(cancel);
-    }
+  }
+  if (out_state != OUT_OPEN) return;
+  unsigned char *r = buf + buf_records * 12;
+  put_le32(r, old_index);
+  put_le32(r + 4, size);
+  put_le32(r + 8, new_index);
+  buf_records++;
+  records_written++;
+  if (buf_records == BUF_RECORDS || write_through) {
+    int cancel = no_cancel();
+    flush_buffer();
+    restore_cancel(cancel);
+  }
 }
 
 /* ---------------------------------------------------------------- slot table */
@@ -350,8 +319,8 @@ static void emit(int32_t old_index, int32_t size, int32_t new_index)
 /* Address -> slot, open addressing with linear probing and backward-shift
  * deletion, kept at most half full. */
 struct entry {
-    uintptr_t addr; /* 0 = empty */
-    int32_t slot;
+  uintptr_t addr; /* 0 = empty */
+  int32_t slot;
 };
 static struct entry *table;
 static size_t table_mask; /* capacity - 1 */
@@ -362,104 +331,86 @@ static int32_t *free_slots;
 static size_t free_count, free_capacity;
 static int32_t next_slot;
 
-static void *map_zeroed(size_t bytes)
-{
-    void *p = mmap(NULL, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return p == MAP_FAILED ? NULL : p;
+static void *map_zeroed(size_t bytes) {
+  void *p = mmap(NULL, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return p == MAP_FAILED ? NULL : p;
 }
 
-static inline size_t hash_addr(uintptr_t a)
-{
-    return (size_t)(((uint64_t)a >> 4) * 0x9E3779B97F4A7C15ull >> 20);
+static inline size_t hash_addr(uintptr_t a) { return (size_t)(((uint64_t)a >> 4) * 0x9E3779B97F4A7C15ull >> 20); }
+
+static void table_put(struct entry *t, size_t mask, uintptr_t addr, int32_t slot) {
+  size_t i = hash_addr(addr) & mask;
+  while (t[i].addr != 0) i = (i + 1) & mask;
+  t[i].addr = addr;
+  t[i].slot = slot;
 }
 
-static void table_put(struct entry *t, size_t mask, uintptr_t addr, int32_t slot)
-{
-    size_t i = hash_addr(addr) & mask;
-    while (t[i].addr != 0)
-        i = (i + 1) & mask;
-    t[i].addr = addr;
-    t[i].slot = slot;
+static int table_grow(void) {
+  size_t capacity = table ? (table_mask + 1) * 2 : 65536;
+  struct entry *t = map_zeroed(capacity * sizeof *t);
+  if (!t) return -1;
+  if (table) {
+    for (size_t i = 0; i <= table_mask; i++)
+      if (table[i].addr) table_put(t, capacity - 1, table[i].addr, table[i].slot);
+    munmap(table, (table_mask + 1) * sizeof *table);
+  }
+  table = t;
+  table_mask = capacity - 1;
+  return 0;
 }
 
-static int table_grow(void)
-{
-    size_t capacity = table ? (table_mask + 1) * 2 : 65536;
-    struct entry *t = map_zeroed(capacity * sizeof *t);
-    if (!t)
-        return -1;
-    if (table) {
-        for (size_t i = 0; i <= table_mask; i++)
-            if (table[i].addr)
-                table_put(t, capacity - 1, table[i].addr, table[i].slot);
-        munmap(table, (table_mask + 1) * sizeof *table);
-    }
-    table = t;
-    table_mask = capacity - 1;
-    return 0;
-}
-
-static int table_insert(uintptr_t addr, int32_t slot)
-{
-    if ((!table || (table_count + 1) * 2 > table_mask + 1) && table_grow() != 0)
-        return -1;
-    table_put(table, table_mask, addr, slot);
-    table_count++;
-    return 0;
+static int table_insert(uintptr_t addr, int32_t slot) {
+  if ((!table || (table_count + 1) * 2 > table_mask + 1) && table_grow() != 0) return -1;
+  table_put(table, table_mask, addr, slot);
+  table_count++;
+  return 0;
 }
 
 /* Removes addr; returns its slot or -1 when the address is not a recorded block. */
-static int32_t table_remove(uintptr_t addr)
-{
-    if (!table)
-        return -1;
-    size_t i = hash_addr(addr) & table_mask;
-    while (table[i].addr != addr) {
-        if (table[i].addr == 0)
-            return -1;
-        i = (i + 1) & table_mask;
+static int32_t table_remove(uintptr_t addr) {
+  if (!table) return -1;
+  size_t i = hash_addr(addr) & table_mask;
+  while (table[i].addr != addr) {
+    if (table[i].addr == 0) return -1;
+    i = (i + 1) & table_mask;
+  }
+  int32_t slot = table[i].slot;
+  /* Backward shift: move later entries of the probe run into the hole. */
+  size_t hole = i;
+  for (size_t j = (i + 1) & table_mask; table[j].addr != 0; j = (j + 1) & table_mask) {
+    size_t home = hash_addr(table[j].addr) & table_mask;
+    if (((j - home) & table_mask) >= ((j - hole) & table_mask)) {
+      table[hole] = table[j];
+      hole = j;
     }
-    int32_t slot = table[i].slot;
-    /* Backward shift: move later entries of the probe run into the hole. */
-    size_t hole = i;
-    for (size_t j = (i + 1) & table_mask; table[j].addr != 0; j = (j + 1) & table_mask) {
-        size_t home = hash_addr(table[j].addr) & table_mask;
-        if (((j - home) & table_mask) >= ((j - hole) & table_mask)) {
-            table[hole] = table[j];
-            hole = j;
-        }
-    }
-    table[hole].addr = 0;
-    table_count--;
-    return slot;
+  }
+  table[hole].addr = 0;
+  table_count--;
+  return slot;
 }
 
-static int32_t take_slot(void)
-{
-    if (free_count > 0)
-        return free_slots[--free_count];
-    if (next_slot == INT32_MAX)
-        return -1;
-    return next_slot++;
+static int32_t take_slot(void) {
+  if (free_count > 0) return free_slots[--free_count];
+  if (next_slot == INT32_MAX) return -1;
+  return next_slot++;
 }
 
-static void release_slot(int32_t slot)
-{
-    if (free_count == free_capacity) {
-        size_t capacity = free_capacity ? free_capacity * 2 : 16384;
-        int32_t *s = map_zeroed(capacity * sizeof *s);
-        if (!s) {
-            stop_recording();
-            return;
-        }
-        if (free_slots) {
-            memcpy(s, free_slots, free_count * sizeof *s);
-            munmap(free_slots, free_capacity * sizeof *s);
-        }
-        free_slots = s;
-        free_capacity = capacity;
+static void release_slot(int32_t slot) {
+  if (free_count == free_capacity) {
+    size_t capacity = free_capacity ? free_capacity * 2 : 16384;
+    int32_t *s = map_zeroed(capacity * sizeof *s);
+    if (!s) {
+      stop_recording();
+      return;
     }
-    free_slots[free_count++] = slot;
+    if (free_slots) {
+      memcpy(s, free_slots, free_count * sizeof *s);
+      munmap(free_slots, free_capacity * sizeof *s);
+    }
+    free_slots = s;
+    free_capacity = capacity;
+  }
+  free_slots[free_count++] = slot;
 }
 
 /* ------------------------------------------------------------------- events */
@@ -467,286 +418,226 @@ static void release_slot(int32_t slot)
 /* An allocation record carries an OldIndex that differs from its NewIndex. Slot
  * 0 is given by the first record, so slot 1 exists as soon as a second record
  * does; the destructor covers a log of a single record. */
-static inline int32_t other_index(int32_t slot)
-{
-    return slot == 0 ? 1 : 0;
+static inline int32_t other_index(int32_t slot) { return slot == 0 ? 1 : 0; }
+
+static int32_t recorded_size(size_t n) {
+  if (n == 0) return 1;
+  return n > INT32_MAX ? -1 : (int32_t)n;
 }
 
-static int32_t recorded_size(size_t n)
-{
-    if (n == 0)
-        return 1;
-    return n > INT32_MAX ? -1 : (int32_t)n;
-}
+static inline void lock(void) { pthread_mutex_lock(&table_mutex); }
 
-static inline void lock(void)
-{
-    pthread_mutex_lock(&table_mutex);
-}
+static inline void unlock(void) { pthread_mutex_unlock(&table_mutex); }
 
-static inline void unlock(void)
-{
-    pthread_mutex_unlock(&table_mutex);
-}
+static inline int recording(void) { return !__atomic_load_n(&stopped, __ATOMIC_RELAXED); }
 
-static inline int recording(void)
-{
-    return !__atomic_load_n(&stopped, __ATOMIC_RELAXED);
-}
-
-static void record_free_locked(int32_t slot)
-{
-    emit(slot, 0, -1);
-    release_slot(slot);
+static void record_free_locked(int32_t slot) {
+  emit(slot, 0, -1);
+  release_slot(slot);
 }
 
 /* Records a new block of n requested bytes at p; caller holds the lock. Blocks of
  * 2 GiB and more cannot be written in the format and stay unrecorded. */
-static void record_alloc_locked(void *p, size_t n)
-{
-    if (out_state == OUT_STOPPED)
-        return;
-    int32_t size = recorded_size(n);
-    if (size < 0)
-        return;
-    int32_t stale = table_remove((uintptr_t)p);
-    if (stale >= 0)
-        record_free_locked(stale); /* freed behind our back; its address came back */
-    int32_t slot = take_slot();
-    if (slot < 0 || table_insert((uintptr_t)p, slot) != 0) {
-        report("slot table exhausted; recording stopped", NULL);
-        stop_recording();
-        return;
-    }
-    emit(other_index(slot), size, slot);
+static void record_alloc_locked(void *p, size_t n) {
+  if (out_state == OUT_STOPPED) return;
+  int32_t size = recorded_size(n);
+  if (size < 0) return;
+  int32_t stale = table_remove((uintptr_t)p);
+  if (stale >= 0) record_free_locked(stale); /* freed behind our back; its address came back */
+  int32_t slot = take_slot();
+  if (slot < 0 || table_insert((uintptr_t)p, slot) != 0) {
+    report("slot table exhausted; recording stopped", NULL);
+    stop_recording();
+    return;
+  }
+  emit(other_index(slot), size, slot);
 }
 
-static void note_alloc(void *p, size_t n)
-{
-    if (!p)
-        return;
-    lock();
-    record_alloc_locked(p, n);
-    unlock();
+static void note_alloc(void *p, size_t n) {
+  if (!p) return;
+  lock();
+  record_alloc_locked(p, n);
+  unlock();
 }
 
 /* Called before the real free, under the lock, so that the address cannot be
  * handed out again before its free is recorded. */
-static void note_free(void *p)
-{
-    lock();
-    if (out_state != OUT_STOPPED) {
-        int32_t slot = table_remove((uintptr_t)p);
-        if (slot >= 0)
-            record_free_locked(slot);
-    }
-    unlock();
+static void note_free(void *p) {
+  lock();
+  if (out_state != OUT_STOPPED) {
+    int32_t slot = table_remove((uintptr_t)p);
+    if (slot >= 0) record_free_locked(slot);
+  }
+  unlock();
 }
 
 /* ---------------------------------------------------------------- the hooks */
 
-EXPORT void *malloc(size_t n)
-{
-    if (UNLIKELY(!ready())) {
-        if (in_recorder)
-            return pool_alloc(n, 16);
-        resolve_real();
-    }
-    if (in_recorder || !recording())
-        return real.malloc(n);
-    in_recorder++;
-    void *p = real.malloc(n);
-    note_alloc(p, n);
-    in_recorder--;
-    return p;
+EXPORT void *malloc(size_t n) {
+  if (UNLIKELY(!ready())) {
+    if (in_recorder) return pool_alloc(n, 16);
+    resolve_real();
+  }
+  if (in_recorder || !recording()) return real.malloc(n);
+  in_recorder++;
+  void *p = real.malloc(n);
+  note_alloc(p, n);
+  in_recorder--;
+  return p;
 }
 
-EXPORT void *calloc(size_t count, size_t size)
-{
-    if (UNLIKELY(!ready())) {
-        if (in_recorder) {
-            size_t bytes;
-            if (__builtin_mul_overflow(count, size, &bytes))
-                return NULL;
-            return pool_alloc(bytes, 16); /* static memory starts zeroed */
-        }
-        resolve_real();
+EXPORT void *calloc(size_t count, size_t size) {
+  if (UNLIKELY(!ready())) {
+    if (in_recorder) {
+      size_t bytes;
+      if (__builtin_mul_overflow(count, size, &bytes)) return NULL;
+      return pool_alloc(bytes, 16); /* static memory starts zeroed */
     }
-    if (in_recorder || !recording())
-        return real.calloc(count, size);
-    in_recorder++;
-    void *p = real.calloc(count, size);
-    note_alloc(p, count * size); /* no overflow: the real calloc succeeded */
-    in_recorder--;
-    return p;
+    resolve_real();
+  }
+  if (in_recorder || !recording()) return real.calloc(count, size);
+  in_recorder++;
+  void *p = real.calloc(count, size);
+  note_alloc(p, count * size); /* no overflow: the real calloc succeeded */
+  in_recorder--;
+  return p;
 }
 
-EXPORT void free(void *p)
-{
-    if (!p || in_pool(p))
-        return;
-    if (UNLIKELY(!ready()))
-        resolve_real();
-    if (in_recorder || !recording()) {
-        real.free(p);
-        return;
-    }
-    in_recorder++;
-    note_free(p);
+EXPORT void free(void *p) {
+  if (!p || in_pool(p)) return;
+  if (UNLIKELY(!ready())) resolve_real();
+  if (in_recorder || !recording()) {
     real.free(p);
-    in_recorder--;
+    return;
+  }
+  in_recorder++;
+  note_free(p);
+  real.free(p);
+  in_recorder--;
 }
 
-static void *realloc_from_pool(void *p, size_t n)
-{
-    void *q = malloc(n);
-    if (q) {
+static void *realloc_from_pool(void *p, size_t n) {
+  void *q = malloc(n);
+  if (q) {
+    size_t old = pool_block_size(p);
+    memcpy(q, p, old < n ? old : n);
+  }
+  return q;
+}
+
+EXPORT void *realloc(void *p, size_t n) {
+  if (UNLIKELY(!ready())) {
+    if (in_recorder) {
+      void *q = pool_alloc(n, 16);
+      if (q && p) {
         size_t old = pool_block_size(p);
         memcpy(q, p, old < n ? old : n);
+      }
+      return q;
     }
-    return q;
-}
-
-EXPORT void *realloc(void *p, size_t n)
-{
-    if (UNLIKELY(!ready())) {
-        if (in_recorder) {
-            void *q = pool_alloc(n, 16);
-            if (q && p) {
-                size_t old = pool_block_size(p);
-                memcpy(q, p, old < n ? old : n);
-            }
-            return q;
-        }
-        resolve_real();
-    }
-    if (p && in_pool(p))
-        return realloc_from_pool(p, n);
-    if (in_recorder || !recording())
-        return real.realloc(p, n);
-    in_recorder++;
-    void *q;
-    if (!p) {
-        q = real.realloc(NULL, n);
-        note_alloc(q, n);
-    } else if (n == 0) {
-        note_free(p);
-        q = real.realloc(p, 0);
-        note_alloc(q, 0); /* a manager that keeps a minimal block */
+    resolve_real();
+  }
+  if (p && in_pool(p)) return realloc_from_pool(p, n);
+  if (in_recorder || !recording()) return real.realloc(p, n);
+  in_recorder++;
+  void *q;
+  if (!p) {
+    q = real.realloc(NULL, n);
+    note_alloc(q, n);
+  } else if (n == 0) {
+    note_free(p);
+    q = real.realloc(p, 0);
+    note_alloc(q, 0); /* a manager that keeps a minimal block */
+  } else {
+    /* The block leaves the table while the real realloc runs: once the old
+     * address is released inside it, another thread may receive it. */
+    lock();
+    int32_t slot = out_state == OUT_STOPPED ? -1 : table_remove((uintptr_t)p);
+    unlock();
+    q = real.realloc(p, n);
+    lock();
+    if (out_state == OUT_STOPPED) {
+      /* nothing more to record */
+    } else if (!q) {
+      if (slot >= 0 && table_insert((uintptr_t)p, slot) != 0) stop_recording();
+    } else if (slot < 0) {
+      record_alloc_locked(q, n);
+    } else if (recorded_size(n) < 0) {
+      record_free_locked(slot);
+    } else if (table_insert((uintptr_t)q, slot) != 0) {
+      stop_recording();
     } else {
-        /* The block leaves the table while the real realloc runs: once the old
-         * address is released inside it, another thread may receive it. */
-        lock();
-        int32_t slot = out_state == OUT_STOPPED ? -1 : table_remove((uintptr_t)p);
-        unlock();
-        q = real.realloc(p, n);
-        lock();
-        if (out_state == OUT_STOPPED) {
-            /* nothing more to record */
-        } else if (!q) {
-            if (slot >= 0 && table_insert((uintptr_t)p, slot) != 0)
-                stop_recording();
-        } else if (slot < 0) {
-            record_alloc_locked(q, n);
-        } else if (recorded_size(n) < 0) {
-            record_free_locked(slot);
-        } else if (table_insert((uintptr_t)q, slot) != 0) {
-            stop_recording();
-        } else {
-            emit(slot, (int32_t)n, slot);
-        }
-        unlock();
+      emit(slot, (int32_t)n, slot);
     }
-    in_recorder--;
-    return q;
+    unlock();
+  }
+  in_recorder--;
+  return q;
 }
 
-EXPORT void *reallocarray(void *p, size_t count, size_t size)
-{
-    size_t bytes;
-    if (__builtin_mul_overflow(count, size, &bytes)) {
-        errno = ENOMEM;
-        return NULL;
+EXPORT void *reallocarray(void *p, size_t count, size_t size) {
+  size_t bytes;
+  if (__builtin_mul_overflow(count, size, &bytes)) {
+    errno = ENOMEM;
+    return NULL;
+  }
+  return realloc(p, bytes);
+}
+
+EXPORT int posix_memalign(void **out, size_t align, size_t n) {
+  if (UNLIKELY(!ready())) {
+    if (in_recorder) {
+      *out = pool_alloc(n, align);
+      return *out ? 0 : ENOMEM;
     }
-    return realloc(p, bytes);
+    resolve_real();
+  }
+  if (in_recorder || !recording()) return real.posix_memalign(out, align, n);
+  in_recorder++;
+  int rc = real.posix_memalign(out, align, n);
+  if (rc == 0) note_alloc(*out, n);
+  in_recorder--;
+  return rc;
 }
 
-EXPORT int posix_memalign(void **out, size_t align, size_t n)
-{
-    if (UNLIKELY(!ready())) {
-        if (in_recorder) {
-            *out = pool_alloc(n, align);
-            return *out ? 0 : ENOMEM;
-        }
-        resolve_real();
-    }
-    if (in_recorder || !recording())
-        return real.posix_memalign(out, align, n);
-    in_recorder++;
-    int rc = real.posix_memalign(out, align, n);
-    if (rc == 0)
-        note_alloc(*out, n);
-    in_recorder--;
-    return rc;
+static void *aligned_hook(aligned_fn *fn, size_t align, size_t n) {
+  if (UNLIKELY(!ready())) {
+    if (in_recorder) return pool_alloc(n, align);
+    resolve_real();
+  }
+  if (in_recorder || !recording()) return (*fn)(align, n);
+  in_recorder++;
+  void *p = (*fn)(align, n);
+  note_alloc(p, n);
+  in_recorder--;
+  return p;
 }
 
-static void *aligned_hook(aligned_fn *fn, size_t align, size_t n)
-{
-    if (UNLIKELY(!ready())) {
-        if (in_recorder)
-            return pool_alloc(n, align);
-        resolve_real();
-    }
-    if (in_recorder || !recording())
-        return (*fn)(align, n);
-    in_recorder++;
-    void *p = (*fn)(align, n);
-    note_alloc(p, n);
-    in_recorder--;
-    return p;
-}
+EXPORT void *aligned_alloc(size_t align, size_t n) { return aligned_hook(&real.aligned_alloc, align, n); }
 
-EXPORT void *aligned_alloc(size_t align, size_t n)
-{
-    return aligned_hook(&real.aligned_alloc, align, n);
-}
-
-EXPORT void *memalign(size_t align, size_t n)
-{
-    return aligned_hook(&real.memalign, align, n);
-}
+EXPORT void *memalign(size_t align, size_t n) { return aligned_hook(&real.memalign, align, n); }
 
 /* valloc gives n bytes on a page boundary; pvalloc rounds n up to whole pages
  * (one page for 0), and that rounded size is what the program may use. */
-static void *page_hook(valloc_fn *fn, size_t n, int round_up)
-{
-    size_t page = (size_t)sysconf(_SC_PAGESIZE);
-    if (UNLIKELY(!ready())) {
-        if (in_recorder)
-            return pool_alloc(round_up ? (n + page - 1) / page * page : n, page);
-        resolve_real();
-    }
-    if (in_recorder || !recording())
-        return (*fn)(n);
-    in_recorder++;
-    void *p = (*fn)(n);
-    size_t used = n;
-    if (round_up)
-        used = n == 0 ? page : (n + page - 1) / page * page;
-    note_alloc(p, used);
-    in_recorder--;
-    return p;
+static void *page_hook(valloc_fn *fn, size_t n, int round_up) {
+  size_t page = (size_t)sysconf(_SC_PAGESIZE);
+  if (UNLIKELY(!ready())) {
+    if (in_recorder) return pool_alloc(round_up ? (n + page - 1) / page * page : n, page);
+    resolve_real();
+  }
+  if (in_recorder || !recording()) return (*fn)(n);
+  in_recorder++;
+  void *p = (*fn)(n);
+  size_t used = n;
+  if (round_up) used = n == 0 ? page : (n + page - 1) / page * page;
+  note_alloc(p, used);
+  in_recorder--;
+  return p;
 }
 
-EXPORT void *valloc(size_t n)
-{
-    return page_hook(&real.valloc, n, 0);
-}
+EXPORT void *valloc(size_t n) { return page_hook(&real.valloc, n, 0); }
 
-EXPORT void *pvalloc(size_t n)
-{
-    return page_hook(&real.pvalloc, n, 1);
-}
+EXPORT void *pvalloc(size_t n) { return page_hook(&real.pvalloc, n, 1); }
 
 /* ------------------------------------------------------------------- dlopen */
 
@@ -756,109 +647,97 @@ EXPORT void *pvalloc(size_t n)
  * and RUNPATH from its return address). */
 static dlopen_fn real_dlopen __attribute__((used));
 
-__attribute__((used)) static void resolve_dlopen(void)
-{
-    in_recorder++;
-    dlopen_fn fn = (dlopen_fn)dlsym(RTLD_NEXT, "dlopen");
-    in_recorder--;
-    if (!fn) {
-        report("cannot find the real dlopen", NULL);
-        _exit(127);
-    }
-    __atomic_store_n(&real_dlopen, fn, __ATOMIC_RELEASE);
+__attribute__((used)) static void resolve_dlopen(void) {
+  in_recorder++;
+  dlopen_fn fn = (dlopen_fn)dlsym(RTLD_NEXT, "dlopen");
+  in_recorder--;
+  if (!fn) {
+    report("cannot find the real dlopen", NULL);
+    _exit(127);
+  }
+  __atomic_store_n(&real_dlopen, fn, __ATOMIC_RELEASE);
 }
 
 #if defined(__x86_64__)
-__asm__(".text\n"
-        ".globl dlopen\n"
-        ".type dlopen, @function\n"
-        "dlopen:\n"
-        "  .cfi_startproc\n"
-        "  movq real_dlopen(%rip), %rax\n"
-        "  testq %rax, %rax\n"
-        "  jz 1f\n"
-        "  andl $~" "0x00008" ", %esi\n" /* RTLD_DEEPBIND */
-        "  jmp *%rax\n"
-        "1:\n"
-        "  pushq %rdi\n"
-        "  .cfi_adjust_cfa_offset 8\n"
-        "  pushq %rsi\n"
-        "  .cfi_adjust_cfa_offset 8\n"
-        "  subq $8, %rsp\n"
-        "  .cfi_adjust_cfa_offset 8\n"
-        "  call resolve_dlopen\n"
-        "  addq $8, %rsp\n"
-        "  .cfi_adjust_cfa_offset -8\n"
-        "  popq %rsi\n"
-        "  .cfi_adjust_cfa_offset -8\n"
-        "  popq %rdi\n"
-        "  .cfi_adjust_cfa_offset -8\n"
-        "  movq real_dlopen(%rip), %rax\n"
-        "  andl $~" "0x00008" ", %esi\n"
-        "  jmp *%rax\n"
-        "  .cfi_endproc\n"
-        ".size dlopen, .-dlopen\n");
-_Static_assert(RTLD_DEEPBIND == 0x00008, "the dlopen wrapper clears bit 0x8");
+__asm__(
+    ".text\n"
+    ".globl dlopen\n"
+    ".type dlopen, @function\n"
+    "dlopen:\n"
+    "  .cfi_startproc\n"
+    "  movq real_dlopen(%rip), %rax\n"
+    "  testq %rax, %rax\n"
+    "  jz 1f\n"
+    "  andl $~0x8, %esi\n" /* clears RTLD_DEEPBIND */
+    "  jmp *%rax\n"
+    "1:\n"
+    "  pushq %rdi\n"
+    "  .cfi_adjust_cfa_offset 8\n"
+    "  pushq %rsi\n"
+    "  .cfi_adjust_cfa_offset 8\n"
+    "  subq $8, %rsp\n"
+    "  .cfi_adjust_cfa_offset 8\n"
+    "  call resolve_dlopen\n"
+    "  addq $8, %rsp\n"
+    "  .cfi_adjust_cfa_offset -8\n"
+    "  popq %rsi\n"
+    "  .cfi_adjust_cfa_offset -8\n"
+    "  popq %rdi\n"
+    "  .cfi_adjust_cfa_offset -8\n"
+    "  movq real_dlopen(%rip), %rax\n"
+    "  andl $~0x8, %esi\n"
+    "  jmp *%rax\n"
+    "  .cfi_endproc\n"
+    ".size dlopen, .-dlopen\n");
+_Static_assert(RTLD_DEEPBIND == 0x8, "the dlopen wrapper clears bit 0x8");
 #else
 #error "the dlopen wrapper is written for x86-64"
 #endif
 
 /* --------------------------------------------------------------------- fork */
 
-static void before_fork(void)
-{
-    lock();
-}
+static void before_fork(void) { lock(); }
 
-static void after_fork_parent(void)
-{
-    unlock();
-}
+static void after_fork_parent(void) { unlock(); }
 
 /* The child keeps a copy of the parent's buffer and table: it records nothing. */
-static void after_fork_child(void)
-{
-    stop_recording();
-    if (out_fd >= 0)
-        close(out_fd);
-    out_fd = -1;
-    unlock();
+static void after_fork_child(void) {
+  stop_recording();
+  if (out_fd >= 0) close(out_fd);
+  out_fd = -1;
+  unlock();
 }
 
 /* ----------------------------------------------------------- load and exit */
 
-__attribute__((constructor)) static void recorder_load(void)
-{
-    if (!ready())
-        resolve_real();
-    if (!real_dlopen)
-        resolve_dlopen();
-    lock();
-    load_settings();
-    unlock();
-    in_recorder++;
-    pthread_atfork(before_fork, after_fork_parent, after_fork_child);
-    in_recorder--;
+__attribute__((constructor)) static void recorder_load(void) {
+  if (!ready()) resolve_real();
+  if (!real_dlopen) resolve_dlopen();
+  lock();
+  load_settings();
+  unlock();
+  in_recorder++;
+  pthread_atfork(before_fork, after_fork_parent, after_fork_child);
+  in_recorder--;
 }
 
 /* Flushes at exit. Blocks freed by later destructors are still recorded, each
  * record written at once. */
-__attribute__((destructor)) static void recorder_exit(void)
-{
-    lock();
-    int cancel = no_cancel();
-    if (out_state == OUT_OPEN && records_written == 1) {
-        /* A single allocation names slot 1 as its OldIndex: a free of its block
-         * makes the log two records long. */
-        for (size_t i = 0; i <= table_mask; i++)
-            if (table[i].addr && table[i].slot == 0) {
-                table_remove(table[i].addr);
-                record_free_locked(0);
-                break;
-            }
-    }
-    flush_buffer();
-    write_through = 1;
-    restore_cancel(cancel);
-    unlock();
+__attribute__((destructor)) static void recorder_exit(void) {
+  lock();
+  int cancel = no_cancel();
+  if (out_state == OUT_OPEN && records_written == 1) {
+    /* A single allocation names slot 1 as its OldIndex: a free of its block
+     * makes the log two records long. */
+    for (size_t i = 0; i <= table_mask; i++)
+      if (table[i].addr && table[i].slot == 0) {
+        table_remove(table[i].addr);
+        record_free_locked(0);
+        break;
+      }
+  }
+  flush_buffer();
+  write_through = 1;
+  restore_cancel(cancel);
+  unlock();
 }

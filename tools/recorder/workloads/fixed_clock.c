@@ -5,9 +5,7 @@
 
 #define FIXED_TIME ((time_t)1700000000)
 
-__attribute__((visibility("default"))) time_t time(time_t *out)
-{
-    if (out)
-        *out = FIXED_TIME;
-    return FIXED_TIME;
+__attribute__((visibility("default"))) time_t time(time_t *out) {
+  if (out) *out = FIXED_TIME;
+  return FIXED_TIME;
 }
