@@ -65,7 +65,9 @@ TEST_F(BatchEndToEnd, BenchmarkBatchRecordsEveryRunAndPrintsEveryProgressLine) {
 TEST_F(BatchEndToEnd, ExtraValidationsRunTheListAndPrintEveryLine) {
   const TChildResult run = Run("-EV");
   ASSERT_EQ(run.ExitCode, 0) << run.Stderr;
-  EXPECT_EQ(CountMatches(run.Stdout, QStringLiteral("^Running Validate(15|16|18|20|27|32)\\.\\.\\.")), 6) << run.Stdout;
+  // One progress line per step; a step whose child ended abnormally repeats its line with the reason.
+  EXPECT_EQ(CountMatches(run.Stdout, QStringLiteral("^Running Validate(15|16|18|20|27|32)\\.\\.\\.( - Failed: [^(]*)?$")), 6)
+      << run.Stdout;
   EXPECT_NE(run.Stdout.find("Validation Time: "), std::string::npos) << run.Stdout;
   // The results file is not touched by a validation batch.
   EXPECT_FALSE(FileExists(Path(std::string("DEVazez_") + CompilerName + ".csv")));
