@@ -1,5 +1,7 @@
-// Every block resize benchmark run by every built executable through "--run": the
-// run completes and prints its result line with a non-zero MTicks.
+// Every block resize benchmark run by every built executable through "--run", under
+// the address-space budget of the 32-bit process the benchmarks were made for: the
+// run completes and prints its result line with a non-zero MTicks, or, where the
+// manager keeps the space of shrunk blocks, ends cleanly with "Out of memory".
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -49,31 +51,49 @@ class TScratchCopy {
   std::string folder_, path_;
 };
 
+// The budget also keeps a manager that never gives memory back from exhausting the
+// machine's memory before its address space.
+const char* const Budget = "QUILLBAR_ADDRESS_SPACE=2G";
+
+// tbbmalloc keeps a shrunk large block at its full size: the 3,000,000 large strings
+// of the downsize benchmark are never given back.
+bool EndsOutOfMemory(const std::string& manager, const std::string& benchmark) {
+  return manager == "tbbmalloc" && benchmark == "Block downsize";
+}
+
 using TRunParam = std::tuple<std::string, std::string>;  // manager, benchmark
 
 class ResizeBenchmarkEndToEnd : public testing::TestWithParam<TRunParam> {};
 
 }  // namespace
 
-TEST_P(ResizeBenchmarkEndToEnd, RunsToCompletionWithNonZeroMTicks) {
+TEST_P(ResizeBenchmarkEndToEnd, RunsThroughTheConsole) {
   const auto& [manager, benchmark] = GetParam();
   TScratchCopy copy(BinPath("quillbar-vu-" + manager));
-  const TChildResult r = RunChild({copy.Path(), "--run", benchmark}, {}, copy.Folder());
-  ASSERT_EQ(r.ExitCode, 0) << r.Stdout << r.Stderr;
-  EXPECT_EQ(r.Stderr, "");
+  const TChildResult r = RunChild({copy.Path(), "--run", benchmark}, {Budget}, copy.Folder());
   std::string padded = benchmark;
   padded.resize(45, ' ');
-  const std::regex resultLine(R"(\d\d:\d\d:\d\d )" + std::regex_replace(padded, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
-                              R"(  MTicks = +(\d+)    Mem = +(-?\d+))");
+  const std::string escaped = std::regex_replace(padded, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+  const std::regex resultLine(R"(\d\d:\d\d:\d\d )" + escaped + R"(  MTicks = +(\d+)    Mem = +(-?\d+))");
   std::istringstream lines(r.Stdout);
-  int found = 0;
+  int started = 0, found = 0;
   for (std::string line; std::getline(lines, line);) {
+    if (line.find(" Running Benchmark: " + benchmark + "...") != std::string::npos) ++started;
     std::smatch match;
     if (!std::regex_match(line, match, resultLine)) continue;
     ++found;
     EXPECT_GT(std::stoull(match[1].str()), 0u) << line;
   }
-  EXPECT_EQ(found, 1) << r.Stdout;
+  EXPECT_EQ(started, 1) << r.Stdout;
+  if (EndsOutOfMemory(manager, benchmark)) {
+    EXPECT_EQ(r.ExitCode, 1) << r.Stdout << r.Stderr;
+    EXPECT_EQ(r.Stderr, "Error: Out of memory\n");
+    EXPECT_EQ(found, 0) << r.Stdout;
+  } else {
+    EXPECT_EQ(r.ExitCode, 0) << r.Stdout << r.Stderr;
+    EXPECT_EQ(r.Stderr, "");
+    EXPECT_EQ(found, 1) << r.Stdout;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, ResizeBenchmarkEndToEnd,
