@@ -211,8 +211,8 @@ int cancelWhileAllocating() {
   usleep(20000);
   pthread_cancel(t);
   pthread_join(t, nullptr);
-  alarm(10);  // a heap lock left held by the cancelled thread hangs the next call
   signal(SIGALRM, [](int) { _exit(5); });
+  alarm(10);  // a heap lock left held by the cancelled thread hangs the next call
   void *volatile p = std::malloc(100);
   std::free(p);
   return 0;
