@@ -105,30 +105,31 @@ struct TAnswers {
   const char* Name;
   double SpeedWeight;
   NativeInt RegistryPosition;  // 1-based
-  const char* DescriptionStart;
-  const char* DescriptionEnd;
+  const char* Description;
 };
 
 TEST(ResizeBenchmarks, ClassLevelAnswers) {
   const TAnswers table[] = {
       {TFragmentationTest::Class(), "Fragmentation Test", 0.2, 1,
-       "A benchmark that intersperses large block allocations with the allocation of smaller blocks",
-       "fragmentation that may eventually lead to \"out of memory\" errors.  Benchmark submitted by Aldo Brenner."},
+       "A benchmark that intersperses large block allocations with the allocation of smaller blocks to test "
+       "how resistant the memory manager is to address space fragmentation that may eventually lead to "
+       "\"out of memory\" errors.  Benchmark submitted by Aldo Brenner."},
       {TReallocBench::Class(), "ReallocMem benchmark", 0.5, 2,
-       "Allocates lots of pointers of random sizes and continues to grow/shrink them randomly in a loop.",
-       "in a loop.  Benchmark submitted by Aldo Brenner."},
+       "Allocates lots of pointers of random sizes and continues to grow/shrink them randomly in a loop.  "
+       "Benchmark submitted by Aldo Brenner."},
       {TDownsizeTest::Class(), "Block downsize", 0.2, 3,
-       "Allocates large blocks and immediately resizes them to a much smaller size. This checks whether",
-       "downsizes memory blocks correctly.  Benchmark submitted by Aldo Brenner."},
+       "Allocates large blocks and immediately resizes them to a much smaller size. This checks whether the "
+       "memory manager downsizes memory blocks correctly.  Benchmark submitted by Aldo Brenner."},
       {TSmallUpsizeBench::Class(), "Small upsize benchmark", 0.2, 4,
-       "Allocates a small block and immediately resizes it to a slightly bigger size. This checks  that",
-       "upsizing behaviour of the MM is acceptable.  Benchmark submitted by Aldo Brenner."},
+       "Allocates a small block and immediately resizes it to a slightly bigger size. This checks  that the "
+       "block upsizing behaviour of the MM is acceptable.  Benchmark submitted by Aldo Brenner."},
       {TSmallDownsizeBench::Class(), "Small downsize benchmark", 0.2, 5,
-       "Allocates a small block and immediately resizes it to a smaller size. This checks  that",
+       "Allocates a small block and immediately resizes it to a smaller size. This checks  that the block "
        "downsizing behaviour of the MM is acceptable.  Benchmark submitted by Aldo Brenner."},
       {TArrayUpsizeSingleThread::Class(), "Array Upsize 1 thread", 0.5, 10,
-       "Constantly resize a dynamic array in 8 byte steps upward to reproduce the behaviour of a",
-       "when loading debug informationStart size is 16 bytes.  Stop size is 8 * 10 * 1024 * 1024 + 8 bytes"},
+       "Constantly resize a dynamic array in 8 byte steps upward to reproduce the behaviour of a "
+       "debug-information reader when loading debug informationStart size is 16 bytes.  Stop size is "
+       "8 * 10 * 1024 * 1024 + 8 bytes"},
   };
   for (const TAnswers& row : table) {
     SCOPED_TRACE(row.Name);
@@ -138,11 +139,7 @@ TEST(ResizeBenchmarks, ClassLevelAnswers) {
     EXPECT_EQ(row.Class.GetRelativeWeight(), 1.0);
     EXPECT_TRUE(row.Class.IsDefaultBenchmark());
     EXPECT_EQ(FindBenchmarkByName(row.Name), row.RegistryPosition - 1);
-    const std::string description = row.Class.GetBenchmarkDescription();
-    EXPECT_EQ(description.rfind(row.DescriptionStart, 0), 0u) << description;
-    const std::string end = row.DescriptionEnd;
-    ASSERT_GE(description.size(), end.size());
-    EXPECT_EQ(description.substr(description.size() - end.size()), end);
+    EXPECT_EQ(row.Class.GetBenchmarkDescription(), row.Description);
     std::unique_ptr<TQuillbarDEVazezmark> instance(row.Class.Create());
     EXPECT_TRUE(instance->CanRun);
     EXPECT_EQ(&instance->ClassType(), &row.Class);
