@@ -194,6 +194,8 @@ struct TRunCase {
   std::size_t ReleasedWithInstance;  // blocks the destruction frees besides the instance
 };
 
+void PrintTo(const TRunCase& c, std::ostream* out) { *out << c.Name; }
+
 template <class TBench>
 TQuillbarDEVazezmark* MakeSampled() {
   return new TSampled<TBench>();
@@ -307,6 +309,8 @@ struct TSmallCase {
   std::vector<TCall> FirstTwoBlocks;
   std::size_t ResizesPerBlock;
 };
+
+void PrintTo(const TSmallCase& c, std::ostream* out) { *out << c.Name; }
 
 class SmallResize : public testing::TestWithParam<TSmallCase> {};
 
@@ -505,6 +509,8 @@ struct TFailCase {
   std::size_t FailAfter;  // calls served before the refusal; the instance block is call 1
   const char* Refused;    // "Allocate", "Resize" or "" for either
 };
+
+void PrintTo(const TFailCase& c, std::ostream* out) { *out << c.Name; }
 
 class ResizeBenchmarkOutOfMemory : public testing::TestWithParam<TFailCase> {};
 
