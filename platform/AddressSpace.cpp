@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/sysinfo.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -72,8 +73,16 @@ std::optional<std::uint64_t> ParseAddressSpaceBudget(const std::string& text) {
   return value;
 }
 
+std::uint64_t DefaultAddressSpaceBudget() {
+  struct sysinfo info {};
+  if (sysinfo(&info) != 0) return MaximumDefaultAddressSpaceBudget;
+  const std::uint64_t memory =
+      (static_cast<std::uint64_t>(info.totalram) + info.totalswap) * info.mem_unit;
+  return memory != 0 && memory < MaximumDefaultAddressSpaceBudget ? memory : MaximumDefaultAddressSpaceBudget;
+}
+
 void ApplyAddressSpaceBudget() {
-  std::uint64_t budget = DefaultAddressSpaceBudget;
+  std::uint64_t budget = DefaultAddressSpaceBudget();
   if (const char* setting = std::getenv("QUILLBAR_ADDRESS_SPACE")) {
     auto parsed = ParseAddressSpaceBudget(setting);
     if (!parsed)

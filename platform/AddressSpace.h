@@ -5,8 +5,11 @@
 #include <optional>
 #include <string>
 
-// Default budget of mapped address space: 64 GiB.
-constexpr std::uint64_t DefaultAddressSpaceBudget = 64ull << 30;
+// Default budget of mapped address space: 64 GiB, or the machine's memory and swap
+// when that is less, so that a manager that keeps what it is given back runs out
+// cleanly instead of being killed by the kernel.
+constexpr std::uint64_t MaximumDefaultAddressSpaceBudget = 64ull << 30;
+std::uint64_t DefaultAddressSpaceBudget();
 
 // Parses a budget such as "64G", "256M", "1048576", "unlimited"; nullopt when malformed.
 // "unlimited" gives UINT64_MAX.

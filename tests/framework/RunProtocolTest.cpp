@@ -1,6 +1,7 @@
 // One benchmark run: progress lines, the result record, the skipped and error paths.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <regex>
 #include <vector>
@@ -158,4 +159,32 @@ TEST(Objects, OneZeroFilledBlockOfInstanceSize) {
   EXPECT_EQ(calls[0].Size, sizeof(TDrawingBench));
   EXPECT_EQ(calls[1].Kind, TMMCallKind::Free);
   EXPECT_EQ(calls[1].In, calls[0].Out);
+}
+
+namespace {
+
+// Hands out blocks full of garbage, as a reused block would be.
+class TDirtyManager : public TRecordingMemoryManager {
+ public:
+  void* DoAllocate(NativeUInt size) override {
+    void* p = TRecordingMemoryManager::DoAllocate(size);
+    std::memset(p, 0xAB, size);
+    return p;
+  }
+};
+
+class TUninitialisedFields : public TObject {
+ public:
+  TUninitialisedFields() { Marker = 7; }
+  int Marker;
+  int Table[64];
+};
+
+}  // namespace
+
+TEST(Objects, FieldsStartZeroEvenWhenTheBlockWasDirty) {
+  TDirtyManager mm;
+  std::unique_ptr<TUninitialisedFields> object(new TUninitialisedFields);
+  EXPECT_EQ(object->Marker, 7);
+  for (int value : object->Table) ASSERT_EQ(value, 0);
 }

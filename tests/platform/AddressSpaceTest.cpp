@@ -15,10 +15,12 @@ TEST(AddressSpace, ParsesBudgets) {
 }
 
 TEST(AddressSpace, DefaultBudgetIsInForceAndUsageMovesWithMappings) {
-  EXPECT_EQ(AddressSpaceBudgetBytes(), DefaultAddressSpaceBudget);
+  EXPECT_EQ(AddressSpaceBudgetBytes(), DefaultAddressSpaceBudget());
+  EXPECT_LE(DefaultAddressSpaceBudget(), MaximumDefaultAddressSpaceBudget);
+  EXPECT_GE(DefaultAddressSpaceBudget(), 1ull << 30);
   const std::uint64_t before = AddressSpaceInUseBytes();
   const std::uint64_t available = AvailableAddressSpaceBytes();
-  EXPECT_LE(available + before, DefaultAddressSpaceBudget + (64u << 20));
+  EXPECT_LE(available + before, DefaultAddressSpaceBudget() + (64u << 20));
   void* big = std::malloc(256u << 20);  // mmapped by glibc
   ASSERT_NE(big, nullptr);
   asm volatile("" : : "r"(big) : "memory");
