@@ -3,6 +3,7 @@
 // executable.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <sstream>
 #include <string>
@@ -55,6 +56,8 @@ struct TSingleFullRow {
   std::size_t PassCalls;    // of every later pass
 };
 
+void PrintTo(const TSingleFullRow& row, std::ostream* os) { *os << row.Label; }
+
 class MixSingleThreadFull : public testing::TestWithParam<TSingleFullRow> {};
 
 TEST_P(MixSingleThreadFull, TrafficAndSamplesOfAWholeRun) {
@@ -91,6 +94,8 @@ struct TWorkersFullRow {
   TCounts PerWorker;  // frees include the thread's start record
 };
 
+void PrintTo(const TWorkersFullRow& row, std::ostream* os) { *os << row.Label; }
+
 class MixWorkersFull : public testing::TestWithParam<TWorkersFullRow> {};
 
 TEST_P(MixWorkersFull, TrafficOfEveryWorker) {
@@ -126,9 +131,12 @@ TEST_P(MixWorkersFull, OneFailingWorkerEndsTheRunOnceTheOthersFinish) {
   EXPECT_TRUE(outcome.Raised<EOutOfMemory>()) << outcome.Message();
   EXPECT_EQ(traffic.LiveBlocks(), 0u);
   EXPECT_EQ(traffic.StrayBlocks(), 0u);
+  const TCounts& full = row.PerWorker;
   std::size_t finished = 0;
-  for (const auto& thread : traffic.Threads())
-    if (!thread.MainThread) finished += thread.Of(TMMCallKind::Allocate) == row.PerWorker.Allocate;
+  for (const auto& thread : traffic.Threads()) {
+    const TCounts made = CountsOf(thread);
+    if (!thread.MainThread) finished += made.Allocate + made.Free + made.Resize == full.Allocate + full.Free + full.Resize;
+  }
   EXPECT_EQ(finished, Workers - 1);
 }
 
@@ -158,6 +166,13 @@ const char* const MixNames[] = {
     "Single-threaded AllocMem",
 };
 
+bool HasLineStarting(const std::string& text, const std::string& prefix) {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind(prefix, 0) == 0) return true;
+  return false;
+}
+
 }  // namespace
 
 TEST(MixExecutables, EveryManagerRunsTheFive) {
@@ -173,4 +188,32 @@ TEST(MixExecutables, EveryManagerRunsTheFive) {
                                                                             << r.Stdout;
     }
   }
+}
+
+TEST(MixExecutables, ExhaustedAddressSpaceEndsTheWorkersRunWithAnError) {
+  // tcmalloc hands out null cleanly when the budget runs out (jemalloc may crash
+  // inside itself, glibc slows to a crawl on small budgets).
+  const std::vector<std::string> managers = Managers();
+  if (std::find(managers.begin(), managers.end(), "tcmalloc") == managers.end())
+    GTEST_SKIP() << "no tcmalloc build";
+  // From too little for the workers to fill their tables to enough for the whole run.
+  std::size_t outOfMemory = 0;
+  bool completed = false;
+  for (int budgetMB = 96; budgetMB <= 320 && !completed; budgetMB += 8) {
+    const std::string budget = std::to_string(budgetMB) + "M";
+    const TChildResult r =
+        RunChild({"/usr/bin/timeout", "--kill-after=5", "120", BinPath("quillbar-vu-tcmalloc"), "--run",
+                  "Multi-threaded allocate, use and free"},
+                 {"QUILLBAR_ADDRESS_SPACE=" + budget});
+    ASSERT_NE(r.ExitCode, 124) << budget << ": the run did not end";
+    ASSERT_TRUE(r.ExitCode == 0 || r.ExitCode == 1) << budget << ": exit " << r.ExitCode << "\n" << r.Stderr;
+    // The manager may write its own complaints before the program's error line.
+    if (r.ExitCode == 1) {
+      EXPECT_TRUE(HasLineStarting(r.Stderr, "Error: ")) << budget << ": " << r.Stderr;
+    }
+    outOfMemory += HasLineStarting(r.Stderr, "Error: Out of memory");
+    completed = r.ExitCode == 0;
+  }
+  EXPECT_GT(outOfMemory, 0u);
+  EXPECT_TRUE(completed);
 }
