@@ -1,11 +1,18 @@
 // The error types that program code raises; each carries the message the user sees.
 #pragma once
-#include <stdexcept>
+#include <exception>
 #include <string>
+#include <utility>
 
-class EQuillbarError : public std::runtime_error {
+// The message is held in a std::string: short messages such as "Out of memory" fit in
+// the string itself, so raising them needs no heap when the heap is exhausted.
+class EQuillbarError : public std::exception {
  public:
-  using std::runtime_error::runtime_error;
+  explicit EQuillbarError(std::string message) : message_(std::move(message)) {}
+  const char* what() const noexcept override { return message_.c_str(); }
+
+ private:
+  std::string message_;
 };
 
 class EOutOfMemory : public EQuillbarError {

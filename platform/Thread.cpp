@@ -37,9 +37,12 @@ int NiceValue(TThreadPriority priority) {
   return 0;
 }
 
+// Priorities are relative to the nice value the process started with.
+const int ProcessNice = getpriority(PRIO_PROCESS, 0);
+
 void SetNice(int tid, TThreadPriority priority) {
   // Linux gives every thread its own nice value; refusal leaves the thread as it is.
-  (void)setpriority(PRIO_PROCESS, static_cast<id_t>(tid), NiceValue(priority));
+  (void)setpriority(PRIO_PROCESS, static_cast<id_t>(tid), ProcessNice + NiceValue(priority));
 }
 
 }  // namespace
@@ -123,9 +126,8 @@ void* TThread::ThreadProc(void* startRecord) {
   return nullptr;
 }
 
-void TThread::ApplyPriority() {
-  if (priority_ != TThreadPriority::Normal) SetNice(tid_.load(std::memory_order_acquire), priority_);
-}
+// A new thread inherits its creator's nice value, which may be raised at that moment.
+void TThread::ApplyPriority() { SetNice(tid_.load(std::memory_order_acquire), priority_); }
 
 void TThread::SetPriority(TThreadPriority priority) {
   priority_ = priority;

@@ -1,5 +1,12 @@
 // The checked and unchecked calls: which manager call each makes, and the errors.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/AddressSpace.h"
 
 #include "platform/Errors.h"
 #include "platform/MemoryManager.h"
@@ -101,4 +108,33 @@ TEST(UncheckedCalls, ResizeOfNullAllocatesAndSizeZeroGoesThrough) {
   EXPECT_EQ(calls[1].Kind, TMMCallKind::Resize);
   EXPECT_EQ(calls[1].Size, 0u);
   std::free(q);
+}
+
+TEST(CheckedCalls, OutOfMemoryArrivesWhenTheHeapIsExhausted) {
+  // In a child: use up the address space with the real manager, then ask for more.
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = AddressSpaceInUseBytes() + (64u << 20);
+    setrlimit(RLIMIT_AS, &limit);
+    std::size_t chunk = 1u << 20;
+    while (chunk >= 16) {
+      void* volatile block = std::malloc(chunk);
+      if (block == nullptr) chunk /= 2;
+    }
+    try {
+      GetMem(1 << 20);
+    } catch (const EOutOfMemory& e) {
+      _exit(std::strcmp(e.what(), "Out of memory") == 0 ? 0 : 1);
+    } catch (...) {
+      _exit(2);
+    }
+    _exit(3);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }

@@ -2,6 +2,8 @@
 // waits over threads, errors of the body.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
 
 #include "platform/Clock.h"
@@ -139,4 +141,35 @@ TEST(Semaphore, CountsAndRespectsMaximum) {
   EXPECT_TRUE(semaphore.Wait(10));
   EXPECT_TRUE(semaphore.Wait(10));
   EXPECT_FALSE(semaphore.Wait(10));
+}
+
+namespace {
+
+class TNiceReader : public TThread {
+ public:
+  explicit TNiceReader(TThreadPriority priority) : TThread(true) { SetPriority(priority); }
+  int Nice = 99;
+
+ protected:
+  void Execute() override { Nice = getpriority(PRIO_PROCESS, static_cast<id_t>(CurrentThreadId())); }
+};
+
+}  // namespace
+
+TEST(Thread, NormalPriorityIsRestoredWhenTheCreatorRunsRaised) {
+  const int base = getpriority(PRIO_PROCESS, static_cast<id_t>(CurrentThreadId()));
+  SetCurrentThreadPriority(TThreadPriority::Higher);
+  const int raised = getpriority(PRIO_PROCESS, static_cast<id_t>(CurrentThreadId()));
+  auto* normal = NewThread<TNiceReader>(TThreadPriority::Normal);
+  auto* lower = NewThread<TNiceReader>(TThreadPriority::Lower);
+  normal->Resume();
+  lower->Resume();
+  normal->WaitFor();
+  lower->WaitFor();
+  SetCurrentThreadPriority(TThreadPriority::Normal);
+  EXPECT_EQ(normal->Nice, base);
+  EXPECT_GT(lower->Nice, base);
+  if (raised == base) GTEST_LOG_(INFO) << "raising the priority was refused here";
+  delete normal;
+  delete lower;
 }
