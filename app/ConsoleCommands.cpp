@@ -6,6 +6,7 @@
 #include "framework/BenchmarkClassUnit.h"
 #include "framework/BuildNames.h"
 #include "platform/Clock.h"
+#include "sysinfo/SystemInfoUnit.h"
 #include "results/BenchmarkResults.h"
 #include "results/ScoreReports.h"
 
@@ -74,6 +75,6 @@ int ConsoleRun(const std::vector<std::string>& args) {
 }
 
 int ConsoleVersion(const std::vector<std::string>& args) {
-  std::printf("Quillbar V&U %s\n%s\n%s\n", QB_PROGRAM_VERSION, MMName, CompilerName);
+  std::printf("Quillbar V&U %s\n%s\n%s\n", ProgramVersion().c_str(), MMName, CompilerName);
   return 0;
 }
