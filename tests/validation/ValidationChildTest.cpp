@@ -64,17 +64,21 @@ TEST_P(DoubleFreeUnderGlibc, StopsTheChildAtTheSecondFreeWhichCountsAsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(Glibc, DoubleFreeUnderGlibc, testing::Values("Validate15", "Validate16"));
 
-// The exhaustion family under a small budget takes the out-of-memory path.
-class ExhaustionInASmallBudget : public testing::TestWithParam<const char*> {};
+// Under a small budget every manager raises the out-of-memory error cleanly.
+class ExhaustionInASmallBudget : public testing::TestWithParam<std::tuple<std::string, const char*>> {};
 
 TEST_P(ExhaustionInASmallBudget, Passes) {
-  const TChildResult r = RunValidationChildOf("glibc", GetParam(), "0", {"QUILLBAR_ADDRESS_SPACE=1G"});
+  const auto& [manager, validation] = GetParam();
+  const TChildResult r = RunValidationChildOf(manager, validation, "0", {"QUILLBAR_ADDRESS_SPACE=1G"});
   EXPECT_EQ(r.Signal, 0) << r.Stderr;
   EXPECT_EQ(r.Stdout, "passed 0\n") << r.Stderr;
 }
 
-INSTANTIATE_TEST_SUITE_P(Glibc, ExhaustionInASmallBudget,
-                         testing::Values("Validate13", "Validate29", "Validate30", "Validate31", "Validate33"));
+INSTANTIATE_TEST_SUITE_P(Builds, ExhaustionInASmallBudget,
+                         testing::Combine(testing::ValuesIn(Managers()),
+                                          testing::Values("Validate13", "Validate29", "Validate30", "Validate31",
+                                                          "Validate33")),
+                         [](const auto& info) { return std::get<0>(info.param) + "_" + std::get<1>(info.param); });
 
 TEST(ValidationChildRunner, RunsTheRealChildAndTakesOverItsOutcome) {
   TMMValidation validation;

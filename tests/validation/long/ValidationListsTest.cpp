@@ -38,6 +38,8 @@ struct TListCase {
   const std::vector<TValidationStep>& (*List)();
 };
 
+void PrintTo(const TListCase& c, std::ostream* out) { *out << c.Option; }
+
 class ValidationListOfEveryBuild : public testing::TestWithParam<std::tuple<std::string, TListCase>> {};
 
 TEST_P(ValidationListOfEveryBuild, RunsToTheEnd) {
@@ -60,21 +62,5 @@ INSTANTIATE_TEST_SUITE_P(Builds, ValidationListOfEveryBuild,
                            return std::get<0>(info.param) +
                                   (std::string(std::get<1>(info.param).Option) == "--validate" ? "_Normal" : "_Extra");
                          });
-
-// Under a small budget every manager raises the out-of-memory error cleanly.
-class ExhaustionOfEveryBuild : public testing::TestWithParam<std::tuple<std::string, const char*>> {};
-
-TEST_P(ExhaustionOfEveryBuild, PassesInASmallBudget) {
-  const auto& [manager, validation] = GetParam();
-  const TChildResult r = RunValidationChildOf(manager, validation, "0", {"QUILLBAR_ADDRESS_SPACE=1G"});
-  EXPECT_EQ(r.Signal, 0) << r.Stderr;
-  EXPECT_EQ(r.Stdout, "passed 0\n") << r.Stderr;
-}
-
-INSTANTIATE_TEST_SUITE_P(Builds, ExhaustionOfEveryBuild,
-                         testing::Combine(testing::ValuesIn(Managers()),
-                                          testing::Values("Validate13", "Validate29", "Validate30", "Validate31",
-                                                          "Validate33")),
-                         [](const auto& info) { return std::get<0>(info.param) + "_" + std::get<1>(info.param); });
 
 }  // namespace
