@@ -19,6 +19,7 @@
 #include "framework/RunProtocol.h"
 #include "platform/Errors.h"
 #include "tests/allocation_resize/ResizeTraffic.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -86,15 +87,6 @@ struct TSampling {
   }
 };
 
-struct TFakeHost : TRunHost {
-  std::vector<std::string> Lines;
-  std::vector<TRunRecord> Records;
-  void ShowProgressPage() override {}
-  void AppendProgressLine(const std::string& line) override { Lines.push_back(line); }
-  void ReplaceLastProgressLine(const std::string& line) override { Lines.back() = line; }
-  void Pump() override {}
-  void RecordResult(const TRunRecord& record) override { Records.push_back(record); }
-};
 
 }  // namespace
 
@@ -517,7 +509,7 @@ class ResizeBenchmarkOutOfMemory : public testing::TestWithParam<TFailCase> {};
 TEST_P(ResizeBenchmarkOutOfMemory, ErrorLeavesRunAndEverythingIsReleased) {
   const TFailCase& c = GetParam();
   TResizeTraffic traffic(TResizeTraffic::Unlimited, c.FailAfter);
-  TFakeHost host;
+  TCollectingRunHost host;
   try {
     RunSingleBenchmark(c.Class, host);
     FAIL() << "the run completed";
@@ -605,7 +597,7 @@ constexpr NativeUInt DownsizeBudget = NativeUInt{256} << 20;
 
 TEST(DownsizeTest, ManagerThatDoesNotShrinkRunsOutOfMemory) {
   TBudgetManager mm(DownsizeBudget, false);
-  TFakeHost host;
+  TCollectingRunHost host;
   try {
     RunSingleBenchmark(TDownsizeTest::Class(), host);
     FAIL() << "the run completed";
@@ -624,7 +616,7 @@ TEST(DownsizeTest, ManagerThatDoesNotShrinkRunsOutOfMemory) {
 
 TEST(DownsizeTest, ManagerThatShrinksCompletesWithinTheSameBudget) {
   TBudgetManager mm(DownsizeBudget, true);
-  TFakeHost host;
+  TCollectingRunHost host;
   RunSingleBenchmark(TDownsizeTest::Class(), host);
   EXPECT_EQ(mm.Refusals, 0u);
   EXPECT_EQ(mm.HeldBlocks, 0u);

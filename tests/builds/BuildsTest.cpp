@@ -7,15 +7,10 @@
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
-std::vector<std::string> Managers() {
-  std::vector<std::string> result;
-  std::stringstream list(QB_MANAGER_LIST);
-  for (std::string item; std::getline(list, item, ',');) result.push_back(item);
-  return result;
-}
 
 // The shared library that each build must name in its dynamic section.
 const char* NeededLibrary(const std::string& manager) {
@@ -26,17 +21,16 @@ const char* NeededLibrary(const std::string& manager) {
   return nullptr;
 }
 
-std::string Executable(const std::string& manager) { return BinPath("quillbar-vu-" + manager); }
 
 }  // namespace
 
 TEST(Builds, AllFiveManagersAreBuilt) {
-  EXPECT_EQ(Managers(), (std::vector<std::string>{"glibc", "jemalloc", "tcmalloc", "mimalloc", "tbbmalloc"}));
+  EXPECT_EQ(BuiltManagers(), (std::vector<std::string>{"glibc", "jemalloc", "tcmalloc", "mimalloc", "tbbmalloc"}));
 }
 
 TEST(Builds, EachExecutableNamesItsManagerAndPassesTheCheck) {
-  for (const std::string& manager : Managers()) {
-    TChildResult r = RunChild({Executable(manager), "--version"});
+  for (const std::string& manager : BuiltManagers()) {
+    TChildResult r = RunChild({ManagerExecutable(manager), "--version"});
     EXPECT_EQ(r.ExitCode, 0) << manager << ": " << r.Stderr;
     std::istringstream lines(r.Stdout);
     std::string program, mmName, compiler;
@@ -50,10 +44,10 @@ TEST(Builds, EachExecutableNamesItsManagerAndPassesTheCheck) {
 }
 
 TEST(Builds, AllocatorIsLinkedDespiteAsNeeded) {
-  for (const std::string& manager : Managers()) {
+  for (const std::string& manager : BuiltManagers()) {
     const char* library = NeededLibrary(manager);
     if (library == nullptr) continue;
-    TChildResult r = RunChild({"/usr/bin/readelf", "-d", Executable(manager)});
+    TChildResult r = RunChild({"/usr/bin/readelf", "-d", ManagerExecutable(manager)});
     ASSERT_EQ(r.ExitCode, 0) << r.Stderr;
     EXPECT_NE(r.Stdout.find(std::string("[") + library), std::string::npos) << manager << "\n" << r.Stdout;
   }
@@ -63,9 +57,9 @@ TEST(Builds, CheckRefusesWhenAnotherAllocatorServesMalloc) {
   // Preloading a different manager takes malloc away from the linked one.
   const std::string jemalloc = "/usr/lib/x86_64-linux-gnu/libjemalloc.so.2";
   const std::string tcmalloc = "/usr/lib/x86_64-linux-gnu/libtcmalloc.so.4";
-  for (const std::string& manager : Managers()) {
+  for (const std::string& manager : BuiltManagers()) {
     const std::string intruder = manager == "jemalloc" ? tcmalloc : jemalloc;
-    TChildResult r = RunChild({Executable(manager), "--version"}, {"LD_PRELOAD=" + intruder});
+    TChildResult r = RunChild({ManagerExecutable(manager), "--version"}, {"LD_PRELOAD=" + intruder});
     EXPECT_EQ(r.ExitCode, 3) << manager;
     EXPECT_NE(r.Stderr.find("refusing to run"), std::string::npos) << manager << ": " << r.Stderr;
     EXPECT_EQ(r.Stdout, "") << manager;
@@ -73,7 +67,7 @@ TEST(Builds, CheckRefusesWhenAnotherAllocatorServesMalloc) {
 }
 
 TEST(Console, ListShowsEveryBenchmarkWithWeights) {
-  TChildResult r = RunChild({Executable("glibc"), "--list"});
+  TChildResult r = RunChild({ManagerExecutable("glibc"), "--list"});
   ASSERT_EQ(r.ExitCode, 0) << r.Stderr;
   std::istringstream lines(r.Stdout);
   std::vector<std::string> all;
@@ -85,15 +79,15 @@ TEST(Console, ListShowsEveryBenchmarkWithWeights) {
 }
 
 TEST(Console, UnknownNamesAndOptionsAreErrors) {
-  TChildResult r = RunChild({Executable("glibc"), "--run", "No such benchmark"});
+  TChildResult r = RunChild({ManagerExecutable("glibc"), "--run", "No such benchmark"});
   EXPECT_EQ(r.ExitCode, 2);
   EXPECT_NE(r.Stderr.find("Unknown benchmark 'No such benchmark'"), std::string::npos) << r.Stderr;
-  EXPECT_EQ(RunChild({Executable("glibc"), "--no-such-option"}).ExitCode, 2);
-  EXPECT_EQ(RunChild({Executable("glibc"), "--run"}).ExitCode, 2);
+  EXPECT_EQ(RunChild({ManagerExecutable("glibc"), "--no-such-option"}).ExitCode, 2);
+  EXPECT_EQ(RunChild({ManagerExecutable("glibc"), "--run"}).ExitCode, 2);
 }
 
 TEST(Console, MalformedBudgetIsAClearError) {
-  TChildResult r = RunChild({Executable("glibc"), "--version"}, {"QUILLBAR_ADDRESS_SPACE=lots"});
+  TChildResult r = RunChild({ManagerExecutable("glibc"), "--version"}, {"QUILLBAR_ADDRESS_SPACE=lots"});
   EXPECT_EQ(r.ExitCode, 3);
   EXPECT_NE(r.Stderr.find("QUILLBAR_ADDRESS_SPACE"), std::string::npos) << r.Stderr;
 }

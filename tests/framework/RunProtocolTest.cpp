@@ -11,20 +11,10 @@
 #include "framework/RunProtocol.h"
 #include "platform/Errors.h"
 #include "tests/support/RecordingMemoryManager.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
-struct TFakeHost : TRunHost {
-  std::vector<std::string> Lines;
-  std::vector<TRunRecord> Records;
-  int Pumps = 0;
-  int PageShown = 0;
-  void ShowProgressPage() override { ++PageShown; }
-  void AppendProgressLine(const std::string& line) override { Lines.push_back(line); }
-  void ReplaceLastProgressLine(const std::string& line) override { Lines.back() = line; }
-  void Pump() override { ++Pumps; }
-  void RecordResult(const TRunRecord& record) override { Records.push_back(record); }
-};
 
 int Destroyed = 0;
 std::vector<std::int32_t> Draws;
@@ -81,7 +71,7 @@ class TFailingClass : public TBenchmarkClassOf<TFailingBench> {
 
 TEST(RunProtocol, RunRecordsResultAndDestroysInstance) {
   TDrawingClass cls;
-  TFakeHost host;
+  TCollectingRunHost host;
   Destroyed = 0;
   RunSingleBenchmark(cls, host);
   EXPECT_EQ(Destroyed, 1);
@@ -100,7 +90,7 @@ TEST(RunProtocol, RunRecordsResultAndDestroysInstance) {
 
 TEST(RunProtocol, TwoRunsDrawTheSameSequence) {
   TDrawingClass cls;
-  TFakeHost host;
+  TCollectingRunHost host;
   Draws.clear();
   RunSingleBenchmark(cls, host);
   std::vector<std::int32_t> first = Draws;
@@ -112,7 +102,7 @@ TEST(RunProtocol, TwoRunsDrawTheSameSequence) {
 
 TEST(RunProtocol, SkippedBenchmarkRecordsNothing) {
   TSkippedClass cls;
-  TFakeHost host;
+  TCollectingRunHost host;
   Destroyed = 0;
   RunSingleBenchmark(cls, host);
   ASSERT_EQ(host.Lines.size(), 1u);
@@ -122,7 +112,7 @@ TEST(RunProtocol, SkippedBenchmarkRecordsNothing) {
   EXPECT_EQ(host.Pumps, 1);
   // A reason, when the benchmark gives one, follows on the next line.
   TSkippedBench::WithReason = true;
-  TFakeHost second;
+  TCollectingRunHost second;
   RunSingleBenchmark(cls, second);
   TSkippedBench::WithReason = false;
   EXPECT_EQ(second.Lines, (std::vector<std::string>{"Skipped bench: Skipped", "The log is missing"}));
@@ -130,7 +120,7 @@ TEST(RunProtocol, SkippedBenchmarkRecordsNothing) {
 
 TEST(RunProtocol, ErrorPropagatesAfterDestroyingInstance) {
   TFailingClass cls;
-  TFakeHost host;
+  TCollectingRunHost host;
   Destroyed = 0;
   EXPECT_THROW(RunSingleBenchmark(cls, host), EOutOfMemory);
   EXPECT_EQ(Destroyed, 1);

@@ -126,7 +126,7 @@ class MultiThreadReplay : public ::testing::Test {
   }
 
   TNoSettlePause noPause;
-  TScratchCurrentFolder folder;
+  TScratchFolder folder{true};
   TTestMultiThreadReplayClass descriptor;
   TThreadWatcher mm;
   std::unique_ptr<TQuillbarDEVazezmark> replay;
@@ -256,7 +256,7 @@ class NamedMultiThreadReplay : public ::testing::TestWithParam<TNamedCase> {};
 TEST_P(NamedMultiThreadReplay, PlaysItsLogOnceOnTheCallingThreadThenInEveryThreadRun) {
   const TNamedCase& c = GetParam();
   TNoSettlePause noPause;
-  TScratchCurrentFolder folder;
+  TScratchFolder folder{true};
   WriteLog(folder.File(c.LogName), ThreeRecords);
   TThreadWatcher mm;
   std::unique_ptr<TReplayBenchmark> replay(static_cast<TReplayBenchmark*>(c.Class.Create()));

@@ -37,7 +37,7 @@ class ReplayBenchmark : public ::testing::Test {
   }
 
   TNoSettlePause noPause;
-  TScratchCurrentFolder folder;
+  TScratchFolder folder{true};
   TTestReplayClass descriptor;
   TLiveBlockMemoryManager mm;
 };
@@ -49,7 +49,7 @@ TEST_F(ReplayBenchmark, AbsentOrEmptyNamedLogIsSkippedWithoutAReason) {
     SCOPED_TRACE(present ? "0-byte log" : "absent log");
     std::filesystem::remove(folder.File("replay-test.log"));
     if (present) WriteFile(folder.File("replay-test.log"), "");
-    TLinesHost host;
+    TCollectingRunHost host;
     RunSingleBenchmark(descriptor, host);
     EXPECT_EQ(host.Lines, std::vector<std::string>{"Test replay: Skipped"});
     EXPECT_TRUE(host.Records.empty());
@@ -127,7 +127,7 @@ TEST(ReplayTouch, WritesEveryPageAndTheLastByte) {
       {{Alloc(0, 10, 1), Realloc(0, 5000)}, 5000, {0, 9, 4096, 4999}},
   };
   TNoSettlePause noPause;
-  TScratchCurrentFolder folder;
+  TScratchFolder folder{true};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Size);
     WriteLog(folder.File("replay-test.log"), c.Records);
@@ -218,7 +218,7 @@ class TRefusingMemoryManager : public TLiveBlockMemoryManager {
 
 TEST(ReplayFailure, OutOfMemoryEndsThePassAndFreesItsBlocks) {
   TNoSettlePause noPause;
-  TScratchCurrentFolder folder;
+  TScratchFolder folder{true};
   WriteLog(folder.File("replay-test.log"), {Alloc(0, 100, 1), Alloc(1, 200, 0), Alloc(2, 999, 0), Alloc(3, 50, 0)});
   TRefusingMemoryManager mm;
   mm.Refused = 999;
@@ -269,7 +269,7 @@ TEST(GenericReplay, MissingLogFailsConstructionWithItsMessage) {
   for (const char* place : {"/MMUsage.Log", "/MMUsage.log"})
     if (std::filesystem::exists(place)) GTEST_SKIP() << place << " exists on this machine";
   TNoSettlePause noPause;
-  TScratchCurrentFolder folder;
+  TScratchFolder folder{true};
   try {
     delete TReplayBenchmark::Class().Create();
     FAIL() << "construction succeeded";
@@ -282,7 +282,7 @@ TEST(GenericReplay, FindsTheLogInTheCurrentFolderInEitherSpelling) {
   TNoSettlePause noPause;
   for (const char* name : {"MMUsage.Log", "MMUsage.log"}) {
     SCOPED_TRACE(name);
-    TScratchCurrentFolder folder;
+    TScratchFolder folder{true};
     WriteLog(folder.File(name), {Alloc(0, 10, 1), Free(0)});
     std::unique_ptr<TReplayBenchmark> replay(static_cast<TReplayBenchmark*>(TReplayBenchmark::Class().Create()));
     EXPECT_TRUE(replay->CanRun);
@@ -306,7 +306,7 @@ class RefusedLog : public ::testing::TestWithParam<TRefusedCase> {};
 TEST_P(RefusedLog, IsSkippedAndTheReasonFollowsTheSkippedLine) {
   const TRefusedCase& c = GetParam();
   TNoSettlePause noPause;
-  TScratchCurrentFolder folder;
+  TScratchFolder folder{true};
   WriteLog(folder.File("replay-test.log"), c.Records);
   TTestReplayClass descriptor;
   {
@@ -315,7 +315,7 @@ TEST_P(RefusedLog, IsSkippedAndTheReasonFollowsTheSkippedLine) {
     EXPECT_TRUE(replay->UsageLog.Empty());
     EXPECT_EQ(replay->PointerTable.Length(), 0);
   }
-  TLinesHost host;
+  TCollectingRunHost host;
   RunSingleBenchmark(descriptor, host);
   ASSERT_EQ(host.Lines.size(), 2u);
   EXPECT_EQ(host.Lines[0], "Test replay: Skipped");
@@ -338,7 +338,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ReplayFormat, AnAllocationDoesNotReadItsOldIndex) {
   TNoSettlePause noPause;
-  TScratchCurrentFolder folder;
+  TScratchFolder folder{true};
   WriteLog(folder.File("replay-test.log"), {Alloc(0, 8, 12345), Alloc(1, 8, -7)});
   TTestReplayClass descriptor;
   std::unique_ptr<TQuillbarDEVazezmark> replay(descriptor.Create());
@@ -347,7 +347,7 @@ TEST(ReplayFormat, AnAllocationDoesNotReadItsOldIndex) {
 
 TEST(ReplayLoad, AHugeLogIsSkippedWithTheReason) {
   TNoSettlePause noPause;
-  TScratchCurrentFolder folder;
+  TScratchFolder folder{true};
   const std::string path = folder.File("replay-test.log");
   WriteFile(path, "");
   std::filesystem::resize_file(path, static_cast<std::uintmax_t>(MaximumUsageLogBytes) + 1);  // sparse
@@ -366,7 +366,7 @@ TEST(ReplayLoad, ALogThatCannotBeReadWholeIsSkippedWithTheReason) {
   const char* shortFile = "/sys/kernel/mm/transparent_hugepage/enabled";
   if (!std::filesystem::is_regular_file(shortFile)) GTEST_SKIP() << shortFile << " is not available";
   TNoSettlePause noPause;
-  TScratchCurrentFolder folder;
+  TScratchFolder folder{true};
   std::filesystem::create_symlink(shortFile, folder.File("replay-test.log"));
   TUsageLogLoad load;
   EXPECT_TRUE(LoadUsageLog("replay-test.log", &load).Empty());
@@ -379,7 +379,7 @@ TEST(ReplayLoad, ALogThatCannotBeReadWholeIsSkippedWithTheReason) {
 }
 
 TEST(ReplayConstruction, PausesAfterLoading) {
-  TScratchCurrentFolder folder;
+  TScratchFolder folder{true};
   const std::uint32_t saved = ReplaySettlePauseMs;
   EXPECT_EQ(saved, 2000u);
   ReplaySettlePauseMs = 300;

@@ -17,30 +17,8 @@
 #include "benchmarks/replay/ReplayBenchmarkUnit.h"
 #include "framework/RunProtocol.h"
 #include "tests/support/RecordingMemoryManager.h"
+#include "tests/support/TestSupport.h"
 
-// A scratch folder made the current folder for the test's lifetime.
-class TScratchCurrentFolder {
- public:
-  TScratchCurrentFolder() : saved_(std::filesystem::current_path()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qb-replay-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-    std::filesystem::current_path(path_);
-  }
-  ~TScratchCurrentFolder() {
-    std::filesystem::current_path(saved_);
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TScratchCurrentFolder(const TScratchCurrentFolder&) = delete;
-  TScratchCurrentFolder& operator=(const TScratchCurrentFolder&) = delete;
-
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path saved_;
-  std::filesystem::path path_;
-};
 
 inline std::string LogBytes(const std::vector<TUsageLogRecord>& records, std::size_t extraBytes = 0) {
   std::string bytes(reinterpret_cast<const char*>(records.data()), records.size() * sizeof(TUsageLogRecord));
@@ -172,12 +150,3 @@ class TNoSettlePause {
 };
 
 // Collects what a run shows.
-struct TLinesHost : TRunHost {
-  std::vector<std::string> Lines;
-  std::vector<TRunRecord> Records;
-  void ShowProgressPage() override {}
-  void AppendProgressLine(const std::string& line) override { Lines.push_back(line); }
-  void ReplaceLastProgressLine(const std::string& line) override { Lines.back() = line; }
-  void Pump() override {}
-  void RecordResult(const TRunRecord& record) override { Records.push_back(record); }
-};

@@ -10,7 +10,7 @@
 #include "tests/support/ChildProcess.h"
 
 TEST(UsageLogLoad, StatusesOfAbsentEmptyAndShortFiles) {
-  TScratchCurrentFolder folder;
+  TScratchFolder folder{true};
   TUsageLogLoad load;
   EXPECT_TRUE(LoadUsageLog("replay-test.log", &load).Empty());
   EXPECT_EQ(load.Status, TUsageLogStatus::NotFound);
@@ -27,7 +27,7 @@ TEST(UsageLogLoad, StatusesOfAbsentEmptyAndShortFiles) {
 }
 
 TEST(UsageLogSummary, CountsKindsSlotsAndWhatStaysLive) {
-  TScratchCurrentFolder folder;
+  TScratchFolder folder{true};
   WriteLog(folder.File("replay-test.log"),
            {Alloc(0, 100, 1), Alloc(1, 50, 0), Realloc(1, 300), Free(2), Realloc(2, 10), Alloc(0, 7, 1), Free(0),
             Free(1), {9, 5, 4}},
@@ -74,7 +74,7 @@ std::vector<TUsageLogRecord> RandomRecords(std::mt19937& random) {
 // blocks the summary says it overwrites.
 TEST(UsageLogFuzz, LoaderCheckAndPassAgreeOnRandomLogs) {
   TNoSettlePause noPause;
-  TScratchCurrentFolder folder;
+  TScratchFolder folder{true};
   TTestReplayClass descriptor;
   TLiveBlockMemoryManager mm;
   mm.SetRecording(false);
@@ -130,7 +130,7 @@ TChildResult CheckLog(const std::vector<std::string>& files) {
 }  // namespace
 
 TEST(ConsoleCheckLog, ReportsAValidLogAndExitsWithZero) {
-  TScratchCurrentFolder folder;
+  TScratchFolder folder{true};
   WriteLog(folder.File("good.log"), {Alloc(0, 100, 1), Realloc(0, 300), Alloc(1, 20, 0), Free(0), Free(2)}, 3);
   const TChildResult result = CheckLog({folder.File("good.log")});
   EXPECT_EQ(result.ExitCode, 0) << result.Stderr;
@@ -142,7 +142,7 @@ TEST(ConsoleCheckLog, ReportsAValidLogAndExitsWithZero) {
 }
 
 TEST(ConsoleCheckLog, NamesTheFirstRecordOutsideTheFormatAndExitsWithTwo) {
-  TScratchCurrentFolder folder;
+  TScratchFolder folder{true};
   WriteLog(folder.File("good.log"), {Alloc(0, 100, 1), Free(0)});
   WriteLog(folder.File("bad.log"), {Alloc(0, 100, 1), Alloc(1, 8, 0), Alloc(7, 8, 0), Alloc(1, 0, 0)});
   const TChildResult result = CheckLog({folder.File("good.log"), folder.File("bad.log")});
@@ -157,7 +157,7 @@ TEST(ConsoleCheckLog, NamesTheFirstRecordOutsideTheFormatAndExitsWithTwo) {
 }
 
 TEST(ConsoleCheckLog, MissingOrEmptyFilesAndNoArgumentExitWithTwo) {
-  TScratchCurrentFolder folder;
+  TScratchFolder folder{true};
   WriteFile(folder.File("empty.log"), "");
   TChildResult result = CheckLog({folder.File("empty.log")});
   EXPECT_EQ(result.ExitCode, 2);

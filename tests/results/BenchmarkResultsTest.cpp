@@ -13,7 +13,7 @@
 #include "platform/Files.h"
 #include "results/BenchmarkResults.h"
 #include "results/DelimitedText.h"
-#include "tests/results/ResultsTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ std::vector<TLines> VisibleColumns(const TResultsList& list) {
 
 class ResultsListTest : public testing::Test {
  protected:
-  TTempFolder folder;
+  TScratchFolder folder;
   std::string path = folder.File("DEVazez_test.csv");
   TResultsList list{path};
 

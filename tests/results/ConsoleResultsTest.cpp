@@ -7,7 +7,7 @@
 #include "results/BenchmarkResults.h"
 #include "results/DelimitedText.h"
 #include "results/ScoreReports.h"
-#include "tests/results/ResultsTestSupport.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/ChildProcess.h"
 
 namespace {
@@ -16,7 +16,7 @@ const std::string ShortBenchmark = "Small upsize benchmark";
 
 class ConsoleResultsTest : public testing::Test {
  protected:
-  TTempFolder folder;
+  TScratchFolder folder;
   std::string resultsFile = folder.File(std::string("DEVazez_") + CompilerName + ".csv");
 
   // The build's executable, copied into the scratch folder.

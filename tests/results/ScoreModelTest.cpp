@@ -7,7 +7,7 @@
 #include "platform/Files.h"
 #include "results/DelimitedText.h"
 #include "results/ScoreModel.h"
-#include "tests/results/ResultsTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ void ExpectScores(const TMMScore& score, double speed, double memory, double com
 }
 
 TEST_F(ScoreModelTest, NoFileGivesTheGroupsInOrderWithoutEntries) {
-  TTempFolder folder;
+  TScratchFolder folder;
   model.MMNames = {"stale"};
   model.LoadResultsFile(folder.File("missing.csv"));
   EXPECT_TRUE(model.ResultLines.empty());
@@ -87,7 +87,7 @@ TEST_F(ScoreModelTest, NoFileGivesTheGroupsInOrderWithoutEntries) {
 }
 
 TEST_F(ScoreModelTest, FileWithoutAcceptedRowsIsLikeNoFile) {
-  TTempFolder folder;
+  TScratchFolder folder;
   ReplaceFileAtomically(folder.File("r.csv"), "no separator\r\n;mm;1;2\r\na;;1;2\r\n");
   model.LoadResultsFile(folder.File("r.csv"));
   EXPECT_EQ(model.ResultLines.size(), 3u);

@@ -6,7 +6,7 @@
 #include "results/DelimitedText.h"
 #include "results/ScoreReports.h"
 #include "sysinfo/SystemInfoUnit.h"
-#include "tests/results/ResultsTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -126,7 +126,7 @@ TEST(ScoreReports, SummaryTextIsTabSeparated) {
 }
 
 TEST(ScoreReports, ScoresTextOfFileIsEmptyWithoutTheFile) {
-  TTempFolder folder;
+  TScratchFolder folder;
   TScoreModel model(Comma);
   LoadExample(model);
   EXPECT_TRUE(ScoresTextOfFile(model, folder.File("missing.csv")).empty());
@@ -137,7 +137,7 @@ TEST(ScoreReports, ScoresTextOfFileIsEmptyWithoutTheFile) {
 }
 
 TEST(ScoreReports, ScoresTextOfFileRaisesTheConversionErrorOfTheFile) {
-  TTempFolder folder;
+  TScratchFolder folder;
   ReplaceFileAtomically(folder.File("r.csv"), "a;A;1;2\r\na;b;1;x\r\n");
   TScoreModel model(Comma);
   LoadExample(model);
@@ -172,7 +172,7 @@ TEST(ScoreReports, ReportListsEveryManagerUnderEveryBenchmark) {
 }
 
 TEST(ScoreReports, SaveScoreReportReplacesTheFile) {
-  TTempFolder folder;
+  TScratchFolder folder;
   const std::string file = folder.File(DefaultScoreReportName);
   ReplaceFileAtomically(file, std::string(10000, 'x'));
   TScoreModel model(Comma);
@@ -207,7 +207,7 @@ TEST(ScoreReports, SummaryFileTextHasTheEnvironmentHeader) {
 }
 
 TEST(ScoreReports, WritingTheSummaryTwiceReplacesTheFile) {
-  TTempFolder folder;
+  TScratchFolder folder;
   const std::string file = folder.File("BVSummary_test.txt");
   WriteSummaryFile(ExampleScoresText, Comma, file);
   const std::string first = ReadWholeFile(file);

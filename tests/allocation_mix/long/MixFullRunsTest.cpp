@@ -17,6 +17,7 @@
 #include "platform/Errors.h"
 #include "tests/allocation_mix/MixTestSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/TestSupport.h"
 
 using namespace MixTest;
 
@@ -153,12 +154,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-std::vector<std::string> Managers() {
-  std::vector<std::string> result;
-  std::stringstream list(QB_MANAGER_LIST);
-  for (std::string item; std::getline(list, item, ',');) result.push_back(item);
-  return result;
-}
 
 const char* const MixNames[] = {
     "Single-threaded allocate, use and free", "Single-threaded reallocate and use",
@@ -176,7 +171,7 @@ bool HasLineStarting(const std::string& text, const std::string& prefix) {
 }  // namespace
 
 TEST(MixExecutables, EveryManagerRunsTheFive) {
-  for (const std::string& manager : Managers()) {
+  for (const std::string& manager : BuiltManagers()) {
     std::vector<std::string> argv = {BinPath("quillbar-vu-" + manager), "--run"};
     argv.insert(argv.end(), std::begin(MixNames), std::end(MixNames));
     const TChildResult r = RunChild(argv);
@@ -193,7 +188,7 @@ TEST(MixExecutables, EveryManagerRunsTheFive) {
 TEST(MixExecutables, ExhaustedAddressSpaceEndsTheWorkersRunWithAnError) {
   // tcmalloc hands out null cleanly when the budget runs out (jemalloc may crash
   // inside itself, glibc slows to a crawl on small budgets).
-  const std::vector<std::string> managers = Managers();
+  const std::vector<std::string> managers = BuiltManagers();
   if (std::find(managers.begin(), managers.end(), "tcmalloc") == managers.end())
     GTEST_SKIP() << "no tcmalloc build";
   // From too little for the workers to fill their tables to enough for the whole run.

@@ -18,38 +18,15 @@
 
 #include "platform/Files.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
-std::vector<std::string> Managers() {
-  std::vector<std::string> result;
-  std::stringstream list(QB_MANAGER_LIST);
-  for (std::string item; std::getline(list, item, ',');) result.push_back(item);
-  return result;
-}
 
 const std::vector<std::string> Benchmarks = {"Fragmentation Test",     "ReallocMem benchmark",
                                              "Block downsize",         "Small upsize benchmark",
                                              "Small downsize benchmark", "Array Upsize 1 thread"};
 
-// A copy of the executable in a folder of its own, so that the results file and the
-// challenge file of the run stay out of the build's folder.
-class TScratchCopy {
- public:
-  explicit TScratchCopy(const std::string& executable) {
-    char pattern[] = "/tmp/quillbar-resize-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("cannot make a scratch folder");
-    folder_ = pattern;
-    path_ = folder_ + "/" + std::filesystem::path(executable).filename().string();
-    CopyFileKeepingMode(executable, path_);
-  }
-  ~TScratchCopy() { std::filesystem::remove_all(folder_); }
-  const std::string& Folder() const { return folder_; }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string folder_, path_;
-};
 
 // The budget also keeps a manager that never gives memory back from exhausting the
 // machine's memory before its address space.
@@ -69,8 +46,10 @@ class ResizeBenchmarkEndToEnd : public testing::TestWithParam<TRunParam> {};
 
 TEST_P(ResizeBenchmarkEndToEnd, RunsThroughTheConsole) {
   const auto& [manager, benchmark] = GetParam();
-  TScratchCopy copy(BinPath("quillbar-vu-" + manager));
-  const TChildResult r = RunChild({copy.Path(), "--run", benchmark}, {Budget}, copy.Folder());
+  // A copy in a folder of its own keeps the run's results file out of the build.
+  TScratchFolder scratch;
+  const std::string copy = scratch.CopyExecutable(ManagerExecutable(manager));
+  const TChildResult r = RunChild({copy, "--run", benchmark}, {Budget}, scratch.Path());
   std::string padded = benchmark;
   padded.resize(45, ' ');
   const std::string escaped = std::regex_replace(padded, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
@@ -97,7 +76,7 @@ TEST_P(ResizeBenchmarkEndToEnd, RunsThroughTheConsole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, ResizeBenchmarkEndToEnd,
-                         testing::Combine(testing::ValuesIn(Managers()), testing::ValuesIn(Benchmarks)),
+                         testing::Combine(testing::ValuesIn(BuiltManagers()), testing::ValuesIn(Benchmarks)),
                          [](const testing::TestParamInfo<TRunParam>& info) {
                            std::string name = std::get<0>(info.param) + "_" + std::get<1>(info.param);
                            for (char& ch : name)
