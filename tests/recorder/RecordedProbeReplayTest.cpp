@@ -30,7 +30,7 @@ TMMCallKind callKindOf(Record::Kind kind) {
 // The log name of the test replay of ReplayTestSupport.h.
 TEST(RecordedProbeReplay, PassRepeatsTheRecordedCallsOneForOne) {
   TNoSettlePause noPause;
-  TScratchCurrentFolder folder;
+  TScratchFolder folder(true);
   quillbar::recorder::test::RunOptions run;
   run.argv = {QB_RECORDER_PROBE};
   run.env = {std::string("LD_PRELOAD=") + QB_RECORDER_LIB, "QUILLBAR_RECORD_FILE=" + folder.File("replay-test.log")};
