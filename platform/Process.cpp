@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>  // sigabbrev_np
 #include <map>
 
 #include "platform/Clock.h"
