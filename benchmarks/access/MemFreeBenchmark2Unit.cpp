@@ -1,8 +1,19 @@
 #include "benchmarks/access/MemFreeBenchmark2Unit.h"
 
-TMemFreeThreads2::TMemFreeThreads2(const TBenchmarkClass& benchmarkClass) : TQuillbarDEVazezmark(benchmarkClass) {
-  CanRun = false;
-  SkipReason = "This family is not built in this version of the program.";
+#include "platform/Clock.h"
+
+namespace MemFreeBenchmark2Unit {
+
+void TMemFreeThread2::Execute() {
+  Sleep(PauseMs);
+  Benchmark->UpdatePeakUsage();
+}
+
+}  // namespace MemFreeBenchmark2Unit
+
+void TMemFreeThreads2::RunBenchmark() {
+  TQuillbarDEVazezmark::RunBenchmark();
+  BenchmarkWorkers::RunWorkers<MemFreeBenchmark2Unit::TMemFreeThread2>(*this, BenchmarkWorkers::OneWorker);
 }
 
 namespace {

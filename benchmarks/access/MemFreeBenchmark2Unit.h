@@ -1,10 +1,25 @@
-// Not built yet: class-level answers only; construction refuses to run.
+// MemFree2: the address space that one idle worker thread costs.
 #pragma once
+#include <cstdint>
 
+#include "benchmarks/access/BenchmarkWorkers.h"
 #include "framework/BenchmarkClassUnit.h"
 
 class TMemFreeThreads2 : public TQuillbarDEVazezmark {
  public:
-  explicit TMemFreeThreads2(const TBenchmarkClass& benchmarkClass);
+  using TQuillbarDEVazezmark::TQuillbarDEVazezmark;
+  void RunBenchmark() override;
   static const TBenchmarkClass& Class();
 };
+
+namespace MemFreeBenchmark2Unit {
+
+constexpr std::uint32_t PauseMs = 100;
+
+// Sleeps, then samples the usage once.
+class TMemFreeThread2 : public BenchmarkWorkers::TBenchmarkThread {
+ protected:
+  void Execute() override;
+};
+
+}  // namespace MemFreeBenchmark2Unit

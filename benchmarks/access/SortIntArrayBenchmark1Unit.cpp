@@ -1,8 +1,42 @@
 #include "benchmarks/access/SortIntArrayBenchmark1Unit.h"
 
-TSortIntArrayThreads::TSortIntArrayThreads(const TBenchmarkClass& benchmarkClass) : TQuillbarDEVazezmark(benchmarkClass) {
-  CanRun = false;
-  SkipReason = "This family is not built in this version of the program.";
+#include "framework/DynamicArray.h"
+#include "framework/Random.h"
+
+namespace SortIntArrayBenchmark1Unit {
+
+void SelectionSortDescending(std::int32_t* a, NativeInt n) {
+  for (NativeInt i = 0; i < n - 1; ++i) {
+    std::int32_t m = a[i];
+    NativeInt p = i;
+    for (NativeInt k = i + 1; k < n; ++k) {
+      if (a[k] > m) {
+        m = a[k];
+        p = k;
+      }
+    }
+    const std::int32_t t = a[i];
+    a[i] = a[p];
+    a[p] = t;
+  }
+}
+
+void TSortIntArrayThread::Execute() {
+  TDynArray<std::int32_t> a;
+  for (NativeInt n = FirstLength; n <= LastLength; ++n) {
+    a.SetLength(n);
+    for (NativeInt i = 0; i < n; ++i) a[i] = Random(ValueRange);
+    SelectionSortDescending(a.Data(), n);
+  }
+  a.SetLength(0);
+  Benchmark->UpdatePeakUsage();
+}
+
+}  // namespace SortIntArrayBenchmark1Unit
+
+void TSortIntArrayThreads::RunBenchmark() {
+  TQuillbarDEVazezmark::RunBenchmark();
+  BenchmarkWorkers::RunWorkers<SortIntArrayBenchmark1Unit::TSortIntArrayThread>(*this, BenchmarkWorkers::OneWorker);
 }
 
 namespace {

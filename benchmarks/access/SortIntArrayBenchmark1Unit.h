@@ -1,10 +1,32 @@
-// Not built yet: class-level answers only; construction refuses to run.
+// Selection sort of integer arrays that grow from 500 to 1500 elements, on one worker.
 #pragma once
+#include <cstdint>
 
+#include "benchmarks/access/BenchmarkWorkers.h"
 #include "framework/BenchmarkClassUnit.h"
 
 class TSortIntArrayThreads : public TQuillbarDEVazezmark {
  public:
-  explicit TSortIntArrayThreads(const TBenchmarkClass& benchmarkClass);
+  using TQuillbarDEVazezmark::TQuillbarDEVazezmark;
+  void RunBenchmark() override;
   static const TBenchmarkClass& Class();
 };
+
+namespace SortIntArrayBenchmark1Unit {
+
+constexpr NativeInt FirstLength = 500;
+constexpr NativeInt LastLength = 1500;
+constexpr std::int32_t ValueRange = 100;
+
+// Sorts a[0 .. n) in descending order: each position takes the first largest of the
+// rest, by a swap that happens also when it stays in place.
+void SelectionSortDescending(std::int32_t* a, NativeInt n);
+
+// One array, set to each length in turn, filled with random values and sorted; then
+// freed, and the usage sampled once.
+class TSortIntArrayThread : public BenchmarkWorkers::TBenchmarkThread {
+ protected:
+  void Execute() override;
+};
+
+}  // namespace SortIntArrayBenchmark1Unit

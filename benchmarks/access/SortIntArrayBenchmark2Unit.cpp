@@ -1,8 +1,35 @@
 #include "benchmarks/access/SortIntArrayBenchmark2Unit.h"
 
-TQuickSortIntArrayThreads::TQuickSortIntArrayThreads(const TBenchmarkClass& benchmarkClass) : TQuillbarDEVazezmark(benchmarkClass) {
-  CanRun = false;
-  SkipReason = "This family is not built in this version of the program.";
+#include <memory>
+
+#include "framework/PointerList.h"
+#include "framework/Random.h"
+
+namespace SortIntArrayBenchmark2Unit {
+
+int CompareIntegers(void* a, void* b) {
+  // Wraps like the 32-bit subtraction it stands for.
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(reinterpret_cast<NativeUInt>(a)) -
+                                   static_cast<std::uint32_t>(reinterpret_cast<NativeUInt>(b)));
+}
+
+void TSortIntArrayThread::Execute() {
+  for (int pass = 0; pass < Passes; ++pass) {
+    for (NativeInt n = FirstCount; n <= LastCount; ++n) {
+      std::unique_ptr<TList> list(new TList);
+      list->SetCount(n);
+      for (NativeInt i = 0; i < n; ++i) list->Put(i, reinterpret_cast<void*>(static_cast<NativeInt>(Random(ValueRange))));
+      list->Sort(&CompareIntegers);
+    }
+    Benchmark->UpdatePeakUsage();
+  }
+}
+
+}  // namespace SortIntArrayBenchmark2Unit
+
+void TQuickSortIntArrayThreads::RunBenchmark() {
+  TQuillbarDEVazezmark::RunBenchmark();
+  BenchmarkWorkers::RunWorkers<SortIntArrayBenchmark2Unit::TSortIntArrayThread>(*this, BenchmarkWorkers::OneWorker);
 }
 
 namespace {
