@@ -1,0 +1,73 @@
+// The challenge XML file: the validation outcomes and benchmark results of every build
+// run in the current folder, one entry of each kind per run of the program. The
+// document is kept as a list of lines and changed at anchor lines found by their whole
+// text; it is never parsed as XML.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "results/BenchmarkResults.h"
+
+// Both names have no folder: they resolve against the current folder.
+constexpr const char* ChallengeXmlFileName = "MMChallenge.xml";
+constexpr const char* ChallengeXmlBackupName = "MMChallenge_Backup.xml";
+
+// The texts with which an entry names the build and the machine.
+struct TBuildDescription {
+  std::string Version;            // "major.minor.release"
+  std::string Compiler;           // CompilerName
+  std::string MM;                 // MMName
+  std::string ProcessorFragment;  // the one line "<cpu ..."
+  std::string OS;                 // the operating-system line
+};
+
+// This build on this machine, read anew at each call.
+TBuildDescription DescribeThisBuild();
+
+// "PASS" when failures is empty, otherwise "FAILED: " followed by it.
+std::string ValidationOutcome(const std::string& failures);
+
+// Position of the first line whose whole text equals text, ignoring letter case; -1
+// when there is none.
+int IndexOfLine(const std::vector<std::string>& lines, const std::string& text);
+
+class TChallengeXml {
+ public:
+  using TDescribe = std::function<TBuildDescription()>;
+
+  // describe gives the texts of a new entry, at the moment the entry is added.
+  explicit TChallengeXml(TDescribe describe = DescribeThisBuild);
+
+  const std::vector<std::string>& ChallengeXmlLines() const { return lines_; }
+
+  // Reads the file, or starts a new document when it is missing or empty; adds an
+  // empty "<devazez>" pair before the last line when the file has none. Writes
+  // nothing. On a read error the document stays empty: the operations below then
+  // raise before they save, so the unread file is never replaced.
+  void LoadChallengeXml();
+  // Positions outside the document (a damaged file) raise an error and leave the
+  // document unchanged.
+
+  // Inserts this build's validation entry as the last one of the validations block,
+  // creating the block (before "<benchmarks>", else before "</devazez>") if needed.
+  void AddValidationEntry();
+  // Writes the outcome of each list that has run into the last validation entry,
+  // then saves.
+  void UpdateValidationResults(bool validationDone, const std::string& validationFailures,
+                               bool extraValidationDone, const std::string& extraValidationFailures);
+  // Inserts this build's benchmark entry as the last one of the benchmarks block,
+  // creating the block before "</devazez>" if needed.
+  void AddBenchmarkEntry();
+  // Replaces the result lines of the last benchmark entry by one line per row of this
+  // session ("T"), in the order of the list, then saves.
+  void UpdateBenchmarkResults(const TResultsList& results);
+  // Replaces the file whole with every line followed by CR LF, then writes the same
+  // text as the backup. A failed backup is ignored; a failed save raises and leaves
+  // the file as it was.
+  void SaveChallengeXml() const;
+
+ private:
+  TDescribe describe_;
+  std::vector<std::string> lines_;
+};
