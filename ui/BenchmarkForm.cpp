@@ -315,6 +315,7 @@ void TfBenchmark::FormCreate() {
   ValidationFailures.clear();
   ExtraValidationFailures.clear();
   BenchmarkEntryAdded = false;
+  ChallengeXml.LoadChallengeXml();
   MakeExecutableCopy();
   FillBenchmarkList();
   if (ListViewBenchmarks->topLevelItemCount() > 0) {
@@ -485,7 +486,11 @@ void TfBenchmark::Pump() {
 
 void TfBenchmark::RecordResult(const TRunRecord& record) {
   Results.AddRunRecord(record);
-  BenchmarkEntryAdded = true;
+  if (!BenchmarkEntryAdded) {
+    ChallengeXml.AddBenchmarkEntry();
+    BenchmarkEntryAdded = true;
+  }
+  ChallengeXml.UpdateBenchmarkResults(Results);
 }
 
 // Like the screen cursor of the toolkit it stands for: set, not stacked.
@@ -572,6 +577,7 @@ void TfBenchmark::ValidateButtonClick(QPushButton* sender) {
   MemoValidation->clear();
   PageControl1->setCurrentWidget(TabSheetValidation);
   Pump();
+  if (!ValidationDone && !ExtraValidationDone) ChallengeXml.AddValidationEntry();
   std::string failures;
   if (sender == ExtraValidateButton) {
     failures = validation_->RunExtraValidations();
@@ -582,6 +588,7 @@ void TfBenchmark::ValidateButtonClick(QPushButton* sender) {
     ValidationFailures = failures;
     ValidationDone = true;
   }
+  ChallengeXml.UpdateValidationResults(ValidationDone, ValidationFailures, ExtraValidationDone, ExtraValidationFailures);
   if (!failures.empty()) {
     SetBackground(MemoValidation, ValidationFailed);
     const std::string line = "Failed Validations: " + failures;

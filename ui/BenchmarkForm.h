@@ -10,6 +10,7 @@
 
 #include "framework/RunProtocol.h"
 #include "results/BenchmarkResults.h"
+#include "results/ChallengeXml.h"
 #include "results/ScoreModel.h"
 #include "results/ScoreReports.h"
 #include "ui/QtRegionalSettings.h"
@@ -89,6 +90,8 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   std::string ExtraValidationFailures;
   // Set with the session's first recorded result.
   bool BenchmarkEntryAdded = false;
+  // The challenge XML document, loaded by FormCreate.
+  TChallengeXml ChallengeXml;
   // Set while a batch switch runs its commands: every progress and validation line
   // then also goes to standard output.
   bool BatchMode = false;
