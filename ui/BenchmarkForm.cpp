@@ -31,6 +31,7 @@
 #include "sysinfo/SystemInfoUnit.h"
 #include "ui/BatchSwitches.h"
 #include "ui/DisplayFormats.h"
+#include "ui/GraphsForm.h"
 #include "ui/QuillbarApplication.h"
 #include "ui/RenameMMForm.h"
 #include "validation/MMValidation.h"
@@ -132,7 +133,6 @@ TfBenchmark::TfBenchmark(std::vector<std::string> arguments, TBenchmarkFormFiles
     : Results(files.ResultsFile),
       arguments_(std::move(arguments)),
       files_(std::move(files)),
-      scoreModel_(settings_),
       validation_(std::make_unique<TMMValidation>()) {
   CreateControls();
   ConnectHandlers();
@@ -258,8 +258,6 @@ void TfBenchmark::CreateControls() {
   auto* bottom = new QHBoxLayout;
   bottom->addStretch(1);
   bGraph = new QPushButton(QStringLiteral("View Graphs"), central);
-  bGraph->setEnabled(false);
-  bGraph->setToolTip(QStringLiteral("The graphs window is not available in this version."));
   btnCopySummary = new QPushButton(QStringLiteral("Copy Summary to Clipboard"), central);
   bClose = new QPushButton(QStringLiteral("Close"), central);
   for (QPushButton* button : {bGraph, btnCopySummary, bClose}) bottom->addWidget(button);
@@ -284,6 +282,7 @@ void TfBenchmark::ConnectHandlers() {
   on(ToolButton1, &QToolButton::clicked, &TfBenchmark::ToolButton1Click);
   on(ToolButtonDeleteResults, &QToolButton::clicked, &TfBenchmark::ToolButtonDeleteResultsClick);
   on(btnCopySummary, &QPushButton::clicked, &TfBenchmark::btnCopySummaryClick);
+  on(bGraph, &QPushButton::clicked, &TfBenchmark::bGraphClick);
   on(PopupClearAllCheckMarks, &QAction::triggered, &TfBenchmark::PopupClearAllCheckMarksClick);
   on(PopupSelectAllCheckMarks, &QAction::triggered, &TfBenchmark::PopupSelectAllCheckMarksClick);
   on(PopupCheckAllDefaultBenchmarks, &QAction::triggered, &TfBenchmark::PopupCheckAllDefaultBenchmarksClick);
@@ -311,6 +310,7 @@ void TfBenchmark::FormCreate() {
   const std::string decimalPoint = settings_.DecimalSeparator();
   MemoCPU->setPlainText(Q(ProcessorDescription(decimalPoint.size() == 1 ? decimalPoint[0] : '.')) +
                         QStringLiteral("\n\n") + Q(OSDescription()));
+  Graphs = new TfGraphs(this);
   ValidationDone = ExtraValidationDone = false;
   ValidationFailures.clear();
   ExtraValidationFailures.clear();
@@ -679,7 +679,7 @@ void TfBenchmark::ToolButtonDeleteResultsClick() {
 // ---- Scores and the summary ----
 
 void TfBenchmark::ShowScores() {
-  const TTextLines lines = ScoresTextOfFile(scoreModel_, ResultsFile());
+  const TTextLines lines = ScoresTextOfFile(Graphs->ScoreModel, ResultsFile());
   QStringList text;
   for (const std::string& line : lines) text << Q(line);
   MemoScores->setUpdatesEnabled(false);
@@ -689,10 +689,20 @@ void TfBenchmark::ShowScores() {
 
 void TfBenchmark::btnCopySummaryClick() {
   if (!FileExists(ResultsFile())) return;
-  scoreModel_.LoadResultsFile(ResultsFile());
+  Graphs->ScoreModel.LoadResultsFile(ResultsFile());
   TTextLines lines;
-  AddSummaryText(scoreModel_, lines);
+  AddSummaryText(Graphs->ScoreModel, lines);
   QGuiApplication::clipboard()->setText(Q(JoinTextLines(lines)));
+}
+
+// The graphs window is shown without being modal; a conversion error of the results
+// file ends the command before it is shown.
+void TfBenchmark::bGraphClick() {
+  Graphs->ScoreModel.LoadResultsFile(ResultsFile());
+  Graphs->BuildChart();
+  Graphs->show();
+  Graphs->raise();
+  Graphs->activateWindow();
 }
 
 void TfBenchmark::WriteSummaryFile() {

@@ -11,7 +11,6 @@
 #include "framework/RunProtocol.h"
 #include "results/BenchmarkResults.h"
 #include "results/ChallengeXml.h"
-#include "results/ScoreModel.h"
 #include "results/ScoreReports.h"
 #include "ui/QtRegionalSettings.h"
 
@@ -27,6 +26,7 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TMMValidation;
+class TfGraphs;
 
 // Program start: the toolkit, the main window, the message loop. The start-up steps
 // have run before. Returns the process's exit code.
@@ -67,6 +67,7 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   void ToolButton1Click();
   void ToolButtonDeleteResultsClick();
   void btnCopySummaryClick();
+  void bGraphClick();
   void ReloadResults();
   void ShowScores();
   void WriteSummaryFile();
@@ -84,6 +85,9 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   TResultsList Results;
   // The validation component, owned by the window.
   TMMValidation& Validation() { return *validation_; }
+  // The graphs window, owned by the window and hidden until opened; it carries the
+  // score model. Created by FormCreate.
+  TfGraphs* Graphs = nullptr;
   bool ValidationDone = false;
   std::string ValidationFailures;
   bool ExtraValidationDone = false;
@@ -153,7 +157,6 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   const std::vector<std::string> arguments_;
   const TBenchmarkFormFiles files_;
   TQtRegionalSettings settings_;
-  TScoreModel scoreModel_;
   std::unique_ptr<TMMValidation> validation_;
   QElapsedTimer commandTimer_;
 };

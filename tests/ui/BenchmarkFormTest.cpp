@@ -124,8 +124,7 @@ TEST(BenchmarkForm, CreationSetsCaptionEnvironmentTabAndValidationCaptions) {
   EXPECT_EQ(form->ExtraValidateButton->palette().color(QPalette::ButtonText), QColor(255, 0, 0));
   EXPECT_FALSE(form->ValidationDone || form->ExtraValidationDone || form->BenchmarkEntryAdded);
   EXPECT_TRUE(form->MemoValidation->toPlainText().isEmpty());
-  EXPECT_FALSE(form->bGraph->isEnabled());
-  EXPECT_FALSE(form->bGraph->toolTip().isEmpty());
+  EXPECT_TRUE(form->bGraph->isEnabled());
 }
 
 TEST(BenchmarkForm, TheDesignedControlsAndTabs) {
