@@ -3,11 +3,13 @@
 #include <exception>
 
 #include "benchmarks/BenchmarkRegistration.h"
+#include "benchmarks/access/FastCopyAndFill.h"
 #include "framework/BenchmarkClassUnit.h"
 #include "framework/BuildNames.h"
 #include "framework/Random.h"
 #include "mm/MemoryManagerBinding.h"
 #include "platform/AddressSpace.h"
+#include "platform/Processor.h"
 
 std::string RunStartupSteps() {
   std::string refusal = VerifyMemoryManagerServesHeap();
@@ -24,6 +26,7 @@ std::string RunStartupSteps() {
   StartupUsageKB = static_cast<std::int32_t>(sample.AddressSpaceKB);
   StartupResidentKB = static_cast<std::int32_t>(sample.ResidentKB);
   RandomizeFromClock();
+  SetStreamingThreshold(SecondLevelCacheKB());
   RegisterAllBenchmarks();
   ComputeGlobalWeights();
   return {};

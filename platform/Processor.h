@@ -15,6 +15,10 @@ struct TCpuidRegisters {
 // Executes the identification instruction with leaf in EAX and sub-leaf in ECX.
 TCpuidRegisters ExecuteCpuid(std::uint32_t leaf, std::uint32_t subLeaf = 0);
 
+// Size of the second-level cache in KB: from the extended leaf 80000006h, else from
+// the deterministic cache leaf 4; 0 when neither tells.
+std::uint32_t SecondLevelCacheKB();
+
 // Number of logical processors the system has online.
 std::uint32_t OnlineProcessorCount();
 
