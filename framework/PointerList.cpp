@@ -11,12 +11,14 @@ void TList::Clear() {
   SetCapacity(0);
 }
 
-void TList::Grow() {
+NativeInt GrownListCapacity(NativeInt capacity) {
   NativeInt delta = 4;
-  if (capacity_ > 64) delta = capacity_ / 4;
-  else if (capacity_ > 8) delta = 16;
-  SetCapacity(capacity_ + delta);
+  if (capacity > 64) delta = capacity / 4;
+  else if (capacity > 8) delta = 16;
+  return capacity + delta;
 }
+
+void TList::Grow() { SetCapacity(GrownListCapacity(capacity_)); }
 
 NativeInt TList::Add(void* item) {
   if (count_ == capacity_) Grow();

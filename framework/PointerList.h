@@ -43,5 +43,9 @@ class TList : public TObject {
   NativeInt capacity_ = 0;
 };
 
+// The capacity that the class library's lists grow to from a full one: 4 more items
+// while the capacity is 8 or less, 16 more while it is 64 or less, a quarter more above.
+NativeInt GrownListCapacity(NativeInt capacity);
+
 // The quicksort on a range of pointers, items l .. r.
 void QuickSortPointers(void** items, NativeInt l, NativeInt r, TList::TCompare compare);
