@@ -18,7 +18,8 @@ void TSortIntArrayThread::Execute() {
     for (NativeInt n = FirstCount; n <= LastCount; ++n) {
       std::unique_ptr<TList> list(new TList);
       list->SetCount(n);
-      for (NativeInt i = 0; i < n; ++i) list->Put(i, reinterpret_cast<void*>(static_cast<NativeInt>(Random(ValueRange))));
+      for (NativeInt i = 0; i < n; ++i)
+        list->Put(i, reinterpret_cast<void*>(static_cast<NativeInt>(Random(ValueRange))));
       list->Sort(&CompareIntegers);
     }
     Benchmark->UpdatePeakUsage();
