@@ -1,11 +1,10 @@
 #include "benchmarks/allocation/AddressSpaceCreepBenchmark.h"
 
-TAddressSpaceCreepBench::TAddressSpaceCreepBench(const TBenchmarkClass& benchmarkClass) : TQuillbarDEVazezmark(benchmarkClass) {
-  CanRun = false;
-  SkipReason = "This family is not built in this version of the program.";
-}
+#include "framework/Random.h"
 
 namespace {
+
+constexpr int PassCount = 50;
 
 class TAddressSpaceCreepBenchClass final : public TBenchmarkClassOf<TAddressSpaceCreepBench> {
  public:
@@ -21,4 +20,14 @@ class TAddressSpaceCreepBenchClass final : public TBenchmarkClassOf<TAddressSpac
 const TBenchmarkClass& TAddressSpaceCreepBench::Class() {
   static const TAddressSpaceCreepBenchClass descriptor;
   return descriptor;
+}
+
+void TAddressSpaceCreepBench::RunBenchmark() {
+  TQuillbarDEVazezmark::RunBenchmark();
+  // 1 .. 256 bytes, the low byte of the index at both ends.
+  const auto newBlock = [](NativeInt i) { return NewMarkedBlock(Random(256) + 1, static_cast<std::uint8_t>(i)); };
+  FillBlocks(newBlock);
+  for (int pass = 0; pass < PassCount; ++pass) ReplaceBlocks(newBlock);
+  UpdatePeakUsage();
+  FreeBlocks();
 }

@@ -1,11 +1,11 @@
 #include "benchmarks/allocation/AddressSpaceCreepBenchmarkLarge.h"
 
-TAddressSpaceCreepBenchLarge::TAddressSpaceCreepBenchLarge(const TBenchmarkClass& benchmarkClass) : TQuillbarDEVazezmark(benchmarkClass) {
-  CanRun = false;
-  SkipReason = "This family is not built in this version of the program.";
-}
+#include "framework/Random.h"
 
 namespace {
+
+constexpr int PassCount = 400;
+constexpr NativeInt Stride = 4096;
 
 class TAddressSpaceCreepBenchLargeClass final : public TBenchmarkClassOf<TAddressSpaceCreepBenchLarge> {
  public:
@@ -21,4 +21,21 @@ class TAddressSpaceCreepBenchLargeClass final : public TBenchmarkClassOf<TAddres
 const TBenchmarkClass& TAddressSpaceCreepBenchLarge::Class() {
   static const TAddressSpaceCreepBenchLargeClass descriptor;
   return descriptor;
+}
+
+void TAddressSpaceCreepBenchLarge::RunBenchmark() {
+  TQuillbarDEVazezmark::RunBenchmark();
+  FillBlocks([](NativeInt i) { return NewMarkedBlock(Random(70000) + 1, static_cast<std::uint8_t>(i)); });
+  for (int pass = 0; pass < PassCount; ++pass)
+    ReplaceBlocks([](NativeInt i) {
+      const NativeInt size = Random(70000) + 1;
+      auto* bytes = static_cast<std::uint8_t*>(GetMem(size));
+      // The low byte of a multiple of the stride is 0.
+      for (NativeInt j = 0; j < size; j += Stride) bytes[j] = static_cast<std::uint8_t>(j);
+      bytes[size - 1] = static_cast<std::uint8_t>(i);
+      asm volatile("" : : "r"(bytes) : "memory");  // the writes are measured work
+      return bytes;
+    });
+  UpdatePeakUsage();
+  FreeBlocks();
 }

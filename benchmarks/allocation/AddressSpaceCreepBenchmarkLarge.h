@@ -1,10 +1,12 @@
-// Not built yet: class-level answers only; construction refuses to run.
+// Ten thousand blocks of up to 70,000 bytes replaced at random sizes, one byte in
+// every page of each new block touched.
 #pragma once
 
-#include "framework/BenchmarkClassUnit.h"
+#include "benchmarks/allocation/AddressSpaceCreepBenchmark.h"
 
-class TAddressSpaceCreepBenchLarge : public TQuillbarDEVazezmark {
+class TAddressSpaceCreepBenchLarge : public TBlockTableBench<10000> {
  public:
-  explicit TAddressSpaceCreepBenchLarge(const TBenchmarkClass& benchmarkClass);
+  using TBlockTableBench::TBlockTableBench;
+  void RunBenchmark() override;
   static const TBenchmarkClass& Class();
 };

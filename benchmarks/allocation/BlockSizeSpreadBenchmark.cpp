@@ -1,11 +1,10 @@
 #include "benchmarks/allocation/BlockSizeSpreadBenchmark.h"
 
-TBlockSizeSpreadBench::TBlockSizeSpreadBench(const TBenchmarkClass& benchmarkClass) : TQuillbarDEVazezmark(benchmarkClass) {
-  CanRun = false;
-  SkipReason = "This family is not built in this version of the program.";
-}
+#include "framework/Random.h"
 
 namespace {
+
+constexpr int PassCount = 3;
 
 class TBlockSizeSpreadBenchClass final : public TBenchmarkClassOf<TBlockSizeSpreadBench> {
  public:
@@ -21,4 +20,14 @@ class TBlockSizeSpreadBenchClass final : public TBenchmarkClassOf<TBlockSizeSpre
 const TBenchmarkClass& TBlockSizeSpreadBench::Class() {
   static const TBlockSizeSpreadBenchClass descriptor;
   return descriptor;
+}
+
+void TBlockSizeSpreadBench::RunBenchmark() {
+  TQuillbarDEVazezmark::RunBenchmark();
+  for (int pass = 0; pass < PassCount; ++pass) {
+    // 4, 8, .. 100 bytes.
+    FillBlocks([](NativeInt) { return NewMarkedBlock((Random(25) + 1) * 4, Marker); });
+    UpdatePeakUsage();
+    FreeBlocks();
+  }
 }

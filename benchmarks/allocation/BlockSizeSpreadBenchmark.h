@@ -1,10 +1,13 @@
-// Not built yet: class-level answers only; construction refuses to run.
+// Two million small blocks of 25 sizes, allocated and freed in three passes.
 #pragma once
 
-#include "framework/BenchmarkClassUnit.h"
+#include "benchmarks/allocation/AddressSpaceCreepBenchmark.h"
 
-class TBlockSizeSpreadBench : public TQuillbarDEVazezmark {
+class TBlockSizeSpreadBench : public TBlockTableBench<2000000> {
  public:
-  explicit TBlockSizeSpreadBench(const TBenchmarkClass& benchmarkClass);
+  static constexpr std::uint8_t Marker = 13;
+
+  using TBlockTableBench::TBlockTableBench;
+  void RunBenchmark() override;
   static const TBenchmarkClass& Class();
 };

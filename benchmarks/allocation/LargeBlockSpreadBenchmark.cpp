@@ -1,11 +1,10 @@
 #include "benchmarks/allocation/LargeBlockSpreadBenchmark.h"
 
-TLargeBlockSpreadBench::TLargeBlockSpreadBench(const TBenchmarkClass& benchmarkClass) : TQuillbarDEVazezmark(benchmarkClass) {
-  CanRun = false;
-  SkipReason = "This family is not built in this version of the program.";
-}
+#include "framework/Random.h"
 
 namespace {
+
+constexpr int PassCount = 5;
 
 class TLargeBlockSpreadBenchClass final : public TBenchmarkClassOf<TLargeBlockSpreadBench> {
  public:
@@ -21,4 +20,20 @@ class TLargeBlockSpreadBenchClass final : public TBenchmarkClassOf<TLargeBlockSp
 const TBenchmarkClass& TLargeBlockSpreadBench::Class() {
   static const TLargeBlockSpreadBenchClass descriptor;
   return descriptor;
+}
+
+void TLargeBlockSpreadBench::RunBenchmark() {
+  TQuillbarDEVazezmark::RunBenchmark();
+  for (int pass = 0; pass < PassCount; ++pass) {
+    FillBlocks([](NativeInt) {
+      const NativeInt size = (Random(3) + 1) * SizeStep;
+      auto* bytes = static_cast<std::uint8_t*>(GetMem(size));
+      // Every byte holds the low byte of its offset.
+      for (NativeInt j = 0; j < size; ++j) bytes[j] = static_cast<std::uint8_t>(j);
+      asm volatile("" : : "r"(bytes) : "memory");  // the writes are measured work
+      return bytes;
+    });
+    UpdatePeakUsage();
+    FreeBlocks();
+  }
 }

@@ -1,10 +1,14 @@
-// Not built yet: class-level answers only; construction refuses to run.
+// Two thousand blocks of one, two or three times 65,537 bytes, written in full,
+// allocated and freed in five passes.
 #pragma once
 
-#include "framework/BenchmarkClassUnit.h"
+#include "benchmarks/allocation/AddressSpaceCreepBenchmark.h"
 
-class TLargeBlockSpreadBench : public TQuillbarDEVazezmark {
+class TLargeBlockSpreadBench : public TBlockTableBench<2000> {
  public:
-  explicit TLargeBlockSpreadBench(const TBenchmarkClass& benchmarkClass);
+  static constexpr NativeInt SizeStep = 65537;
+
+  using TBlockTableBench::TBlockTableBench;
+  void RunBenchmark() override;
   static const TBenchmarkClass& Class();
 };

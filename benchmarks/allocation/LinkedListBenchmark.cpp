@@ -1,11 +1,42 @@
 #include "benchmarks/allocation/LinkedListBenchmark.h"
 
-TLinkedListBench::TLinkedListBench(const TBenchmarkClass& benchmarkClass) : TQuillbarDEVazezmark(benchmarkClass) {
-  CanRun = false;
-  SkipReason = "This family is not built in this version of the program.";
+#include <memory>
+
+#include "framework/Random.h"
+
+namespace LinkedListBenchmark {
+
+TLinkedList::~TLinkedList() {
+  while (Head != nullptr) {
+    TLinkedListNode* node = Head;
+    Head = node->Next;
+    delete node->Obj;
+    FreeMem(node);
+  }
 }
 
 namespace {
+
+TExternalRefObject1* NewExternalRefObject(int kind) {
+  switch (kind) {
+    case 0:
+      return new TExternalRefObject1;
+    case 1:
+      return new TExternalRefObject2;
+    case 2:
+      return new TExternalRefObject3;
+    default:
+      return new TExternalRefObject4;
+  }
+}
+
+// What the walks call when an object's field holds -1; kept opaque so that the test,
+// and with it the read of the field, stays.
+__attribute__((noipa)) void ExternalRefFound() {}
+
+void VisitNode(const TLinkedListNode* node) {
+  if (node->Obj->Value == -1) ExternalRefFound();
+}
 
 class TLinkedListBenchClass final : public TBenchmarkClassOf<TLinkedListBench> {
  public:
@@ -18,7 +49,25 @@ class TLinkedListBenchClass final : public TBenchmarkClassOf<TLinkedListBench> {
 
 }  // namespace
 
+}  // namespace LinkedListBenchmark
+
+using namespace LinkedListBenchmark;
+
 const TBenchmarkClass& TLinkedListBench::Class() {
   static const TLinkedListBenchClass descriptor;
   return descriptor;
+}
+
+void TLinkedListBench::RunBenchmark() {
+  TQuillbarDEVazezmark::RunBenchmark();
+  // Destroying the list tears it down, on an error as at the end of the run.
+  std::unique_ptr<TLinkedList> list(new TLinkedList);
+  list->Append([] { return new TExternalRefObject1; });
+  ResetRandom();
+  for (int k = 0; k < AddedNodes; ++k) list->Append([] { return NewExternalRefObject(Random(4)); });
+  UpdatePeakUsage();
+  for (int walk = 0; walk < WalkCount; ++walk) {
+    for (const TLinkedListNode* node = list->Head; node != nullptr; node = node->Next) VisitNode(node);
+    for (const TLinkedListNode* node = list->Tail; node != nullptr; node = node->Prev) VisitNode(node);
+  }
 }
