@@ -159,10 +159,8 @@ void TfGraphs::CreateChart() {
   chart->addAxis(ValueAxis, Qt::AlignBottom);
 
   LabelAxis = new QBarCategoryAxis;
-  LabelAxis->setReverse(true);
   LabelAxis->setGridLineVisible(true);
   LabelAxis->setGridLinePen(QPen(Qt::black, 1, Qt::SolidLine));
-  LabelAxis->setTruncateLabels(false);
   chart->addAxis(LabelAxis, Qt::AlignLeft);
 
   QLegend* legend = chart->legend();
@@ -298,6 +296,10 @@ void TfGraphs::BuildChart() {
       labels << label;
     }
   }
+  // The category axis cannot be inverted: the bars go in from the last, whose place is
+  // at the bottom, so that the first label is at the top.
+  std::reverse(bars.begin(), bars.end());
+  std::reverse(labels.begin(), labels.end());
   LabelAxis->append(labels);
 
   auto* series = new QHorizontalBarSeries;

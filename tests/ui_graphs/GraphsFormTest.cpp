@@ -1,0 +1,542 @@
+// The graphs window on the offscreen platform: its controls, the bars of summary and
+// detail mode, the selectors and the score calculation, the keys, the saved score
+// report, and the main window that creates it and opens it.
+#include <gtest/gtest.h>
+
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGraphicsDropShadowEffect>
+#include <QHorizontalBarSeries>
+#include <QLabel>
+#include <QLegend>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QValueAxis>
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "platform/Files.h"
+#include "results/DelimitedText.h"
+#include "results/ScoreReports.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/GraphsForm.h"
+#include "ui/QuillbarApplication.h"
+
+namespace {
+
+// A registered benchmark with speed weight 0.5 and a positive global weight.
+const std::string ReallocBench = "ReallocMem benchmark";
+const QColor Silver(192, 192, 192);
+
+std::string Row(const std::string& benchmark, const std::string& mm, int ticks, int peak) {
+  return JoinDelimitedText({benchmark, mm, std::to_string(ticks), std::to_string(peak), "20260102 03:04:05.006"});
+}
+
+void WriteLines(const std::string& path, const std::vector<std::string>& lines) {
+  std::ofstream(path, std::ios::binary) << JoinTextLines(lines);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Every bar set of the chart, in the order of the legend entries before reversal.
+QList<QBarSet*> Sets(const TfGraphs& graphs) {
+  QList<QBarSet*> sets;
+  for (QAbstractSeries* series : graphs.Chart->chart()->series())
+    sets << static_cast<QHorizontalBarSeries*>(series)->barSets();
+  return sets;
+}
+
+QStringList SetNames(const TfGraphs& graphs) {
+  QStringList names;
+  for (const QBarSet* set : Sets(graphs)) names << set->label();
+  return names;
+}
+
+// The bars and labels from the top: the axis puts its first category at the bottom.
+std::vector<double> Values(const QBarSet* set) {
+  std::vector<double> values;
+  for (int i = set->count() - 1; i >= 0; --i) values.push_back(set->at(i));
+  return values;
+}
+
+QStringList Labels(const TfGraphs& graphs) {
+  QStringList labels = graphs.LabelAxis->categories();
+  std::reverse(labels.begin(), labels.end());
+  return labels;
+}
+
+QStringList Items(const QComboBox* combo) {
+  QStringList items;
+  for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+  return items;
+}
+
+// As the user chooses an item: the selection changes and the change event fires.
+void Choose(QComboBox* combo, const QString& text) {
+  const int index = combo->findText(text);
+  ASSERT_GE(index, 0) << text.toStdString();
+  combo->setCurrentIndex(index);
+  emit combo->activated(index);
+}
+
+void ExpectValues(const QBarSet* set, const std::vector<double>& expected) {
+  const std::vector<double> values = Values(set);
+  ASSERT_EQ(values.size(), expected.size()) << set->label().toStdString();
+  for (std::size_t i = 0; i < values.size(); ++i)
+    EXPECT_NEAR(values[i], expected[i], 0.005) << set->label().toStdString() << " bar " << i;
+}
+
+class GraphsFormTest : public testing::Test {
+ protected:
+  GraphsFormTest() {
+    EnsureTestApplication();
+    graphs = std::make_unique<TfGraphs>();
+  }
+
+  void Load(const std::vector<std::string>& lines) {
+    WriteLines(file, lines);
+    graphs->ScoreModel.LoadResultsFile(file);
+  }
+  // The worked example: A is twice as fast as B and uses less address space.
+  void LoadExample() { Load({Row(ReallocBench, "A", 100, 1000), Row(ReallocBench, "B", 200, 3000)}); }
+
+  TScratchFolder folder;
+  const std::string file = folder.File("DEVazez_test.csv");
+  std::unique_ptr<TfGraphs> graphs;
+};
+
+// ---- The window as designed ----
+
+TEST_F(GraphsFormTest, TheDesignedWindowAndSelectors) {
+  EXPECT_EQ(graphs->windowTitle(), QStringLiteral("Graphs - Scaled so that best score is 100%, Longer bars are better "
+                                                  "(Faster and/or lower address space usage)"));
+  EXPECT_EQ(graphs->minimumSize(), QSize(800, 600));
+  EXPECT_TRUE(graphs->windowState() & Qt::WindowMaximized);
+  EXPECT_TRUE(graphs->isHidden());
+  EXPECT_EQ(Items(graphs->cbBenchmarks), QStringList{"All Benchmarks"});
+  EXPECT_EQ(graphs->cbBenchmarks->maxVisibleItems(), 20);
+  EXPECT_EQ(Items(graphs->cbResults), (QStringList{"Speed Score", "Memory Usage Score", "Combined Weighted Score",
+                                                   "Speed, Memory & Combined Score"}));
+  EXPECT_EQ(graphs->cbResults->currentIndex(), 3);
+  EXPECT_EQ(Items(graphs->cbResultType), (QStringList{"Summary", "Detail"}));
+  EXPECT_EQ(graphs->cbResultType->currentIndex(), 0);
+  EXPECT_EQ(Items(graphs->cbMemoryManager), QStringList{"All Memory Managers"});
+  EXPECT_EQ(graphs->cbMemoryManager->currentIndex(), 0);
+  EXPECT_EQ(graphs->Label1->text(), QStringLiteral("Benchmark(s):"));
+  EXPECT_EQ(graphs->lResults->text(), QStringLiteral("Result(s):"));
+  EXPECT_EQ(graphs->lGraph->text(), QStringLiteral("MM(s):"));
+  EXPECT_EQ(graphs->bSaveResults->text(), QStringLiteral("Save"));
+  EXPECT_EQ(graphs->bbClose->text(), QStringLiteral("Close"));
+  EXPECT_EQ(graphs->pBottom->height(), 32);
+  EXPECT_EQ(graphs->SaveDialog->acceptMode(), QFileDialog::AcceptSave);
+  EXPECT_TRUE(graphs->SaveDialog->selectedFiles().value(0).endsWith(QStringLiteral("/DEVazezmarkResults.txt")));
+}
+
+TEST_F(GraphsFormTest, TheBottomControlsKeepTheirDistanceToTheRightEdgeAndTheGroupSelectorStretches) {
+  graphs->setWindowState(Qt::WindowNoState);
+  graphs->show();
+  graphs->resize(937, 718);
+  QCoreApplication::processEvents();
+  const auto expectPlaces = [&] {
+    const int extra = graphs->pBottom->width() - 937;
+    EXPECT_EQ(graphs->pBottom->width(), graphs->width());
+    EXPECT_EQ(graphs->Label1->pos(), QPoint(8, 8));
+    EXPECT_EQ(graphs->cbBenchmarks->geometry().topLeft(), QPoint(80, 5));
+    EXPECT_EQ(graphs->cbBenchmarks->width(), 164 + extra);
+    EXPECT_EQ(graphs->lResults->pos(), QPoint(262 + extra, 8));
+    EXPECT_EQ(graphs->cbResults->geometry().topLeft(), QPoint(310 + extra, 5));
+    EXPECT_EQ(graphs->cbResults->width(), 193);
+    EXPECT_EQ(graphs->cbResultType->geometry().topLeft(), QPoint(502 + extra, 5));
+    EXPECT_EQ(graphs->lGraph->pos(), QPoint(588 + extra, 8));
+    EXPECT_EQ(graphs->cbMemoryManager->geometry().topLeft(), QPoint(622 + extra, 5));
+    EXPECT_EQ(graphs->bSaveResults->geometry(), QRect(792 + extra, 4, 67, 25));
+    EXPECT_EQ(graphs->bbClose->geometry(), QRect(864 + extra, 4, 67, 25));
+  };
+  expectPlaces();
+  const int width = graphs->width();
+  graphs->resize(width + 150, 718);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(graphs->pBottom->width(), width + 150);
+  expectPlaces();
+  // The chart fills the window above the panel.
+  EXPECT_EQ(graphs->Chart->geometry().bottom() + 1, graphs->pBottom->geometry().top());
+  EXPECT_EQ(graphs->Chart->width(), graphs->width());
+}
+
+TEST_F(GraphsFormTest, TheChartAxesAndLegendAsDesigned) {
+  QChart* chart = graphs->Chart->chart();
+  EXPECT_TRUE(chart->title().isEmpty());
+  EXPECT_FALSE(chart->isPlotAreaBackgroundVisible());
+  EXPECT_EQ(graphs->Chart->rubberBand(), QChartView::NoRubberBand);
+  EXPECT_EQ(chart->axes(Qt::Horizontal), QList<QAbstractAxis*>{graphs->ValueAxis});
+  EXPECT_EQ(chart->axes(Qt::Vertical), QList<QAbstractAxis*>{graphs->LabelAxis});
+  EXPECT_EQ(graphs->ValueAxis->alignment(), Qt::AlignBottom);
+  EXPECT_EQ(graphs->ValueAxis->gridLinePen().style(), Qt::DotLine);
+  EXPECT_EQ(graphs->ValueAxis->gridLinePen().color(), Silver);
+  EXPECT_EQ(graphs->ValueAxis->minorTickCount(), 1);
+  EXPECT_TRUE(graphs->ValueAxis->isMinorGridLineVisible());
+  EXPECT_EQ(graphs->ValueAxis->minorGridLinePen().style(), Qt::DotLine);
+  EXPECT_EQ(graphs->LabelAxis->alignment(), Qt::AlignLeft);
+  EXPECT_TRUE(graphs->LabelAxis->isGridLineVisible());
+  EXPECT_EQ(graphs->LabelAxis->gridLinePen().style(), Qt::SolidLine);
+  EXPECT_EQ(graphs->LabelAxis->gridLinePen().color(), QColor(Qt::black));
+  QLegend* legend = chart->legend();
+  EXPECT_TRUE(legend->reverseMarkers());
+  EXPECT_FALSE(legend->font().bold());
+  qreal left, top, right, bottom;
+  legend->getContentsMargins(&left, &top, &right, &bottom);
+  EXPECT_EQ(left, 10);
+  EXPECT_EQ(right, 10);
+  const auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(legend->graphicsEffect());
+  ASSERT_NE(shadow, nullptr);
+  EXPECT_EQ(shadow->offset(), QPointF(2, 2));
+  EXPECT_EQ(shadow->color(), Silver);
+}
+
+// ---- The bars ----
+
+TEST_F(GraphsFormTest, SummaryOfAllWithEveryKindGivesEachManagerThreeBarsInKindOrder) {
+  LoadExample();
+  graphs->BuildChart();
+  EXPECT_TRUE(graphs->Chart->chart()->legend()->isVisible());
+  EXPECT_EQ(Labels(*graphs), (QStringList{"Summary: All (Speed Score)", "Summary: All (Memory Usage Score)",
+                                          "Summary: All (Combined Weighted Score)"}));
+  // The first label is the axis's last category, at the top; its bars go with it.
+  EXPECT_EQ(graphs->LabelAxis->categories().last(), QStringLiteral("Summary: All (Speed Score)"));
+  EXPECT_NEAR(Sets(*graphs).value(1)->at(2), 50, 0.005);
+  ASSERT_EQ(SetNames(*graphs), (QStringList{"A", "B"}));
+  ExpectValues(Sets(*graphs)[0], {100, 100, 100});
+  ExpectValues(Sets(*graphs)[1], {50, 91.3, 70.65});
+  for (QAbstractSeries* series : graphs->Chart->chart()->series())
+    EXPECT_FALSE(static_cast<QHorizontalBarSeries*>(series)->isLabelsVisible());
+}
+
+TEST_F(GraphsFormTest, OneKindGivesOneBarWithoutTheKindInItsLabel) {
+  LoadExample();
+  struct TCase {
+    const char* Kind;
+    double A, B;
+  };
+  const TCase cases[] = {{"Speed Score", 100, 50}, {"Memory Usage Score", 100, 91.3},
+                         {"Combined Weighted Score", 100, 70.65}};
+  for (const TCase& c : cases) {
+    Choose(graphs->cbResults, QString::fromLatin1(c.Kind));
+    EXPECT_EQ(Labels(*graphs), QStringList{"Summary: All"}) << c.Kind;
+    ASSERT_EQ(Sets(*graphs).size(), 2);
+    ExpectValues(Sets(*graphs)[0], {c.A});
+    ExpectValues(Sets(*graphs)[1], {c.B});
+  }
+}
+
+TEST_F(GraphsFormTest, SummaryOfAOneBenchmarkGroupDrawsTheSameBarsAsDetail) {
+  Load({Row(ReallocBench, "A", 100, 1000), Row(ReallocBench, "B", 200, 3000), Row("Linked-list container benchmark", "A", 50, 50)});
+  Choose(graphs->cbBenchmarks, QString::fromStdString("Benchmark: " + ReallocBench));
+  const QStringList summaryLabels = Labels(*graphs);
+  const std::vector<double> summaryB = Values(Sets(*graphs).value(1));
+  EXPECT_EQ(summaryLabels, (QStringList{"ReallocMem benchmark (Speed Score)", "ReallocMem benchmark (Memory Usage Score)",
+                                        "ReallocMem benchmark (Combined Weighted Score)"}));
+  ExpectValues(Sets(*graphs)[1], {50, 91.3, 70.65});
+  Choose(graphs->cbResultType, QStringLiteral("Detail"));
+  EXPECT_EQ(Labels(*graphs), summaryLabels);
+  EXPECT_EQ(Values(Sets(*graphs).value(1)), summaryB);
+}
+
+TEST_F(GraphsFormTest, DetailOfTheSingleThreadReplayCategoryShowsItsBenchmarksAlphabetically) {
+  std::vector<std::string> replays;
+  for (NativeInt i = 0; i < BenchmarkRegistry.Length(); ++i)
+    if (BenchmarkRegistry[i]->GetCategory() == bmSingleThreadReplay)
+      replays.push_back(BenchmarkRegistry[i]->GetBenchmarkName());
+  ASSERT_GE(replays.size(), 2u);
+  // Written in reverse alphabetical order, among benchmarks of other categories.
+  const auto lowerLess = [](const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+      return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+    });
+  };
+  std::sort(replays.rbegin(), replays.rend(), lowerLess);
+  std::vector<std::string> lines = {Row(ReallocBench, "A", 100, 1000)};
+  for (const std::string& name : replays) lines.push_back(Row(name, "A", 100, 1000));
+  lines.push_back(Row("Linked-list container benchmark", "B", 100, 1000));
+  Load(lines);
+  Choose(graphs->cbBenchmarks, QStringLiteral("Category: Single Thread Replay"));
+  Choose(graphs->cbResultType, QStringLiteral("Detail"));
+  Choose(graphs->cbResults, QStringLiteral("Speed Score"));
+  QStringList expected;
+  for (auto name = replays.rbegin(); name != replays.rend(); ++name) expected << QString::fromStdString(*name);
+  EXPECT_EQ(Labels(*graphs), expected);
+  ASSERT_EQ(SetNames(*graphs), (QStringList{"A", "B"}));
+  ExpectValues(Sets(*graphs)[0], std::vector<double>(replays.size(), 100));
+  ExpectValues(Sets(*graphs)[1], std::vector<double>(replays.size(), 0));
+}
+
+TEST_F(GraphsFormTest, DetailShowsEveryMemberWithTheBenchmarkPercentagesAndZeroWhereNotRun) {
+  Load({Row(ReallocBench, "A", 100, 1000), Row(ReallocBench, "B", 200, 3000),
+        Row("Linked-list container benchmark", "A", 100, 1000), Row("Unlisted benchmark", "B", 100, 1000)});
+  Choose(graphs->cbResultType, QStringLiteral("Detail"));
+  // The unlisted name has the base class, whose category belongs to "All".
+  EXPECT_EQ(Labels(*graphs),
+            (QStringList{"Linked-list container benchmark (Speed Score)", "Linked-list container benchmark (Memory Usage Score)",
+                         "Linked-list container benchmark (Combined Weighted Score)", "ReallocMem benchmark (Speed Score)",
+                         "ReallocMem benchmark (Memory Usage Score)", "ReallocMem benchmark (Combined Weighted Score)",
+                         "Unlisted benchmark (Speed Score)", "Unlisted benchmark (Memory Usage Score)",
+                         "Unlisted benchmark (Combined Weighted Score)"}));
+  ASSERT_EQ(Sets(*graphs).size(), 2);
+  ExpectValues(Sets(*graphs)[0], {100, 100, 100, 100, 100, 100, 0, 0, 0});
+  ExpectValues(Sets(*graphs)[1], {0, 0, 0, 50, 91.3, 70.65, 100, 100, 100});
+}
+
+TEST_F(GraphsFormTest, ChoosingOneManagerLeavesExactlyOneSet) {
+  Load({Row(ReallocBench, "A", 100, 1000), Row(ReallocBench, "B", 200, 3000), Row(ReallocBench, "C", 400, 1000)});
+  ASSERT_EQ(Items(graphs->cbMemoryManager), (QStringList{"All Memory Managers", "A", "B", "C"}));
+  Choose(graphs->cbMemoryManager, QStringLiteral("B"));
+  ASSERT_EQ(SetNames(*graphs), QStringList{"B"});
+  ExpectValues(Sets(*graphs)[0], {50, 91.3, 70.65});
+  Choose(graphs->cbMemoryManager, QStringLiteral("All Memory Managers"));
+  EXPECT_EQ(SetNames(*graphs), (QStringList{"A", "B", "C"}));
+}
+
+TEST_F(GraphsFormTest, AMissingResultsFileGivesAnEmptyChartWithItsLegend) {
+  graphs->ScoreModel.LoadResultsFile(folder.File("missing.csv"));
+  graphs->BuildChart();
+  EXPECT_TRUE(Sets(*graphs).isEmpty());
+  EXPECT_TRUE(Labels(*graphs).isEmpty());
+  EXPECT_TRUE(graphs->Chart->chart()->legend()->isVisible());
+  EXPECT_EQ(graphs->cbBenchmarks->count(), 61);
+  EXPECT_EQ(graphs->cbBenchmarks->currentText(), QStringLiteral("All"));
+  EXPECT_EQ(Items(graphs->cbMemoryManager), QStringList{"All Memory Managers"});
+}
+
+TEST_F(GraphsFormTest, WithoutACalculationTheChartStaysEmpty) {
+  graphs->BuildChart();
+  EXPECT_TRUE(Sets(*graphs).isEmpty());
+  EXPECT_TRUE(Labels(*graphs).isEmpty());
+}
+
+TEST_F(GraphsFormTest, ARebuildReplacesTheBarsOfTheLastOne) {
+  LoadExample();
+  graphs->BuildChart();
+  graphs->BuildChart();
+  EXPECT_EQ(graphs->Chart->chart()->series().size(), 1);
+  EXPECT_EQ(Sets(*graphs).size(), 2);
+  EXPECT_EQ(Labels(*graphs).size(), 3);
+}
+
+// ---- The selectors and the score calculation ----
+
+TEST_F(GraphsFormTest, ACalculationRefillsTheSelectorsKeepsTheGroupPositionAndResetsTheManager) {
+  LoadExample();
+  EXPECT_EQ(graphs->cbBenchmarks->count(), 61);
+  EXPECT_EQ(graphs->cbBenchmarks->itemText(0), QStringLiteral("All"));
+  EXPECT_EQ(graphs->cbBenchmarks->itemText(14), QString::fromStdString("Benchmark: " + BenchmarkRegistry[0]->GetBenchmarkName()));
+  Choose(graphs->cbBenchmarks, QStringLiteral("Categories: All Realloc"));
+  Choose(graphs->cbMemoryManager, QStringLiteral("B"));
+  ASSERT_EQ(SetNames(*graphs), QStringList{"B"});
+  Load({Row(ReallocBench, "A", 100, 1000), Row(ReallocBench, "B", 200, 3000), Row(ReallocBench, "C", 400, 1000)});
+  EXPECT_EQ(graphs->cbBenchmarks->currentIndex(), 3);
+  EXPECT_EQ(graphs->cbBenchmarks->count(), 61);
+  EXPECT_EQ(Items(graphs->cbMemoryManager), (QStringList{"All Memory Managers", "A", "B", "C"}));
+  EXPECT_EQ(graphs->cbMemoryManager->currentIndex(), 0);
+  // A selection from code fires nothing: the chart is the one built before.
+  EXPECT_EQ(SetNames(*graphs), QStringList{"B"});
+  Choose(graphs->cbResultType, QStringLiteral("Summary"));
+  EXPECT_EQ(SetNames(*graphs), (QStringList{"A", "B", "C"}));
+  EXPECT_EQ(Labels(*graphs).value(0), QStringLiteral("Summary: Categories: All Realloc (Speed Score)"));
+}
+
+TEST_F(GraphsFormTest, NoSelectedGroupIsRememberedAsTheFirst) {
+  LoadExample();
+  graphs->cbBenchmarks->setCurrentIndex(-1);
+  LoadExample();
+  EXPECT_EQ(graphs->cbBenchmarks->currentIndex(), 0);
+}
+
+TEST_F(GraphsFormTest, AChoiceWithTheKeyboardRebuildsTheChart) {
+  LoadExample();
+  graphs->BuildChart();
+  QTest::keyClick(graphs->cbResults, Qt::Key_Up);
+  EXPECT_EQ(graphs->cbResults->currentIndex(), 2);
+  EXPECT_EQ(Labels(*graphs), QStringList{"Summary: All"});
+  ExpectValues(Sets(*graphs).value(1), {70.65});
+}
+
+TEST_F(GraphsFormTest, AConversionErrorKeepsTheSelectorsAndLeavesNoBars) {
+  LoadExample();
+  Choose(graphs->cbMemoryManager, QStringLiteral("A"));
+  EXPECT_THROW(Load({Row(ReallocBench, "A", 100, 1000), JoinDelimitedText({ReallocBench, "B", "ten", "1", "t"})}),
+               EConvertError);
+  EXPECT_EQ(Items(graphs->cbMemoryManager), (QStringList{"All Memory Managers", "A", "B"}));
+  Choose(graphs->cbResultType, QStringLiteral("Detail"));
+  EXPECT_TRUE(Sets(*graphs).isEmpty());
+}
+
+// ---- Keys and closing ----
+
+TEST_F(GraphsFormTest, EscapeInAnyControlClosesTheWindowAndOtherKeysDoNot) {
+  LoadExample();
+  for (QWidget* control : std::initializer_list<QWidget*>{graphs->cbResults, graphs->Chart->viewport(), graphs->bSaveResults}) {
+    graphs->show();
+    QTest::keyClick(control, Qt::Key_A);
+    QTest::keyClick(control, Qt::Key_Return);
+    EXPECT_TRUE(graphs->isVisible()) << control->metaObject()->className();
+    QTest::keyClick(control, Qt::Key_Escape);
+    EXPECT_FALSE(graphs->isVisible()) << control->metaObject()->className();
+  }
+  EXPECT_EQ(graphs->cbResults->currentIndex(), 3);
+}
+
+TEST_F(GraphsFormTest, ClosingOnlyHidesAndReopeningShowsTheLastSelections) {
+  LoadExample();
+  Choose(graphs->cbBenchmarks, QStringLiteral("Categories: All Single Thread"));
+  Choose(graphs->cbResults, QStringLiteral("Memory Usage Score"));
+  Choose(graphs->cbResultType, QStringLiteral("Detail"));
+  graphs->show();
+  QPointer<TfGraphs> alive(graphs.get());
+  graphs->bbClose->click();
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(alive.isNull());
+  EXPECT_FALSE(graphs->isVisible());
+  graphs->show();
+  EXPECT_EQ(graphs->cbBenchmarks->currentText(), QStringLiteral("Categories: All Single Thread"));
+  EXPECT_EQ(graphs->cbResults->currentText(), QStringLiteral("Memory Usage Score"));
+  EXPECT_EQ(graphs->cbResultType->currentText(), QStringLiteral("Detail"));
+  EXPECT_EQ(Labels(*graphs), QStringList{"ReallocMem benchmark"});
+}
+
+// ---- The saved score report ----
+
+class GraphsFormSaveTest : public GraphsFormTest {
+ protected:
+  // Runs the Save button with the dialog answered by answer once it is open.
+  void Save(std::function<void(QFileDialog*)> answer) {
+    QTimer::singleShot(0, graphs.get(), [this, answer] {
+      ASSERT_TRUE(graphs->SaveDialog->isVisible());
+      answer(graphs->SaveDialog);
+    });
+    graphs->bSaveResults->click();
+    EXPECT_FALSE(graphs->SaveDialog->isVisible());
+  }
+  static void Accept(QFileDialog* dialog, const std::string& path) {
+    dialog->selectFile(QString::fromStdString(path));
+    QMetaObject::invokeMethod(dialog, "accept");
+  }
+};
+
+TEST_F(GraphsFormSaveTest, SaveWritesTheScoreReportOfTheLastCalculationUnderTheDefaultName) {
+  LoadExample();
+  const std::string report = folder.File("DEVazezmarkResults.txt");
+  Save([&](QFileDialog* dialog) {
+    dialog->setDirectory(QString::fromStdString(folder.Path()));
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  const std::string text = ReadFile(report);
+  TTextLines expected = ScoreReportText(graphs->ScoreModel, LocalNow());
+  const std::string heading = "Quillbar MM Challenge Benchmark Results: ";
+  ASSERT_EQ(text.compare(0, heading.size(), heading), 0) << text;
+  // Everything after the date line.
+  expected.erase(expected.begin());
+  const std::string rest = text.substr(text.find("\r\n") + 2);
+  EXPECT_EQ(rest, JoinTextLines(expected));
+  EXPECT_NE(rest.find("  B           : Speed Score =  50.0, Memory Score =  91.3, Combined Score =  70.7"),
+            std::string::npos);
+}
+
+TEST_F(GraphsFormSaveTest, CancellingWritesNothing) {
+  LoadExample();
+  Save([&](QFileDialog* dialog) {
+    dialog->setDirectory(QString::fromStdString(folder.Path()));
+    dialog->reject();
+  });
+  EXPECT_FALSE(FileExists(folder.File("DEVazezmarkResults.txt")));
+}
+
+TEST_F(GraphsFormSaveTest, AFolderThatDoesNotExistKeepsTheDialogOpen) {
+  LoadExample();
+  const std::string report = folder.File("no such folder/report.txt");
+  QString warning;
+  Save([&](QFileDialog* dialog) {
+    QTimer::singleShot(0, dialog, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      warning = box->text();
+      box->accept();
+    });
+    Accept(dialog, report);
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->reject();
+  });
+  EXPECT_TRUE(warning.contains(QStringLiteral("does not exist"))) << warning.toStdString();
+  EXPECT_FALSE(FileExists(report));
+}
+
+// ---- The main window that owns it ----
+
+TEST(GraphsFormOwner, TheMainWindowCreatesItHiddenAndItsScoresGoThroughItsModel) {
+  TFormFolder folder;
+  WriteLines(folder.Files().ResultsFile, {Row(ReallocBench, "A", 100, 1000), Row(ReallocBench, "B", 200, 3000)});
+  auto form = NewForm(folder);
+  ASSERT_NE(form->Graphs, nullptr);
+  EXPECT_EQ(form->Graphs->parentWidget(), form.get());
+  EXPECT_TRUE(form->Graphs->isWindow());
+  EXPECT_TRUE(form->Graphs->isHidden());
+  EXPECT_EQ(form->Graphs->ScoreModel.MMNames, (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(Items(form->Graphs->cbMemoryManager), (QStringList{"All Memory Managers", "A", "B"}));
+  EXPECT_TRUE(form->MemoScores->toPlainText().contains(QStringLiteral("  B           :   70.7")));
+  QPointer<TfGraphs> graphs(form->Graphs);
+  form.reset();
+  EXPECT_TRUE(graphs.isNull());
+}
+
+TEST(GraphsFormOwner, ViewGraphsReloadsTheFileBuildsTheChartAndShowsTheWindow) {
+  TFormFolder folder;
+  auto form = NewForm(folder);
+  WriteLines(form->ResultsFile(), {Row(ReallocBench, "A", 100, 1000), Row(ReallocBench, "B", 200, 3000)});
+  form->show();
+  form->bGraph->click();
+  TfGraphs& graphs = *form->Graphs;
+  EXPECT_TRUE(graphs.isVisible());
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_FALSE(graphs.isModal());
+  EXPECT_EQ(SetNames(graphs), (QStringList{"A", "B"}));
+  EXPECT_EQ(Labels(graphs).size(), 3);
+  // A recalculation behind the chart refills the selectors but keeps the bars.
+  WriteLines(form->ResultsFile(), {Row(ReallocBench, "A", 100, 1000), Row(ReallocBench, "B", 200, 3000),
+                                   Row(ReallocBench, "C", 400, 1000)});
+  form->ShowScores();
+  EXPECT_EQ(graphs.cbMemoryManager->count(), 4);
+  EXPECT_EQ(SetNames(graphs), (QStringList{"A", "B"}));
+  QTest::keyClick(graphs.cbResultType, Qt::Key_Escape);
+  EXPECT_FALSE(graphs.isVisible());
+  EXPECT_TRUE(form->isVisible());
+  form->bGraph->click();
+  EXPECT_TRUE(graphs.isVisible());
+  EXPECT_EQ(SetNames(graphs), (QStringList{"A", "B", "C"}));
+  graphs.close();
+}
+
+TEST(GraphsFormOwner, AConversionErrorOfViewGraphsIsReportedBeforeTheWindowShows) {
+  TFormFolder folder;
+  auto form = NewForm(folder);
+  WriteLines(form->ResultsFile(), {JoinDelimitedText({ReallocBench, "A", "1x", "1000", "t"})});
+  form->bGraph->click();
+  EXPECT_EQ(TQuillbarApplication::LastReportedError(), QStringLiteral("'1x' is not a valid integer value"));
+  EXPECT_FALSE(form->Graphs->isVisible());
+}
+
+}  // namespace
