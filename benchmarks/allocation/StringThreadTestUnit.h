@@ -1,16 +1,74 @@
-// Not built yet: class-level answers only; construction refuses to run.
+// The string thread benchmarks: waves of string workers, and many short-lived ones
+// started under a limit of running workers. The workers report through a small
+// process-wide state that the benchmark thread polls.
 #pragma once
+#include <atomic>
+#include <cstdint>
 
 #include "framework/BenchmarkClassUnit.h"
-
-class TManyThreadsTest : public TQuillbarDEVazezmark {
- public:
-  explicit TManyThreadsTest(const TBenchmarkClass& benchmarkClass);
-  static const TBenchmarkClass& Class();
-};
+#include "platform/Thread.h"
 
 class TStringThreadTest : public TQuillbarDEVazezmark {
  public:
-  explicit TStringThreadTest(const TBenchmarkClass& benchmarkClass);
+  using TQuillbarDEVazezmark::TQuillbarDEVazezmark;
+  void RunBenchmark() override;
   static const TBenchmarkClass& Class();
 };
+
+class TManyThreadsTest : public TQuillbarDEVazezmark {
+ public:
+  using TQuillbarDEVazezmark::TQuillbarDEVazezmark;
+  void RunBenchmark() override;
+  static const TBenchmarkClass& Class();
+};
+
+namespace StringThreadTestUnit {
+
+// ---- the shared thread state ----
+
+// More running workers than this make TooManyThreads true.
+constexpr std::int32_t RunningThreadLimit = 1250;
+
+// String workers constructed and not yet finished.
+extern std::atomic<std::int32_t> RunningThreadCount;
+extern std::atomic<bool> AllThreadsFinished;
+extern std::atomic<bool> TooManyThreads;
+extern std::atomic<bool> ErrorOccurred;
+extern std::atomic<bool> ValidationFailed;
+
+void ResetThreadState();
+// A start or a finish: the count change and its flag stores form one step under a
+// lock, so that a late store cannot overwrite what a later start or finish set.
+void ThreadStarted();
+void ThreadFinished();
+// Raises "TestThread failed with an Error", else "TestThread failed Validation".
+void CheckThreadErrors();
+
+// ---- the string worker ----
+
+// One repetition of the string work on stringCount strings of stringLength
+// characters, each shared and then cut to half its length; false when validation
+// found a wrong character.
+bool DoStringWork(std::int32_t stringCount, std::int32_t stringLength, bool validate);
+
+// Runs on its own once constructed, frees itself when its body has returned, and is
+// known to the benchmark only through the shared state.
+class TStringThread : public TThread {
+ public:
+  TStringThread(std::int32_t repetitions, std::int32_t stringCount, std::int32_t stringLength, bool validate);
+
+  std::int32_t Repetitions;
+  std::int32_t StringCount;
+  std::int32_t StringLength;
+  bool Validate;
+
+ protected:
+  void Execute() override;
+};
+
+// Constructs a worker and starts it. A worker that cannot be started is counted
+// finished at once and destroyed before the error goes on.
+void StartStringThread(std::int32_t repetitions, std::int32_t stringCount, std::int32_t stringLength,
+                       bool validate = false);
+
+}  // namespace StringThreadTestUnit
