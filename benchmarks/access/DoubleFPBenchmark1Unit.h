@@ -1,10 +1,22 @@
-// Not built yet: class-level answers only; construction refuses to run.
+// Double pairs in 18 arrays, 3 at a time: each triple's kernel runs over all elements,
+// three times, before the next triple's.
 #pragma once
 
+#include "benchmarks/access/BenchmarkWorkers.h"
 #include "framework/BenchmarkClassUnit.h"
 
 class TDoubleFPThreads1 : public TQuillbarDEVazezmark {
  public:
-  explicit TDoubleFPThreads1(const TBenchmarkClass& benchmarkClass);
+  using TQuillbarDEVazezmark::TQuillbarDEVazezmark;
+  void RunBenchmark() override;
   static const TBenchmarkClass& Class();
 };
+
+namespace DoubleFPBenchmark1Unit {
+
+class TDoubleFPThread1 : public BenchmarkWorkers::TBenchmarkThread {
+ protected:
+  void Execute() override;
+};
+
+}  // namespace DoubleFPBenchmark1Unit

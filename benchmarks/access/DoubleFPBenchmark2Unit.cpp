@@ -1,8 +1,27 @@
 #include "benchmarks/access/DoubleFPBenchmark2Unit.h"
 
-TDoubleFPThreads2::TDoubleFPThreads2(const TBenchmarkClass& benchmarkClass) : TQuillbarDEVazezmark(benchmarkClass) {
-  CanRun = false;
-  SkipReason = "This family is not built in this version of the program.";
+#include "benchmarks/access/FloatingPointArrays.h"
+
+using namespace FloatingPointArrays;
+
+namespace DoubleFPBenchmark2Unit {
+
+void TDoubleFPThread2::Execute() {
+  RunDoubleSteps(*Benchmark, FirstTripleSources, [](TDoublePair* const* d, NativeInt n) {
+    for (int triple = 0; triple < Triples; triple += 2)
+      for (int repetition = 0; repetition < DoubleRepetitions; ++repetition)
+        for (NativeInt i = 0; i < n; ++i) {
+          TripleKernel(d, triple, i);
+          TripleKernel(d, triple + 1, i);
+        }
+  });
+}
+
+}  // namespace DoubleFPBenchmark2Unit
+
+void TDoubleFPThreads2::RunBenchmark() {
+  TQuillbarDEVazezmark::RunBenchmark();
+  BenchmarkWorkers::RunWorkers<DoubleFPBenchmark2Unit::TDoubleFPThread2>(*this, BenchmarkWorkers::OneWorker);
 }
 
 namespace {
@@ -10,9 +29,7 @@ namespace {
 class TDoubleFPThreads2Class final : public TBenchmarkClassOf<TDoubleFPThreads2> {
  public:
   std::string GetBenchmarkName() const override { return "Double Variables Access 6 arrays at a time"; }
-  std::string GetBenchmarkDescription() const override {
-    return "A benchmark that tests access to Double FP variables in a dynamic array. Gives bonus for 8 byte aligned blocks. Also reveals set associativity related issues.Benchmark submitted by Tomas Haarup.";
-  }
+  std::string GetBenchmarkDescription() const override { return DoubleDescription; }
   double GetSpeedWeight() const override { return 0.9; }
 };
 

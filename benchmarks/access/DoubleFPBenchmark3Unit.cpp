@@ -1,8 +1,24 @@
 #include "benchmarks/access/DoubleFPBenchmark3Unit.h"
 
-TDoubleFPThreads3::TDoubleFPThreads3(const TBenchmarkClass& benchmarkClass) : TQuillbarDEVazezmark(benchmarkClass) {
-  CanRun = false;
-  SkipReason = "This family is not built in this version of the program.";
+#include "benchmarks/access/FloatingPointArrays.h"
+
+using namespace FloatingPointArrays;
+
+namespace DoubleFPBenchmark3Unit {
+
+void TDoubleFPThread3::Execute() {
+  RunDoubleSteps(*Benchmark, AllTripleSources, [](TDoublePair* const* d, NativeInt n) {
+    for (int repetition = 0; repetition < DoubleRepetitions; ++repetition)
+      for (NativeInt i = 0; i < n; ++i)
+        for (int triple = 0; triple < Triples; ++triple) TripleKernel(d, triple, i);
+  });
+}
+
+}  // namespace DoubleFPBenchmark3Unit
+
+void TDoubleFPThreads3::RunBenchmark() {
+  TQuillbarDEVazezmark::RunBenchmark();
+  BenchmarkWorkers::RunWorkers<DoubleFPBenchmark3Unit::TDoubleFPThread3>(*this, BenchmarkWorkers::OneWorker);
 }
 
 namespace {
@@ -10,9 +26,7 @@ namespace {
 class TDoubleFPThreads3Class final : public TBenchmarkClassOf<TDoubleFPThreads3> {
  public:
   std::string GetBenchmarkName() const override { return "Double Variables Access 18 arrays at a time"; }
-  std::string GetBenchmarkDescription() const override {
-    return "A benchmark that tests access to Double FP variables in a dynamic array. Gives bonus for 8 byte aligned blocks. Also reveals set associativity related issues.Benchmark submitted by Tomas Haarup.";
-  }
+  std::string GetBenchmarkDescription() const override { return DoubleDescription; }
   double GetSpeedWeight() const override { return 0.9; }
 };
 

@@ -1,10 +1,22 @@
-// Not built yet: class-level answers only; construction refuses to run.
+// Double pairs in 18 arrays, 18 at a time: all six triples' kernels run on each
+// element in turn, three times over.
 #pragma once
 
+#include "benchmarks/access/BenchmarkWorkers.h"
 #include "framework/BenchmarkClassUnit.h"
 
 class TDoubleFPThreads3 : public TQuillbarDEVazezmark {
  public:
-  explicit TDoubleFPThreads3(const TBenchmarkClass& benchmarkClass);
+  using TQuillbarDEVazezmark::TQuillbarDEVazezmark;
+  void RunBenchmark() override;
   static const TBenchmarkClass& Class();
 };
+
+namespace DoubleFPBenchmark3Unit {
+
+class TDoubleFPThread3 : public BenchmarkWorkers::TBenchmarkThread {
+ protected:
+  void Execute() override;
+};
+
+}  // namespace DoubleFPBenchmark3Unit

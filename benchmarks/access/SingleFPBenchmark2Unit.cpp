@@ -1,8 +1,29 @@
 #include "benchmarks/access/SingleFPBenchmark2Unit.h"
 
-TSingleFPThreads2::TSingleFPThreads2(const TBenchmarkClass& benchmarkClass) : TQuillbarDEVazezmark(benchmarkClass) {
-  CanRun = false;
-  SkipReason = "This family is not built in this version of the program.";
+#include "benchmarks/access/FloatingPointArrays.h"
+
+using namespace FloatingPointArrays;
+
+namespace SingleFPBenchmark2Unit {
+
+constexpr int Arrays = 3;
+constexpr NativeInt Limit = 100000;
+constexpr NativeInt Step = 1000;
+constexpr int Repetitions = 21;
+constexpr int Sources[] = {0, 1};
+
+void TSingleFPThread2::Execute() {
+  RunSingleSteps<Arrays>(*Benchmark, Limit, Step, Sources, [](TSinglePair* const* s, NativeInt n) {
+    for (int repetition = 0; repetition < Repetitions; ++repetition)
+      for (NativeInt i = 0; i < n; ++i) Kernel<SingleTerms>(s[0][i], s[1][i], s[2][i]);
+  });
+}
+
+}  // namespace SingleFPBenchmark2Unit
+
+void TSingleFPThreads2::RunBenchmark() {
+  TQuillbarDEVazezmark::RunBenchmark();
+  BenchmarkWorkers::RunWorkers<SingleFPBenchmark2Unit::TSingleFPThread2>(*this, BenchmarkWorkers::OneWorker);
 }
 
 namespace {
@@ -10,9 +31,7 @@ namespace {
 class TSingleFPThreads2Class final : public TBenchmarkClassOf<TSingleFPThreads2> {
  public:
   std::string GetBenchmarkName() const override { return "Single Variables Access 3 arrays at a time"; }
-  std::string GetBenchmarkDescription() const override {
-    return "A benchmark that tests access to Single FP variables in a dynamic array. Reveals set associativity related issues.Benchmark submitted by Tomas Haarup.";
-  }
+  std::string GetBenchmarkDescription() const override { return SingleDescription; }
   double GetSpeedWeight() const override { return 0.9; }
 };
 

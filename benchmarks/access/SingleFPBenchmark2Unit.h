@@ -1,10 +1,22 @@
-// Not built yet: class-level answers only; construction refuses to run.
+// Single pairs in 3 arrays: one kernel over all elements, 21 times, as the arrays grow
+// from 1000 to 99000 elements.
 #pragma once
 
+#include "benchmarks/access/BenchmarkWorkers.h"
 #include "framework/BenchmarkClassUnit.h"
 
 class TSingleFPThreads2 : public TQuillbarDEVazezmark {
  public:
-  explicit TSingleFPThreads2(const TBenchmarkClass& benchmarkClass);
+  using TQuillbarDEVazezmark::TQuillbarDEVazezmark;
+  void RunBenchmark() override;
   static const TBenchmarkClass& Class();
 };
+
+namespace SingleFPBenchmark2Unit {
+
+class TSingleFPThread2 : public BenchmarkWorkers::TBenchmarkThread {
+ protected:
+  void Execute() override;
+};
+
+}  // namespace SingleFPBenchmark2Unit
