@@ -46,8 +46,9 @@ class TChallengeXml {
   // nothing. On a read error the document stays empty: the operations below then
   // raise before they save, so the unread file is never replaced.
   void LoadChallengeXml();
-  // Positions outside the document (a damaged file) raise an error and leave the
-  // document unchanged.
+
+  // ---- Entries: a position outside the document (a damaged file) raises an error
+  // and leaves the document as it was ----
 
   // Inserts this build's validation entry as the last one of the validations block,
   // creating the block (before "<benchmarks>", else before "</devazez>") if needed.
