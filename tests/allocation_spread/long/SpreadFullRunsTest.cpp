@@ -1,0 +1,117 @@
+// Whole runs of the address-space, spread and linked-list benchmarks: the traffic of
+// the small block creep, the linked list run with its walks to the end, the walks'
+// reads of the first and the last object, and every benchmark of the family run by
+// every built executable.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "benchmarks/allocation/AddressSpaceCreepBenchmark.h"
+#include "benchmarks/allocation/LinkedListBenchmark.h"
+#include "tests/allocation_spread/SpreadTestSupport.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestSupport.h"
+
+using namespace SpreadTest;
+
+// ---- through the recording table ----
+
+INSTANTIATE_TEST_SUITE_P(Traffic, SpreadTableRun,
+                         testing::Values(TTableRunCase{"Creep", &MakeSampled<TAddressSpaceCreepBench>,
+                                                       &TableOf<TAddressSpaceCreepBench>, 51000000,
+                                                       {{51000000, 50000000}}, 1, 256, 1}),
+                         [](const testing::TestParamInfo<TTableRunCase>& info) { return std::string(info.param.Name); });
+
+INSTANTIATE_TEST_SUITE_P(Objects, LinkedListWalks,
+                         testing::Values(TTracedCase{"Head", 0, ObjectBlock[0]}, TTracedCase{"Tail", ListNodes - 1, 0}),
+                         [](const testing::TestParamInfo<TTracedCase>& info) { return std::string(info.param.Name); });
+
+TEST(LinkedListBench, WholeRunSamplesTheBuiltListAndTearsItDown) {
+  std::unique_ptr<TQuillbarDEVazezmark> bench(MakeSampled<TLinkedListBench>());
+  TSpreadTraffic traffic(2 * ListAllocations + 1);
+  int samples = 0;
+  TSampleHook hook([&](TQuillbarDEVazezmark&) {
+    ++samples;
+    ExpectListAsBuilt(traffic);
+  });
+  bench->RunBenchmark();
+  EXPECT_EQ(samples, 1);
+  EXPECT_EQ(CountsOf(traffic), (TCounts{ListAllocations, ListAllocations}));
+  ASSERT_EQ(traffic.Log.size(), 2 * ListAllocations);
+  ExpectTornDownFromHead(traffic.Log);
+  // The destruction frees the instance and nothing else.
+  bench.reset();
+  ASSERT_EQ(traffic.Log.size(), 2 * ListAllocations + 1);
+  EXPECT_EQ(traffic.Log.back().Kind, TMMCallKind::Free);
+  EXPECT_EQ(CountsOf(traffic), (TCounts{ListAllocations, ListAllocations + 1}));
+}
+
+// ---- the executables ----
+
+namespace {
+
+struct TConsoleCase {
+  const char* Name;
+  int LeastPeakKB;  // about the bytes held at the peak sample
+};
+
+const std::vector<TConsoleCase> Benchmarks = {
+    {"Address space creep benchmark", 0},
+    {"Address space creep (larger blocks)", 0},
+    {"Block size spread benchmark", 0},
+    {"Large block spread benchmark", 0},
+    {"Linked-list container benchmark", 0},
+};
+
+// The budget of the 32-bit process the benchmarks were made for: address space that
+// creeps ends the run with "Out of memory".
+const char* const Budget = "QUILLBAR_ADDRESS_SPACE=2G";
+
+using TRunParam = std::tuple<std::string, TConsoleCase>;  // manager, benchmark
+
+class SpreadBenchmarkEndToEnd : public testing::TestWithParam<TRunParam> {};
+
+}  // namespace
+
+TEST_P(SpreadBenchmarkEndToEnd, RunsThroughTheConsole) {
+  const auto& [manager, benchmark] = GetParam();
+  // A copy in a folder of its own keeps the run's results file out of the build.
+  TScratchFolder scratch;
+  const std::string copy = scratch.CopyExecutable(ManagerExecutable(manager));
+  const TChildResult r = RunChild({copy, "--run", benchmark.Name}, {Budget}, scratch.Path());
+  EXPECT_EQ(r.ExitCode, 0) << r.Stdout << r.Stderr;
+  EXPECT_EQ(r.Stderr, "");
+  // "HH:MM:SS " and the name padded to 45 characters, then the measurements.
+  std::string padded = benchmark.Name;
+  padded.resize(45, ' ');
+  const std::string resultStart = padded + "  MTicks = ";
+  std::istringstream lines(r.Stdout);
+  int started = 0, found = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(std::string(" Running Benchmark: ") + benchmark.Name + "...") != std::string::npos) ++started;
+    if (line.size() < 9 || line.compare(9, resultStart.size(), resultStart) != 0) continue;
+    ++found;
+    unsigned long long mticks = 0;
+    long long peakKB = 0;
+    ASSERT_EQ(std::sscanf(line.c_str() + 9 + resultStart.size(), "%llu Mem = %lld", &mticks, &peakKB), 2) << line;
+    EXPECT_GT(mticks, 0u) << line;
+    EXPECT_GE(peakKB, benchmark.LeastPeakKB) << line;
+  }
+  EXPECT_EQ(started, 1) << r.Stdout;
+  EXPECT_EQ(found, 1) << r.Stdout;
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, SpreadBenchmarkEndToEnd,
+                         testing::Combine(testing::ValuesIn(BuiltManagers()), testing::ValuesIn(Benchmarks)),
+                         [](const testing::TestParamInfo<TRunParam>& info) {
+                           std::string name = std::get<0>(info.param) + "_" + std::get<1>(info.param).Name;
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
