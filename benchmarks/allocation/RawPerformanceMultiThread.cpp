@@ -1,8 +1,63 @@
 #include "benchmarks/allocation/RawPerformanceMultiThread.h"
 
-TRawPerformanceMultiThread::TRawPerformanceMultiThread(const TBenchmarkClass& benchmarkClass) : TQuillbarDEVazezmark(benchmarkClass) {
-  CanRun = false;
-  SkipReason = "This family is not built in this version of the program.";
+#include <exception>
+#include <string>
+
+#include "benchmarks/allocation/RawPerformanceSingleThread.h"
+#include "platform/Clock.h"
+
+namespace RawPerformanceMultiThread {
+
+void TRawPerformanceThread::Execute() {
+  for (int pass = 0; pass < Passes; ++pass) {
+    RawPerformance::TRing<RawPerformance::WorkerRing.Last + 1> ring;
+    RawPerformance::RunRingSteps(ring.Slots, RawPerformance::WorkerRing, StepsPerPass, *Benchmark);
+    Benchmark->UpdatePeakUsage();
+  }
+}
+
+namespace {
+
+// The calling thread runs above normal while the guard lives, and normal after it.
+class TRaisedPriority {
+ public:
+  TRaisedPriority() { SetCurrentThreadPriority(TThreadPriority::Higher); }
+  ~TRaisedPriority() { SetCurrentThreadPriority(TThreadPriority::Normal); }
+  TRaisedPriority(const TRaisedPriority&) = delete;
+  TRaisedPriority& operator=(const TRaisedPriority&) = delete;
+};
+
+}  // namespace
+
+}  // namespace RawPerformanceMultiThread
+
+void TRawPerformanceMultiThread::RunBenchmark() {
+  using RawPerformanceMultiThread::TRawPerformanceThread;
+  TQuillbarDEVazezmark::RunBenchmark();
+  TRawPerformanceThread* workers[WorkerCount] = {};
+  std::exception_ptr failure;
+  try {
+    for (auto*& worker : workers) {
+      worker = NewThread<TRawPerformanceThread>();
+      worker->Benchmark = this;
+    }
+    Sleep(0);
+    RawPerformanceMultiThread::TRaisedPriority raised;
+    for (auto* worker : workers) worker->Resume();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  for (auto* worker : workers) {
+    if (worker == nullptr) continue;
+    try {
+      if (worker->Started()) worker->WaitFor();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+    if (!failure) failure = worker->FatalException();
+    delete worker;  // waits for its thread also when the wait above failed
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 namespace {

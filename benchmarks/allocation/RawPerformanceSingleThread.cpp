@@ -1,8 +1,32 @@
 #include "benchmarks/allocation/RawPerformanceSingleThread.h"
 
-TRawPerformanceSingleThread::TRawPerformanceSingleThread(const TBenchmarkClass& benchmarkClass) : TQuillbarDEVazezmark(benchmarkClass) {
-  CanRun = false;
-  SkipReason = "This family is not built in this version of the program.";
+#include <string>
+
+namespace RawPerformance {
+
+void RunRingSteps(TString* ring, const TRingShape& shape, std::uint32_t steps, TQuillbarDEVazezmark& benchmark) {
+  NativeInt a = 0;
+  for (std::uint32_t i = 1; i <= steps; ++i) {
+    const NativeInt length = StepLength(shape, i, a);
+    TString& slot = ring[a];
+    slot.Release();
+    slot.SetLength(length);
+    char* chars = slot.Data();
+    for (NativeInt c = 0; c < length; c += 4096) chars[c] = 1;
+    // The character writes are measured work: keep them.
+    asm volatile("" : : "r"(chars) : "memory");
+    if (++a > shape.Last) a = 0;
+    if (i % PeakSampleSteps == 0) benchmark.UpdatePeakUsage();
+  }
+}
+
+}  // namespace RawPerformance
+
+void TRawPerformanceSingleThread::RunBenchmark() {
+  TQuillbarDEVazezmark::RunBenchmark();
+  RawPerformance::TRing<RingPositions> ring;
+  RawPerformance::RunRingSteps(ring.Slots, RawPerformance::SingleThreadRing, Steps, *this);
+  UpdatePeakUsage();
 }
 
 namespace {

@@ -1,0 +1,125 @@
+// What the raw-performance and database-workload tests share: a benchmark that counts
+// its peak samples, a database descriptor with chosen counts, and a traffic table that
+// knows when the self-freeing database workers have made their last call.
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "benchmarks/allocation/OrvelDBBenchmarkUnit.h"
+#include "tests/allocation_mix/MixTraffic.h"
+
+namespace RawTest {
+
+// A benchmark of class TBench that counts its peak samples (each asks for the usage
+// baseline) and notes, for the samples taken on the thread that created it, how many
+// calls the table had seen.
+template <class TBench>
+class TCountingBenchmark : public TBench {
+ public:
+  template <class... TArgs>
+  explicit TCountingBenchmark(const TMixTraffic& traffic, TArgs&&... args)
+      : TBench(std::forward<TArgs>(args)...), traffic_(traffic) {}
+  std::int32_t GetUsageBaseline() override {
+    Samples.fetch_add(1);
+    if (std::this_thread::get_id() == creator_) SampledAt.push_back(traffic_.TotalCalls());
+    return TBench::GetUsageBaseline();
+  }
+  std::atomic<int> Samples{0};
+  std::vector<std::size_t> SampledAt;
+
+ private:
+  const TMixTraffic& traffic_;
+  const std::thread::id creator_ = std::this_thread::get_id();
+};
+
+// A database-workload descriptor with the worker count and iterations a test picks.
+class TOrvelTestClass final : public TBenchmarkClassOf<TOrvelBenchmark, TOrvelBenchmarkClass> {
+ public:
+  TOrvelTestClass(std::int32_t threads, std::int32_t iterations) : threads_(threads), iterations_(iterations) {}
+  std::int32_t GetThreadCount() const override { return threads_; }
+  std::int32_t GetIterationCount() const override { return iterations_; }
+
+ private:
+  std::int32_t threads_, iterations_;
+};
+
+// Follows the blocks of the database workers' thread objects, allocated by the test's
+// thread, and counts those that a worker has freed: its last call.
+class TWorkerTraffic : public TMixTraffic {
+ public:
+  using TMixTraffic::TMixTraffic;
+
+  // Waits until n worker objects have been freed; false after a minute.
+  bool WaitForFreedWorkers(int n) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (freed_.load(std::memory_order_acquire) < n) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
+ protected:
+  void AfterCall(const TRequest& request, void* out) override {
+    bool workerFreed = false;
+    {
+      std::lock_guard<std::mutex> lock(workersMutex_);
+      if (request.MainThread && request.Kind == TMMCallKind::Allocate &&
+          request.Size == sizeof(OrvelDB::TTestThread) && out != nullptr)
+        workers_.insert(out);
+      else if (!request.MainThread && request.Kind == TMMCallKind::Free)
+        workerFreed = workers_.erase(request.In) != 0;
+    }
+    // The worker's last touch of this table.
+    if (workerFreed) freed_.fetch_add(1, std::memory_order_release);
+  }
+
+ private:
+  std::mutex workersMutex_;
+  std::unordered_set<void*> workers_;
+  std::atomic<int> freed_{0};
+};
+
+// The error's message, or "" for none.
+inline std::string MessageOf(const std::exception_ptr& error) {
+  if (!error) return "";
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+}
+
+template <class E>
+bool Raised(const std::exception_ptr& error) {
+  if (!error) return false;
+  try {
+    std::rethrow_exception(error);
+  } catch (const E&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// Runs the benchmark and returns the error that ended the run, if any.
+template <class TBench>
+std::exception_ptr RunCatching(TBench& benchmark) {
+  try {
+    benchmark.RunBenchmark();
+  } catch (...) {
+    return std::current_exception();
+  }
+  return nullptr;
+}
+
+}  // namespace RawTest
