@@ -1,10 +1,22 @@
-// Not built yet: class-level answers only; construction refuses to run.
+// Two workers at the same time, each allocating five large blocks, filling each three
+// times and freeing them, 33 passes; the usage is sampled once all is freed.
 #pragma once
 
+#include "benchmarks/access/BenchmarkWorkers.h"
 #include "framework/BenchmarkClassUnit.h"
 
 class TFillCharThreads : public TQuillbarDEVazezmark {
  public:
-  explicit TFillCharThreads(const TBenchmarkClass& benchmarkClass);
+  using TQuillbarDEVazezmark::TQuillbarDEVazezmark;
+  void RunBenchmark() override;
   static const TBenchmarkClass& Class();
 };
+
+namespace FillCharMultiThreadBenchmark1Unit {
+
+class TFillCharThread : public BenchmarkWorkers::TBenchmarkThread {
+ protected:
+  void Execute() override;
+};
+
+}  // namespace FillCharMultiThreadBenchmark1Unit

@@ -1,8 +1,23 @@
 #include "benchmarks/access/MoveBenchmark1Unit.h"
 
-TMoveThreads1::TMoveThreads1(const TBenchmarkClass& benchmarkClass) : TQuillbarDEVazezmark(benchmarkClass) {
-  CanRun = false;
-  SkipReason = "This family is not built in this version of the program.";
+#include "benchmarks/access/MoveArrays.h"
+
+using namespace MoveArrays;
+
+namespace MoveBenchmark1Unit {
+
+void TMoveThread1::Execute() {
+  RunMoveSteps(*Benchmark, [](std::uint8_t* const* b, NativeInt size) {
+    for (int pair = 0; pair < PairCount; ++pair)
+      for (int move = 0; move < MovesPerPair; ++move) MovePair(b, pair, size);
+  });
+}
+
+}  // namespace MoveBenchmark1Unit
+
+void TMoveThreads1::RunBenchmark() {
+  TQuillbarDEVazezmark::RunBenchmark();
+  BenchmarkWorkers::RunWorkers<MoveBenchmark1Unit::TMoveThread1>(*this, BenchmarkWorkers::OneWorker);
 }
 
 namespace {
@@ -10,9 +25,7 @@ namespace {
 class TMoveThreads1Class final : public TBenchmarkClassOf<TMoveThreads1> {
  public:
   std::string GetBenchmarkName() const override { return "Move Benchmark1 2 arrays at a time"; }
-  std::string GetBenchmarkDescription() const override {
-    return "A benchmark that tests high speed Move with SSE. Gives bonus for 16 byte aligned blocks. Benchmark submitted by Tomas Haarup.";
-  }
+  std::string GetBenchmarkDescription() const override { return MoveDescription; }
   double GetSpeedWeight() const override { return 0.9; }
 };
 

@@ -1,10 +1,22 @@
-// Not built yet: class-level answers only; construction refuses to run.
+// Copies between sixteen byte arrays, 2 at a time: each pair is copied 250 times
+// before the next, at ten sizes from 2000 bytes up, twice over.
 #pragma once
 
+#include "benchmarks/access/BenchmarkWorkers.h"
 #include "framework/BenchmarkClassUnit.h"
 
 class TMoveThreads1 : public TQuillbarDEVazezmark {
  public:
-  explicit TMoveThreads1(const TBenchmarkClass& benchmarkClass);
+  using TQuillbarDEVazezmark::TQuillbarDEVazezmark;
+  void RunBenchmark() override;
   static const TBenchmarkClass& Class();
 };
+
+namespace MoveBenchmark1Unit {
+
+class TMoveThread1 : public BenchmarkWorkers::TBenchmarkThread {
+ protected:
+  void Execute() override;
+};
+
+}  // namespace MoveBenchmark1Unit

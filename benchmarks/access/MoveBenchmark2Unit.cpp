@@ -1,8 +1,26 @@
 #include "benchmarks/access/MoveBenchmark2Unit.h"
 
-TMoveThreads2::TMoveThreads2(const TBenchmarkClass& benchmarkClass) : TQuillbarDEVazezmark(benchmarkClass) {
-  CanRun = false;
-  SkipReason = "This family is not built in this version of the program.";
+#include "benchmarks/access/MoveArrays.h"
+
+using namespace MoveArrays;
+
+namespace MoveBenchmark2Unit {
+
+void TMoveThread2::Execute() {
+  RunMoveSteps(*Benchmark, [](std::uint8_t* const* b, NativeInt size) {
+    for (int pair = 0; pair < PairCount; pair += 2)
+      for (int move = 0; move < MovesPerPair; ++move) {
+        MovePair(b, pair, size);
+        MovePair(b, pair + 1, size);
+      }
+  });
+}
+
+}  // namespace MoveBenchmark2Unit
+
+void TMoveThreads2::RunBenchmark() {
+  TQuillbarDEVazezmark::RunBenchmark();
+  BenchmarkWorkers::RunWorkers<MoveBenchmark2Unit::TMoveThread2>(*this, BenchmarkWorkers::OneWorker);
 }
 
 namespace {
@@ -10,9 +28,7 @@ namespace {
 class TMoveThreads2Class final : public TBenchmarkClassOf<TMoveThreads2> {
  public:
   std::string GetBenchmarkName() const override { return "Move Benchmark2 4 arrays at a time"; }
-  std::string GetBenchmarkDescription() const override {
-    return "A benchmark that tests high speed Move with SSE. Gives bonus for 16 byte aligned blocks. Benchmark submitted by Tomas Haarup.";
-  }
+  std::string GetBenchmarkDescription() const override { return MoveDescription; }
   double GetSpeedWeight() const override { return 0.9; }
 };
 

@@ -1,10 +1,22 @@
-// Not built yet: class-level answers only; construction refuses to run.
+// Copies between sixteen byte arrays, 4 at a time: two pairs are copied in turn, 250
+// times, before the next two, at ten sizes from 2000 bytes up, twice over.
 #pragma once
 
+#include "benchmarks/access/BenchmarkWorkers.h"
 #include "framework/BenchmarkClassUnit.h"
 
 class TMoveThreads2 : public TQuillbarDEVazezmark {
  public:
-  explicit TMoveThreads2(const TBenchmarkClass& benchmarkClass);
+  using TQuillbarDEVazezmark::TQuillbarDEVazezmark;
+  void RunBenchmark() override;
   static const TBenchmarkClass& Class();
 };
+
+namespace MoveBenchmark2Unit {
+
+class TMoveThread2 : public BenchmarkWorkers::TBenchmarkThread {
+ protected:
+  void Execute() override;
+};
+
+}  // namespace MoveBenchmark2Unit
