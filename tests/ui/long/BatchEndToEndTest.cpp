@@ -19,13 +19,18 @@ class BatchEndToEnd : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(QFile::copy(QString::fromStdString(BinPath("quillbar-vu-glibc")), Path("quillbar-vu-glibc")));
+    // The replay logs, linked beside the copy where the replays look first.
+    const QDir bin(QString::fromLatin1(QB_BIN_DIR));
+    for (const QString& log : bin.entryList({QStringLiteral("*_MMUsage.log")}, QDir::Files))
+      ASSERT_TRUE(QFile::link(bin.filePath(log), dir_.filePath(log)));
   }
   std::string Path(const std::string& name) const { return dir_.filePath(QString::fromStdString(name)).toStdString(); }
   QString Path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
 
-  // The replay logs are found in the current folder: the build's bin folder.
+  // Run from the scratch folder, so that the challenge XML lands there too.
   TChildResult Run(const std::string& option) const {
-    return RunChild({Path(std::string("quillbar-vu-glibc")), option}, {"QT_QPA_PLATFORM=offscreen"}, QB_BIN_DIR);
+    return RunChild({Path(std::string("quillbar-vu-glibc")), option}, {"QT_QPA_PLATFORM=offscreen"},
+                    dir_.path().toStdString());
   }
 
   QTemporaryDir dir_;
