@@ -1,5 +1,7 @@
 #!/bin/sh
-# A screenshot of the glibc build's main window under Xvfb, at its designed size.
+# A screenshot of the glibc build's main window under Xvfb, at its designed size, and
+# pictures of the graphs window for the build's results file, in summary and detail
+# mode, beside it (FILE-graphs-summary.png, FILE-graphs-detail.png).
 # Usage: scripts/screenshot.sh [BIN_FOLDER] [FILE.png]
 set -e
 BIN="${1:-build/bin}"
@@ -13,3 +15,9 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
   "$3" "$2" "${QB_SCREEN_DELAY_MS:-6000}"; status=$?
   kill $window 2>/dev/null; wait $window 2>/dev/null
   exit $status' sh "$BIN" "$OUT" "$GRAB"
+GRAPHS="${QB_GRAPHS_GRAB:-build/tests/ui_graphs/qb_graphs_grab}"
+RESULTS=$(ls "$BIN"/DEVazez_*.csv 2>/dev/null | head -n 1)
+if [ -x "$GRAPHS" ] && [ -n "$RESULTS" ]; then
+  "$GRAPHS" "$RESULTS" "${OUT%.png}-graphs-summary.png" Summary
+  "$GRAPHS" "$RESULTS" "${OUT%.png}-graphs-detail.png" Detail
+fi

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
 #include <QHorizontalBarSeries>
 #include <QKeyEvent>
 #include <QLabel>
@@ -45,41 +46,6 @@ constexpr TScoreKind ScoreKinds[] = {
 constexpr int AllScoreKinds = 3;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-// ---- The bottom panel ----
-
-enum class TAnchor { Left, Stretch, Right };
-
-// Keeps every control at its designed place relative to the edge it is anchored to;
-// the stretching control takes up the change of width. A width or height of 0 is the
-// control's own.
-class TBottomPanel : public QWidget {
- public:
-  using QWidget::QWidget;
-
-  void Place(QWidget* control, int x, int y, int width, int height, TAnchor anchor) {
-    places_.push_back({control, x, y, width, height, anchor});
-  }
-
- protected:
-  void resizeEvent(QResizeEvent*) override {
-    const int extra = width() - DesignedWidth;
-    for (const TPlace& place : places_) {
-      const QSize hint = place.Control->sizeHint();
-      const int w = (place.Width != 0 ? place.Width : hint.width()) + (place.Anchor == TAnchor::Stretch ? extra : 0);
-      const int x = place.X + (place.Anchor == TAnchor::Right ? extra : 0);
-      place.Control->setGeometry(x, place.Y, std::max(w, 0), place.Height != 0 ? place.Height : hint.height());
-    }
-  }
-
- private:
-  struct TPlace {
-    QWidget* Control;
-    int X, Y, Width, Height;
-    TAnchor Anchor;
-  };
-  std::vector<TPlace> places_;
-};
 
 // ---- The save dialog ----
 
@@ -188,13 +154,19 @@ void TfGraphs::CreateChart() {
   Chart->setRenderHint(QPainter::Antialiasing);
 }
 
+// The designed order, widths and gaps; the controls right of cbBenchmarks keep their
+// distance to the right edge and cbBenchmarks takes up the rest, so that a label
+// wider in this font than in the design never hides under the control beside it.
 void TfGraphs::CreateBottomPanel() {
-  auto* panel = new TBottomPanel(centralWidget());
-  pBottom = panel;
+  pBottom = new QWidget(centralWidget());
   pBottom->setFixedHeight(32);
+  auto* row = new QHBoxLayout(pBottom);
+  row->setContentsMargins(8, 0, 6, 0);
+  row->setSpacing(0);
   Label1 = new QLabel(QStringLiteral("Benchmark(s):"), pBottom);
   cbBenchmarks = NewDropDownList(pBottom, {QStringLiteral("All Benchmarks")});
   cbBenchmarks->setMaxVisibleItems(20);
+  cbBenchmarks->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   lResults = new QLabel(QStringLiteral("Result(s):"), pBottom);
   QStringList kinds;
   for (const TScoreKind& kind : ScoreKinds) kinds << QString::fromLatin1(kind.Caption);
@@ -205,15 +177,19 @@ void TfGraphs::CreateBottomPanel() {
   cbMemoryManager = NewDropDownList(pBottom, {QStringLiteral("All Memory Managers")});
   bSaveResults = new QPushButton(QStringLiteral("Save"), pBottom);
   bbClose = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Close"), pBottom);
-  panel->Place(Label1, 8, 8, 0, 0, TAnchor::Left);
-  panel->Place(cbBenchmarks, 80, 5, 164, 0, TAnchor::Stretch);
-  panel->Place(lResults, 262, 8, 0, 0, TAnchor::Right);
-  panel->Place(cbResults, 310, 5, 193, 0, TAnchor::Right);
-  panel->Place(cbResultType, 502, 5, 73, 0, TAnchor::Right);
-  panel->Place(lGraph, 588, 8, 0, 0, TAnchor::Right);
-  panel->Place(cbMemoryManager, 622, 5, 153, 0, TAnchor::Right);
-  panel->Place(bSaveResults, 792, 4, 67, 25, TAnchor::Right);
-  panel->Place(bbClose, 864, 4, 67, 25, TAnchor::Right);
+  cbResults->setFixedWidth(193);
+  cbResultType->setFixedWidth(73);
+  cbMemoryManager->setFixedWidth(153);
+  for (QPushButton* button : {bSaveResults, bbClose}) button->setFixedSize(67, 25);
+  const struct {
+    QWidget* Control;
+    int GapBefore;
+  } controls[] = {{Label1, 0},       {cbBenchmarks, 6}, {lResults, 18},        {cbResults, 2}, {cbResultType, 0},
+                  {lGraph, 13},      {cbMemoryManager, 2}, {bSaveResults, 17}, {bbClose, 5}};
+  for (const auto& control : controls) {
+    row->addSpacing(control.GapBefore);
+    row->addWidget(control.Control, control.Control == cbBenchmarks ? 1 : 0);
+  }
 }
 
 // Only a choice of the user fires the selectors' handler, not a selection from code.

@@ -154,27 +154,34 @@ TEST_F(GraphsFormTest, TheBottomControlsKeepTheirDistanceToTheRightEdgeAndTheGro
   graphs->show();
   graphs->resize(937, 718);
   QCoreApplication::processEvents();
-  const auto expectPlaces = [&] {
-    const int extra = graphs->pBottom->width() - 937;
+  const QWidget* const row[] = {graphs->Label1,       graphs->cbBenchmarks, graphs->lResults,
+                                graphs->cbResults,    graphs->cbResultType, graphs->lGraph,
+                                graphs->cbMemoryManager, graphs->bSaveResults, graphs->bbClose};
+  const auto rightGap = [&](const QWidget* w) { return graphs->pBottom->width() - w->geometry().right(); };
+  std::vector<int> gaps;
+  for (const QWidget* control : row) gaps.push_back(rightGap(control));
+  const int groupWidth = graphs->cbBenchmarks->width();
+  const auto expectDesign = [&] {
     EXPECT_EQ(graphs->pBottom->width(), graphs->width());
-    EXPECT_EQ(graphs->Label1->pos(), QPoint(8, 8));
-    EXPECT_EQ(graphs->cbBenchmarks->geometry().topLeft(), QPoint(80, 5));
-    EXPECT_EQ(graphs->cbBenchmarks->width(), 164 + extra);
-    EXPECT_EQ(graphs->lResults->pos(), QPoint(262 + extra, 8));
-    EXPECT_EQ(graphs->cbResults->geometry().topLeft(), QPoint(310 + extra, 5));
+    EXPECT_EQ(graphs->Label1->x(), 8);
     EXPECT_EQ(graphs->cbResults->width(), 193);
-    EXPECT_EQ(graphs->cbResultType->geometry().topLeft(), QPoint(502 + extra, 5));
-    EXPECT_EQ(graphs->lGraph->pos(), QPoint(588 + extra, 8));
-    EXPECT_EQ(graphs->cbMemoryManager->geometry().topLeft(), QPoint(622 + extra, 5));
-    EXPECT_EQ(graphs->bSaveResults->geometry(), QRect(792 + extra, 4, 67, 25));
-    EXPECT_EQ(graphs->bbClose->geometry(), QRect(864 + extra, 4, 67, 25));
+    EXPECT_EQ(graphs->cbResultType->width(), 73);
+    EXPECT_EQ(graphs->cbMemoryManager->width(), 153);
+    EXPECT_EQ(graphs->bSaveResults->size(), QSize(67, 25));
+    EXPECT_EQ(graphs->bbClose->size(), QSize(67, 25));
+    EXPECT_EQ(rightGap(graphs->bbClose), 7);
+    // Left to right, none under another, each label whole.
+    for (std::size_t i = 1; i < std::size(row); ++i)
+      EXPECT_GE(row[i]->x(), row[i - 1]->geometry().right() + 1) << i;
+    for (const QLabel* label : {graphs->Label1, graphs->lResults, graphs->lGraph})
+      EXPECT_GE(label->width(), label->sizeHint().width());
   };
-  expectPlaces();
-  const int width = graphs->width();
-  graphs->resize(width + 150, 718);
+  expectDesign();
+  graphs->resize(graphs->width() + 150, 718);
   QCoreApplication::processEvents();
-  ASSERT_EQ(graphs->pBottom->width(), width + 150);
-  expectPlaces();
+  expectDesign();
+  EXPECT_EQ(graphs->cbBenchmarks->width(), groupWidth + 150);
+  for (std::size_t i = 2; i < std::size(row); ++i) EXPECT_EQ(rightGap(row[i]), gaps[i]) << i;
   // The chart fills the window above the panel.
   EXPECT_EQ(graphs->Chart->geometry().bottom() + 1, graphs->pBottom->geometry().top());
   EXPECT_EQ(graphs->Chart->width(), graphs->width());
