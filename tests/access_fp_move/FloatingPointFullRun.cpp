@@ -1,3 +1,5 @@
+// The whole run of a floating-point benchmark, and the value checks that the other
+// tests of the family share.
 #include <gtest/gtest.h>
 
 #include "tests/access_fp_move/ArrayTraffic.h"
