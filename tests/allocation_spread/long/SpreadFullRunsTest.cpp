@@ -58,15 +58,17 @@ namespace {
 
 struct TConsoleCase {
   const char* Name;
-  int LeastPeakKB;  // about the bytes held at the peak sample
+  // Well below the bytes held at the peak sample: a manager may serve part of them
+  // from space it reserved before the start-up sample.
+  int LeastPeakKB;
 };
 
 const std::vector<TConsoleCase> Benchmarks = {
-    {"Address space creep benchmark", 0},
-    {"Address space creep (larger blocks)", 0},
-    {"Block size spread benchmark", 0},
-    {"Large block spread benchmark", 0},
-    {"Linked-list container benchmark", 0},
+    {"Address space creep benchmark", 100000},        // 1,000,000 blocks of 128.5 bytes on average
+    {"Address space creep (larger blocks)", 300000},  // 10,000 of 35,000 bytes
+    {"Block size spread benchmark", 100000},          // 2,000,000 of 52 bytes
+    {"Large block spread benchmark", 200000},         // 2,000 of 131,074 bytes
+    {"Linked-list container benchmark", 50000},       // 131,072 nodes with objects of 518 bytes
 };
 
 // The budget of the 32-bit process the benchmarks were made for: address space that
