@@ -1,7 +1,7 @@
 // The address-space creep, block spread and linked-list benchmarks: class-level
 // answers, the sizes and bytes of their first blocks, the traffic of whole runs with
 // their peak samples and the order of the frees, the list that the linked-list
-// benchmark builds, walks and tears down, and the error paths.
+// benchmark builds and tears down, one object read by the walks, and the error paths.
 #include <gtest/gtest.h>
 
 #include <cstring>

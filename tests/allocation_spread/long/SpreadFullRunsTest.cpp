@@ -71,6 +71,8 @@ const std::vector<TConsoleCase> Benchmarks = {
     {"Linked-list container benchmark", 50000},       // 131,072 nodes with objects of 518 bytes
 };
 
+void PrintTo(const TConsoleCase& c, std::ostream* out) { *out << c.Name; }
+
 // The budget of the 32-bit process the benchmarks were made for: address space that
 // creeps ends the run with "Out of memory".
 const char* const Budget = "QUILLBAR_ADDRESS_SPACE=2G";
