@@ -195,22 +195,22 @@ class TOrvelClassOf final : public TBenchmarkClassOf<TBench, TOrvelBenchmarkClas
 
 }  // namespace
 
-const TBenchmarkClass& TOrvelBenchmark1Thread::Class() {
+const TOrvelBenchmarkClass& TOrvelBenchmark1Thread::Class() {
   static const TOrvelClassOf<TOrvelBenchmark1Thread, 1, 1000000> descriptor;
   return descriptor;
 }
 
-const TBenchmarkClass& TOrvelBenchmark2Threads::Class() {
+const TOrvelBenchmarkClass& TOrvelBenchmark2Threads::Class() {
   static const TOrvelClassOf<TOrvelBenchmark2Threads, 2, 500000> descriptor;
   return descriptor;
 }
 
-const TBenchmarkClass& TOrvelBenchmark4Threads::Class() {
+const TOrvelBenchmarkClass& TOrvelBenchmark4Threads::Class() {
   static const TOrvelClassOf<TOrvelBenchmark4Threads, 4, 250000> descriptor;
   return descriptor;
 }
 
-const TBenchmarkClass& TOrvelBenchmark8Threads::Class() {
+const TOrvelBenchmarkClass& TOrvelBenchmark8Threads::Class() {
   static const TOrvelClassOf<TOrvelBenchmark8Threads, 8, 125000> descriptor;
   return descriptor;
 }

@@ -50,25 +50,25 @@ class TOrvelBenchmark : public TQuillbarDEVazezmark {
 class TOrvelBenchmark1Thread : public TOrvelBenchmark {
  public:
   using TOrvelBenchmark::TOrvelBenchmark;
-  static const TBenchmarkClass& Class();
+  static const TOrvelBenchmarkClass& Class();
 };
 
 class TOrvelBenchmark2Threads : public TOrvelBenchmark {
  public:
   using TOrvelBenchmark::TOrvelBenchmark;
-  static const TBenchmarkClass& Class();
+  static const TOrvelBenchmarkClass& Class();
 };
 
 class TOrvelBenchmark4Threads : public TOrvelBenchmark {
  public:
   using TOrvelBenchmark::TOrvelBenchmark;
-  static const TBenchmarkClass& Class();
+  static const TOrvelBenchmarkClass& Class();
 };
 
 class TOrvelBenchmark8Threads : public TOrvelBenchmark {
  public:
   using TOrvelBenchmark::TOrvelBenchmark;
-  static const TBenchmarkClass& Class();
+  static const TOrvelBenchmarkClass& Class();
 };
 
 namespace OrvelDB {

@@ -47,7 +47,7 @@ class TFilledBlocks : public TRecordingMemoryManager {
 // ---- class-level answers of the family ----
 
 struct TClassRow {
-  const TBenchmarkClass& (*Class)();
+  const TBenchmarkClass* Class;
   const char* Name;
   std::string Description;
   double RelativeWeight;
@@ -60,7 +60,7 @@ class RawAndDatabaseClass : public testing::TestWithParam<TClassRow> {};
 
 TEST_P(RawAndDatabaseClass, AnswersAndRegistration) {
   const TClassRow& row = GetParam();
-  const TBenchmarkClass& c = row.Class();
+  const TBenchmarkClass& c = *row.Class;
   EXPECT_EQ(c.GetBenchmarkName(), row.Name);
   EXPECT_EQ(c.GetBenchmarkDescription(), row.Description);
   EXPECT_EQ(c.GetSpeedWeight(), 0.5);
@@ -88,17 +88,17 @@ const char* const DatabaseDescription =
 INSTANTIATE_TEST_SUITE_P(
     All, RawAndDatabaseClass,
     testing::Values(
-        TClassRow{&TRawPerformanceSingleThread::Class, "Raw Performance 1 thread", RawSingleDescription, 1.0,
+        TClassRow{&TRawPerformanceSingleThread::Class(), "Raw Performance 1 thread", RawSingleDescription, 1.0,
                   bmSingleThreadAllocAndFree},
-        TClassRow{&TRawPerformanceMultiThread::Class, "Raw Performance 8 threads", RawMultiDescription, 1.0,
+        TClassRow{&TRawPerformanceMultiThread::Class(), "Raw Performance 8 threads", RawMultiDescription, 1.0,
                   bmMultiThreadAllocAndFree},
-        TClassRow{&TOrvelBenchmark1Thread::Class, "OrvelDB with 1 thread(s)", DatabaseDescription, 0.5,
+        TClassRow{&TOrvelBenchmark1Thread::Class(), "OrvelDB with 1 thread(s)", DatabaseDescription, 0.5,
                   bmMultiThreadRealloc},
-        TClassRow{&TOrvelBenchmark2Threads::Class, "OrvelDB with 2 thread(s)", DatabaseDescription, 0.5,
+        TClassRow{&TOrvelBenchmark2Threads::Class(), "OrvelDB with 2 thread(s)", DatabaseDescription, 0.5,
                   bmMultiThreadRealloc},
-        TClassRow{&TOrvelBenchmark4Threads::Class, "OrvelDB with 4 thread(s)", DatabaseDescription, 0.5,
+        TClassRow{&TOrvelBenchmark4Threads::Class(), "OrvelDB with 4 thread(s)", DatabaseDescription, 0.5,
                   bmMultiThreadRealloc},
-        TClassRow{&TOrvelBenchmark8Threads::Class, "OrvelDB with 8 thread(s)", DatabaseDescription, 0.5,
+        TClassRow{&TOrvelBenchmark8Threads::Class(), "OrvelDB with 8 thread(s)", DatabaseDescription, 0.5,
                   bmMultiThreadRealloc}),
     [](const auto& info) {
       std::string name = info.param.Name;

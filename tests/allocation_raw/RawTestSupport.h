@@ -2,15 +2,14 @@
 // its peak samples, a database descriptor with chosen counts, and a traffic table that
 // knows when the self-freeing database workers have made their last call.
 #pragma once
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <mutex>
 #include <string>
 #include <thread>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -69,23 +68,28 @@ class TWorkerTraffic : public TMixTraffic {
   }
 
  protected:
+  // Lock-free: workers call this on every call at once.
   void AfterCall(const TRequest& request, void* out) override {
-    bool workerFreed = false;
-    {
-      std::lock_guard<std::mutex> lock(workersMutex_);
-      if (request.MainThread && request.Kind == TMMCallKind::Allocate &&
-          request.Size == sizeof(OrvelDB::TTestThread) && out != nullptr)
-        workers_.insert(out);
-      else if (!request.MainThread && request.Kind == TMMCallKind::Free)
-        workerFreed = workers_.erase(request.In) != 0;
+    if (request.MainThread && request.Kind == TMMCallKind::Allocate && request.Size == sizeof(OrvelDB::TTestThread) &&
+        out != nullptr) {
+      workers_[created_.load(std::memory_order_relaxed)].store(out, std::memory_order_release);
+      created_.fetch_add(1, std::memory_order_release);
+    } else if (!request.MainThread && request.Kind == TMMCallKind::Free) {
+      const int created = created_.load(std::memory_order_acquire);
+      for (int i = 0; i < created; ++i) {
+        // Cleared, so that a later block at the same address does not count again.
+        void* expected = request.In;
+        if (workers_[i].compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel)) {
+          freed_.fetch_add(1, std::memory_order_release);  // the worker's last touch of this table
+          break;
+        }
+      }
     }
-    // The worker's last touch of this table.
-    if (workerFreed) freed_.fetch_add(1, std::memory_order_release);
   }
 
  private:
-  std::mutex workersMutex_;
-  std::unordered_set<void*> workers_;
+  std::array<std::atomic<void*>, 64> workers_{};  // up to 64 workers
+  std::atomic<int> created_{0};
   std::atomic<int> freed_{0};
 };
 

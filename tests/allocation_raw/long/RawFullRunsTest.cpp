@@ -1,0 +1,183 @@
+// Whole runs of the raw-performance and database-workload benchmarks: every call of
+// their traffic by kind and thread, the peak samples, a worker that fails while the
+// others finish, and the six run by every built executable.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cctype>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "benchmarks/allocation/OrvelDBBenchmarkUnit.h"
+#include "benchmarks/allocation/RawPerformanceMultiThread.h"
+#include "benchmarks/allocation/RawPerformanceSingleThread.h"
+#include "platform/Errors.h"
+#include "tests/allocation_raw/RawTestSupport.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestSupport.h"
+
+using namespace RawTest;
+
+namespace {
+
+constexpr std::size_t Mi = 1024 * 1024;
+
+std::size_t CallsOf(const TMixTraffic::TThreadTraffic& thread) {
+  std::size_t calls = 0;
+  for (std::size_t c : thread.Calls) calls += c;
+  return calls;
+}
+
+}  // namespace
+
+// ---- raw performance ----
+
+TEST(RawPerformanceFullRun, SingleThreadEveryStepOneStringAndASampleEvery65536Steps) {
+  TMixTraffic traffic(0, false);
+  TCountingBenchmark<TRawPerformanceSingleThread> bench(traffic, TRawPerformanceSingleThread::Class());
+  ASSERT_FALSE(RunCatching(bench));
+  // 8,388,608 strings made; the first 16,361 steps free nothing, the release at the
+  // end frees 16,361.
+  EXPECT_EQ(traffic.Made(TMMCallKind::Allocate), 8 * Mi);
+  EXPECT_EQ(traffic.Made(TMMCallKind::Free), 8 * Mi);
+  EXPECT_EQ(traffic.Made(TMMCallKind::Resize), 0u);
+  std::vector<std::size_t> expected;
+  for (std::size_t k = 1; k <= 128; ++k) expected.push_back(2 * 65536 * k - 16361);
+  expected.push_back(2 * 8 * Mi - 16361);  // after the loop
+  EXPECT_EQ(bench.SampledAt, expected);
+}
+
+TEST(RawPerformanceFullRun, EightWorkersOfFourPassesEach) {
+  TMixTraffic traffic(0, false);
+  TCountingBenchmark<TRawPerformanceMultiThread> bench(traffic, TRawPerformanceMultiThread::Class());
+  ASSERT_FALSE(RunCatching(bench));
+  const auto threads = traffic.Threads();
+  ASSERT_EQ(threads.size(), 9u);
+  for (const auto& thread : threads) {
+    if (thread.MainThread) {
+      EXPECT_EQ(thread.Of(TMMCallKind::Allocate), 16u);
+      EXPECT_EQ(thread.Of(TMMCallKind::Free), 8u);
+    } else {
+      // Each pass makes 1,048,576 strings and frees as many; plus the start record.
+      EXPECT_EQ(thread.Of(TMMCallKind::Allocate), 4 * Mi);
+      EXPECT_EQ(thread.Of(TMMCallKind::Free), 4 * Mi + 1);
+    }
+    EXPECT_EQ(thread.Of(TMMCallKind::Resize), 0u);
+  }
+  EXPECT_EQ(bench.Samples.load(), 8 * 68);
+}
+
+TEST(RawPerformanceFullRun, AFailingWorkerEndsTheRunWithItsErrorOnceTheOthersFinish) {
+  TMixTraffic traffic(0, false);
+  std::atomic<bool> chosen{false};
+  traffic.Refuse = [&](const TMixTraffic::TRequest& r) {
+    // Once a ring is full, odd ordinals are the allocations.
+    return !r.MainThread && r.ThreadOrdinal == 100001 && !chosen.exchange(true);
+  };
+  TCountingBenchmark<TRawPerformanceMultiThread> bench(traffic, TRawPerformanceMultiThread::Class());
+  EXPECT_TRUE(Raised<EOutOfMemory>(RunCatching(bench)));
+  std::size_t finished = 0, failed = 0;
+  for (const auto& thread : traffic.Threads()) {
+    if (thread.MainThread) continue;
+    if (CallsOf(thread) == 8 * Mi + 1) {
+      ++finished;
+    } else {
+      ++failed;
+      EXPECT_LT(CallsOf(thread), 8 * Mi);
+      // The refused string aside, every string made was released with the ring.
+      EXPECT_EQ(thread.Of(TMMCallKind::Free), thread.Of(TMMCallKind::Allocate));
+    }
+  }
+  EXPECT_EQ(finished, 7u);
+  EXPECT_EQ(failed, 1u);
+}
+
+// ---- the database workload ----
+
+struct TOrvelFullRow {
+  const char* Label;
+  const TOrvelBenchmarkClass& (*Class)();
+  int Workers;
+  int SamplesPerWorker;  // phases 1 and 2 every 65,536 steps, phase 3 every 4,096
+};
+
+void PrintTo(const TOrvelFullRow& row, std::ostream* os) { *os << row.Label; }
+
+class OrvelFullRun : public testing::TestWithParam<TOrvelFullRow> {};
+
+TEST_P(OrvelFullRun, EveryBlockFreedAndTheSamplesOfEachWorker) {
+  const TOrvelFullRow& row = GetParam();
+  TWorkerTraffic traffic(0, false);
+  TCountingBenchmark<TOrvelBenchmark> bench(traffic, row.Class());
+  ASSERT_FALSE(RunCatching(bench));
+  ASSERT_TRUE(traffic.WaitForFreedWorkers(row.Workers));
+  const auto threads = traffic.Threads();
+  ASSERT_EQ(threads.size(), 1u + row.Workers);
+  for (const auto& thread : threads) {
+    if (!thread.MainThread) continue;
+    EXPECT_EQ(thread.Of(TMMCallKind::Allocate), 2u * row.Workers);
+    EXPECT_EQ(thread.Of(TMMCallKind::Free), 0u);
+  }
+  EXPECT_EQ(traffic.Made(TMMCallKind::Allocate), traffic.Made(TMMCallKind::Free));
+  EXPECT_EQ(bench.Samples.load(), row.Workers * row.SamplesPerWorker);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Registered, OrvelFullRun,
+    testing::Values(TOrvelFullRow{"OneWorker", &TOrvelBenchmark1Thread::Class, 1, 16 + 16 + 245},
+                    TOrvelFullRow{"EightWorkers", &TOrvelBenchmark8Threads::Class, 8, 2 + 2 + 31}),
+    [](const auto& info) { return std::string(info.param.Label); });
+
+// ---- the executables ----
+
+namespace {
+
+const std::vector<std::string> Benchmarks = {"Raw Performance 1 thread", "Raw Performance 8 threads",
+                                             "OrvelDB with 1 thread(s)", "OrvelDB with 2 thread(s)",
+                                             "OrvelDB with 4 thread(s)", "OrvelDB with 8 thread(s)"};
+
+// The 32-bit process's budget, which these benchmarks were made to fit.
+const char* const Budget = "QUILLBAR_ADDRESS_SPACE=2G";
+
+using TRunParam = std::tuple<std::string, std::string>;  // manager, benchmark
+
+class RawBenchmarkEndToEnd : public testing::TestWithParam<TRunParam> {};
+
+}  // namespace
+
+TEST_P(RawBenchmarkEndToEnd, RunsThroughTheConsole) {
+  const auto& [manager, benchmark] = GetParam();
+  // A copy in a folder of its own keeps the run's results file out of the build.
+  TScratchFolder scratch;
+  const std::string copy = scratch.CopyExecutable(ManagerExecutable(manager));
+  const TChildResult r = RunChild({copy, "--run", benchmark}, {Budget}, scratch.Path());
+  EXPECT_EQ(r.ExitCode, 0) << r.Stdout << r.Stderr;
+  EXPECT_EQ(r.Stderr, "");
+  std::string padded = benchmark;
+  padded.resize(45, ' ');
+  const std::string escaped = std::regex_replace(padded, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+  const std::regex resultLine(R"(\d\d:\d\d:\d\d )" + escaped + R"(  MTicks = +(\d+)    Mem = +(-?\d+))");
+  std::istringstream lines(r.Stdout);
+  int started = 0, found = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(" Running Benchmark: " + benchmark + "...") != std::string::npos) ++started;
+    std::smatch match;
+    if (!std::regex_match(line, match, resultLine)) continue;
+    ++found;
+    EXPECT_GT(std::stoull(match[1].str()), 0u) << line;
+  }
+  EXPECT_EQ(started, 1) << r.Stdout;
+  EXPECT_EQ(found, 1) << r.Stdout;
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, RawBenchmarkEndToEnd,
+                         testing::Combine(testing::ValuesIn(BuiltManagers()), testing::ValuesIn(Benchmarks)),
+                         [](const testing::TestParamInfo<TRunParam>& info) {
+                           std::string name = std::get<0>(info.param) + "_" + std::get<1>(info.param);
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
