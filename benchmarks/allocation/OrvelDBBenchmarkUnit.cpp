@@ -10,6 +10,7 @@
 #include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "framework/StringList.h"
+#include "platform/Errors.h"
 #include "platform/MemoryManager.h"
 
 std::string TOrvelBenchmarkClass::GetBenchmarkName() const {
@@ -46,6 +47,7 @@ constexpr NativeInt InstanceSizes[ObjectKindCount] = {
 }  // namespace
 
 TObject* CreateObjectOfKind(std::int32_t kind) {
+  if (kind < 0 || kind >= ObjectKindCount) throw ERangeError();
   const NativeInt size = InstanceSizes[kind];
   void* block = GetMem(size);
   std::memset(block, 0, static_cast<std::size_t>(size));

@@ -116,6 +116,13 @@ TEST_P(ObjectKind, OneZeroFilledBlockOfTheInstanceSizeAndNothingElse) {
 
 INSTANTIATE_TEST_SUITE_P(Seven, ObjectKind, testing::Range(0, OrvelDB::ObjectKindCount));
 
+TEST(ObjectKinds, AnIndexOutsideTheSevenRaisesTheRangeErrorWithoutACall) {
+  TRecordingMemoryManager mm;
+  for (std::int32_t kind : {-1, OrvelDB::ObjectKindCount, 1000})
+    EXPECT_THROW(OrvelDB::CreateObjectOfKind(kind), ERangeError) << kind;
+  EXPECT_EQ(mm.CallCount(), 0u);
+}
+
 // ---- phase 1: raw blocks ----
 
 TEST(OrvelRawBlockPhase, FirstStepsAfterTheResetAllocateTheDrawnSizes) {
