@@ -1,0 +1,256 @@
+// Whole runs of the thread-stress benchmarks: the traffic of every worker and of the
+// benchmark thread, the waves and the samples, a wild worker that fails while the
+// others finish; and the three run by every built executable, completing under the
+// default budget and ending with the error under an exhausted one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "benchmarks/allocation/StringThreadTestUnit.h"
+#include "benchmarks/allocation/WildThreadsBenchmarkUnit.h"
+#include "framework/PointerList.h"
+#include "tests/allocation_threads/ThreadTestSupport.h"
+#include "tests/allocation_threads/ThreadTraffic.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestSupport.h"
+
+using namespace ThreadTest;
+using TSizes = std::map<NativeUInt, std::size_t>;
+
+namespace {
+
+constexpr NativeUInt StartRecordSize = 2 * sizeof(void*);
+
+NativeUInt ArrayBlockSize(NativeUInt count) { return 8 + count * sizeof(void*); }
+
+// What a string worker allocates: two arrays of count references per repetition,
+// count whole strings and count halves.
+TSizes StringWorkerSizes(std::size_t reps, std::size_t count, NativeUInt wholeSize, NativeUInt halfSize) {
+  return {{ArrayBlockSize(count), 2 * reps}, {wholeSize, count * reps}, {halfSize, count * reps}};
+}
+
+// The benchmark thread's shared state at each construction of a string worker.
+struct TConstructionTrace {
+  std::vector<std::int32_t> CountAt;
+  void Attach(TThreadTraffic& traffic) {
+    traffic.Before = [this](const TThreadTraffic::TRequest& request) {
+      if (request.MainThread && request.Kind == TMMCallKind::Allocate &&
+          request.Size == sizeof(StringThreadTestUnit::TStringThread))
+        CountAt.push_back(StringThreadTestUnit::RunningThreadCount.load());
+    };
+  }
+};
+
+// Checks the benchmark thread's traffic and counts the workers of each kind; a worker
+// gives back every block it made, its start record and itself.
+std::map<std::string, std::size_t> StringWorkersByKind(const std::vector<TThreadTraffic::TThreadCalls>& threads,
+                                                       const std::map<std::string, TSizes>& kinds,
+                                                       std::size_t workers) {
+  std::map<std::string, std::size_t> found;
+  EXPECT_EQ(threads.size(), 1 + workers);
+  for (const auto& thread : threads) {
+    if (thread.MainThread) {
+      EXPECT_EQ(thread.AllocationsBySize,
+                (TSizes{{sizeof(StringThreadTestUnit::TStringThread), workers}, {StartRecordSize, workers}}));
+      EXPECT_EQ(thread.Frees, 0u);
+      continue;
+    }
+    std::string kind = "unknown";
+    for (const auto& [name, sizes] : kinds)
+      if (thread.AllocationsBySize == sizes) kind = name;
+    ++found[kind];
+    EXPECT_EQ(thread.Frees, thread.Allocations + 2) << kind;
+    EXPECT_EQ(thread.Resizes + thread.Zeroed, 0u) << kind;
+  }
+  return found;
+}
+
+}  // namespace
+
+// ---- whole runs through the counting table ----
+
+TEST(StringThreadTestFull, FourWavesOfEightWorkersAndOneSampleAfterThem) {
+  TThreadTraffic traffic(false);
+  TConstructionTrace trace;
+  trace.Attach(traffic);
+  TProbedBenchmark<TStringThreadTest> bench;
+  std::int32_t countAtSample = -1;
+  bench.OnSample = [&] { countAtSample = StringThreadTestUnit::RunningThreadCount.load(); };
+  ASSERT_EQ(RunCatching(bench), "");
+  ASSERT_TRUE(traffic.WaitUntilAllReturned());
+  const auto found = StringWorkersByKind(traffic.Threads(), {{"25 x 2,000 x 4,096", StringWorkerSizes(25, 2000, 4106, 2058)}}, 32);
+  EXPECT_EQ(found, (std::map<std::string, std::size_t>{{"25 x 2,000 x 4,096", 32}}));
+  ASSERT_EQ(trace.CountAt.size(), 32u);
+  for (int wave = 1; wave < 4; ++wave) EXPECT_EQ(trace.CountAt[8 * wave], 0) << wave;
+  EXPECT_EQ(bench.Samples, 1);
+  EXPECT_EQ(countAtSample, 0);
+}
+
+TEST(ManyThreadsTestFull, EighteenHundredWorkersOfFiveKinds) {
+  TThreadTraffic traffic(false);
+  TProbedBenchmark<TManyThreadsTest> bench;
+  std::int32_t countAtSample = -1;
+  bench.OnSample = [&] { countAtSample = StringThreadTestUnit::RunningThreadCount.load(); };
+  ASSERT_EQ(RunCatching(bench), "");
+  ASSERT_TRUE(traffic.WaitUntilAllReturned());
+  // Whole strings of 512, 4,096 and 1,048,576 characters, and their halves.
+  const std::map<std::string, TSizes> kinds = {
+      {"1,000 x 10 x 512", StringWorkerSizes(1000, 10, 522, 266)},
+      {"10 x 2 x 4,096", StringWorkerSizes(10, 2, 4106, 2058)},
+      {"10 x 2 x 1,048,576", StringWorkerSizes(10, 2, 1048586, 524298)},
+      {"100 x 1 x 512", StringWorkerSizes(100, 1, 522, 266)},
+      {"100 x 100 x 512", StringWorkerSizes(100, 100, 522, 266)},
+  };
+  EXPECT_EQ(StringWorkersByKind(traffic.Threads(), kinds, 1800),
+            (std::map<std::string, std::size_t>{{"1,000 x 10 x 512", 100},
+                                                {"10 x 2 x 4,096", 100},
+                                                {"10 x 2 x 1,048,576", 100},
+                                                {"100 x 1 x 512", 1000},
+                                                {"100 x 100 x 512", 500}}));
+  EXPECT_EQ(bench.Samples, 1);
+  EXPECT_EQ(countAtSample, 0);
+}
+
+namespace {
+
+using namespace WildThreadsBenchmarkUnit;
+
+// Every allocation size of a wild worker, 1 .. 256 bytes.
+bool AllSizesUpTo256(const TSizes& sizes) {
+  return sizes.size() == 256 && sizes.begin()->first == 1 && sizes.rbegin()->first == 256;
+}
+
+}  // namespace
+
+TEST(WildThreadsFull, NinetySixWorkersOf400604BlocksEach) {
+  TThreadTraffic traffic(false);
+  TProbedBenchmark<TWildThreads> bench;
+  std::vector<std::size_t> mainFreesAtSample;
+  bench.OnSample = [&] { mainFreesAtSample.push_back(traffic.Threads()[0].Frees); };
+  ASSERT_EQ(RunCatching(bench), "");
+  EXPECT_EQ(traffic.Outstanding(), 0);
+  const auto threads = traffic.Threads();
+  ASSERT_EQ(threads.size(), 1u + WorkerCount);
+  EXPECT_EQ(threads[0].Allocations, 1u + 1 + 2 * WorkerCount);  // list, items, workers, start records
+  EXPECT_EQ(threads[0].Resizes, 8u);
+  EXPECT_EQ(threads[0].Frees, WorkerCount + 2u);
+  for (std::size_t t = 1; t < threads.size(); ++t) {
+    EXPECT_EQ(threads[t].Allocations, 400604u) << t;
+    EXPECT_EQ(threads[t].Frees, 400604u + 1) << t;
+    EXPECT_TRUE(AllSizesUpTo256(threads[t].AllocationsBySize)) << t;
+  }
+  std::vector<std::size_t> expected;
+  for (int k = 0; k < WorkerCount; ++k) expected.push_back(k);
+  EXPECT_EQ(mainFreesAtSample, expected);
+}
+
+TEST(WildThreadsFull, AFailingWorkerEndsTheRunWithItsErrorOnceTheOthersHaveFinished) {
+  TThreadTraffic traffic(false);
+  std::atomic<bool> chosen{false};
+  traffic.Refuse = [&](const TThreadTraffic::TRequest& request) {
+    // The first worker to make an allocation after its 5,000th call fails from then on.
+    if (request.MainThread || request.Kind != TMMCallKind::Allocate) return false;
+    thread_local const TThreadTraffic* failingIn = nullptr;
+    if (request.ThreadOrdinal >= 5000 && failingIn != &traffic && !chosen.exchange(true)) failingIn = &traffic;
+    return failingIn == &traffic;
+  };
+  TProbedBenchmark<TWildThreads> bench;
+  EXPECT_EQ(RunCatching(bench), "Out of memory");
+  EXPECT_EQ(traffic.Outstanding(), 0);
+  EXPECT_EQ(bench.Samples, WorkerCount);
+  std::size_t finished = 0;
+  for (const auto& thread : traffic.Threads()) finished += !thread.MainThread && thread.Allocations == 400604u;
+  EXPECT_EQ(finished, WorkerCount - 1u);
+}
+
+// ---- the executables ----
+
+namespace {
+
+const std::vector<std::string> Benchmarks = {"StringThreadTest", "ManyShortLivedThreads",
+                                             "Transient threaded objects"};
+
+using TRunParam = std::tuple<std::string, std::string>;  // manager, benchmark
+
+std::string ParamName(const testing::TestParamInfo<TRunParam>& info) {
+  std::string name = std::get<0>(info.param) + "_" + std::get<1>(info.param);
+  for (char& ch : name)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return name;
+}
+
+// The result lines of a benchmark in a run's output.
+int ResultLines(const std::string& stdoutText, const std::string& benchmark) {
+  std::string padded = benchmark;
+  padded.resize(45, ' ');
+  const std::regex resultLine(R"(\d\d:\d\d:\d\d )" + padded + R"(  MTicks = +[1-9]\d*    Mem = +-?\d+)");
+  std::istringstream lines(stdoutText);
+  int found = 0;
+  for (std::string line; std::getline(lines, line);) found += std::regex_match(line, resultLine);
+  return found;
+}
+
+bool HasLineStarting(const std::string& text, const std::string& prefix) {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind(prefix, 0) == 0) return true;
+  return false;
+}
+
+class ThreadBenchmarkEndToEnd : public testing::TestWithParam<TRunParam> {};
+
+}  // namespace
+
+TEST_P(ThreadBenchmarkEndToEnd, RunsThroughTheConsole) {
+  const auto& [manager, benchmark] = GetParam();
+  // A copy in a folder of its own keeps the run's results file out of the build.
+  TScratchFolder scratch;
+  const std::string copy = scratch.CopyExecutable(ManagerExecutable(manager));
+  const TChildResult r = RunChild({"/usr/bin/timeout", "--kill-after=5", "300", copy, "--run", benchmark}, {},
+                                  scratch.Path());
+  EXPECT_EQ(r.ExitCode, 0) << r.Stdout << r.Stderr;
+  EXPECT_EQ(r.Stderr, "");
+  EXPECT_EQ(ResultLines(r.Stdout, benchmark), 1) << r.Stdout;
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, ThreadBenchmarkEndToEnd,
+                         testing::Combine(testing::ValuesIn(BuiltManagers()), testing::ValuesIn(Benchmarks)),
+                         ParamName);
+
+namespace {
+
+// jemalloc crashes inside itself when its address space runs out.
+std::vector<std::string> ManagersThatFailCleanly() {
+  std::vector<std::string> managers = BuiltManagers();
+  managers.erase(std::remove(managers.begin(), managers.end(), "jemalloc"), managers.end());
+  return managers;
+}
+
+class ThreadBenchmarkExhausted : public testing::TestWithParam<std::string> {};
+
+}  // namespace
+
+TEST_P(ThreadBenchmarkExhausted, ManyThreadsEndWithTheErrorWhenTheirStacksDoNotFit) {
+  // 128 MB hold far fewer than the 1,250 stacks of 1 MiB: a start or a worker fails,
+  // and the run still ends, with that error and no result.
+  TScratchFolder scratch;
+  const std::string copy = scratch.CopyExecutable(ManagerExecutable(GetParam()));
+  const TChildResult r =
+      RunChild({"/usr/bin/timeout", "--kill-after=5", "120", copy, "--run", "ManyShortLivedThreads"},
+               {"QUILLBAR_ADDRESS_SPACE=128M"}, scratch.Path());
+  EXPECT_EQ(r.ExitCode, 1) << r.Stdout << r.Stderr;
+  // The manager may write its own complaints before the program's error line.
+  EXPECT_TRUE(HasLineStarting(r.Stderr, "Error: ")) << r.Stderr;
+  EXPECT_EQ(ResultLines(r.Stdout, "ManyShortLivedThreads"), 0) << r.Stdout;
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, ThreadBenchmarkExhausted, testing::ValuesIn(ManagersThatFailCleanly()),
+                         [](const auto& info) { return info.param; });
