@@ -51,12 +51,17 @@ void CheckThreadErrors();
 // found a wrong character.
 bool DoStringWork(std::int32_t stringCount, std::int32_t stringLength, bool validate);
 
-// Runs on its own once constructed, frees itself when its body has returned, and is
-// known to the benchmark only through the shared state.
+// Constructs a worker and starts it. A worker that cannot be started is counted
+// finished at once and destroyed before the error goes on.
+void StartStringThread(std::int32_t repetitions, std::int32_t stringCount, std::int32_t stringLength,
+                       bool validate = false);
+
+// Counted running by its construction, it runs on its own once started, counts
+// itself finished, frees itself when its body has returned, and is known to the
+// benchmark only through the shared state. Made only by StartStringThread, so that
+// every worker counted is started or counted finished again.
 class TStringThread : public TThread {
  public:
-  TStringThread(std::int32_t repetitions, std::int32_t stringCount, std::int32_t stringLength, bool validate);
-
   std::int32_t Repetitions;
   std::int32_t StringCount;
   std::int32_t StringLength;
@@ -64,11 +69,10 @@ class TStringThread : public TThread {
 
  protected:
   void Execute() override;
-};
 
-// Constructs a worker and starts it. A worker that cannot be started is counted
-// finished at once and destroyed before the error goes on.
-void StartStringThread(std::int32_t repetitions, std::int32_t stringCount, std::int32_t stringLength,
-                       bool validate = false);
+ private:
+  TStringThread(std::int32_t repetitions, std::int32_t stringCount, std::int32_t stringLength, bool validate);
+  friend void StartStringThread(std::int32_t, std::int32_t, std::int32_t, bool);
+};
 
 }  // namespace StringThreadTestUnit
