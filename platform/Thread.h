@@ -91,7 +91,12 @@ class TThread : public TObject {
 template <class T, class... Args>
 T* NewThread(Args&&... args) {
   T* thread = new T(std::forward<Args>(args)...);
-  thread->AfterConstruction();
+  try {
+    thread->AfterConstruction();
+  } catch (...) {
+    delete thread;  // never started: nothing to wait for
+    throw;
+  }
   return thread;
 }
 
@@ -101,6 +106,15 @@ int WaitForAnyThread(TThread* const* threads, int count, std::uint32_t timeoutMs
 
 // Best effort: a refused change (no right to raise the priority) is ignored.
 void SetCurrentThreadPriority(TThreadPriority priority);
+
+// The calling thread runs above normal while the guard lives, and normal after it.
+class TRaisedThreadPriority {
+ public:
+  TRaisedThreadPriority() { SetCurrentThreadPriority(TThreadPriority::Higher); }
+  ~TRaisedThreadPriority() { SetCurrentThreadPriority(TThreadPriority::Normal); }
+  TRaisedThreadPriority(const TRaisedThreadPriority&) = delete;
+  TRaisedThreadPriority& operator=(const TRaisedThreadPriority&) = delete;
+};
 
 // Kernel thread id of the calling thread.
 int CurrentThreadId();

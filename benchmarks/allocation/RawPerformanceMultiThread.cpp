@@ -16,19 +16,6 @@ void TRawPerformanceThread::Execute() {
   }
 }
 
-namespace {
-
-// The calling thread runs above normal while the guard lives, and normal after it.
-class TRaisedPriority {
- public:
-  TRaisedPriority() { SetCurrentThreadPriority(TThreadPriority::Higher); }
-  ~TRaisedPriority() { SetCurrentThreadPriority(TThreadPriority::Normal); }
-  TRaisedPriority(const TRaisedPriority&) = delete;
-  TRaisedPriority& operator=(const TRaisedPriority&) = delete;
-};
-
-}  // namespace
-
 }  // namespace RawPerformanceMultiThread
 
 void TRawPerformanceMultiThread::RunBenchmark() {
@@ -42,7 +29,7 @@ void TRawPerformanceMultiThread::RunBenchmark() {
       worker->Benchmark = this;
     }
     Sleep(0);
-    RawPerformanceMultiThread::TRaisedPriority raised;
+    TRaisedThreadPriority raised;
     for (auto* worker : workers) worker->Resume();
   } catch (...) {
     failure = std::current_exception();

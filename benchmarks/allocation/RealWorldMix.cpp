@@ -71,15 +71,6 @@ void TMixWorkerThread::RunTableThenReport(int passes, TRenewal renewal) {
 
 namespace {
 
-// The calling thread runs above normal while the guard lives, and normal after it.
-class TRaisedPriority {
- public:
-  TRaisedPriority() { SetCurrentThreadPriority(TThreadPriority::Higher); }
-  ~TRaisedPriority() { SetCurrentThreadPriority(TThreadPriority::Normal); }
-  TRaisedPriority(const TRaisedPriority&) = delete;
-  TRaisedPriority& operator=(const TRaisedPriority&) = delete;
-};
-
 // A worker whose body failed never sets WorkDone: the end of its thread counts then.
 bool HasEnded(const TMixWorkerThread& worker) {
   return worker.WorkDone.load(std::memory_order_acquire) != 0 || worker.Finished();
@@ -94,7 +85,7 @@ void RunMixWorkers(TQuillbarDEVazezmark& benchmark, TMixWorkerThread* (*newWorke
   try {
     for (int i = 0; i < WorkerCount; ++i) workers[i] = newWorker();
     {
-      TRaisedPriority raised;
+      TRaisedThreadPriority raised;
       for (int i = 0; i < WorkerCount; ++i) workers[i]->Resume();
     }
     bool allDone;
