@@ -19,7 +19,7 @@
 #include "benchmarks/allocation/SingleThreadedReallocate.h"
 #include "platform/Errors.h"
 #include "platform/Thread.h"
-#include "tests/allocation_mix/AccessTracer.h"
+#include "tests/support/AccessTracer.h"
 #include "tests/allocation_mix/MixTestSupport.h"
 
 using namespace MixTest;
@@ -89,7 +89,7 @@ namespace {
 
 struct TSingleRow {
   const char* Label;
-  TRunOutcome (*Run)(TMixTraffic&);
+  TRunOutcome (*Run)(TCountingTraffic&);
   bool Reallocates;
   // Calls of one pass: a free and an allocation per entry, or one resize per entry.
   std::size_t PassCalls() const { return Reallocates ? SingleTable : 2 * SingleTable; }
@@ -113,7 +113,7 @@ TEST_P(MixSingleThread, FillAndFirstPassTraffic) {
   THookedTraffic traffic(firstPassEnd + 2);
   traffic.MovingResize = true;  // an entry that kept the old address would show
   // The first request of the second pass that can be refused is.
-  traffic.Refuse = [&](const TMixTraffic::TRequest&) { return traffic.TotalCalls() > firstPassEnd; };
+  traffic.Refuse = [&](const TCountingTraffic::TRequest&) { return traffic.TotalCalls() > firstPassEnd; };
   const TRunOutcome outcome = row.Run(traffic);
   EXPECT_TRUE(outcome.Raised<EOutOfMemory>()) << outcome.Message();
   const auto log = traffic.Log();
@@ -182,7 +182,7 @@ TEST_P(MixSingleThread, AnErrorReleasesEveryBlockHeld) {
   };
   for (const TCase& c : cases) {
     THookedTraffic traffic;
-    traffic.Refuse = [&](const TMixTraffic::TRequest&) { return traffic.TotalCalls() > c.RefusedAfter; };
+    traffic.Refuse = [&](const TCountingTraffic::TRequest&) { return traffic.TotalCalls() > c.RefusedAfter; };
     const TRunOutcome outcome = row.Run(traffic);
     EXPECT_TRUE(outcome.Raised<EOutOfMemory>()) << c.RefusedAfter << ": " << outcome.Message();
     EXPECT_EQ(outcome.SampledAt, c.Samples) << c.RefusedAfter;
@@ -199,7 +199,7 @@ namespace {
 
 // Hands out the first renewed block of the traced size in a place where every access
 // to it is logged, until the next call; then refuses every request.
-class TTracedTraffic : public TMixTraffic {
+class TTracedTraffic : public TCountingTraffic {
  public:
   TTracedTraffic(NativeUInt size, bool reallocates)
       : size_(size),
@@ -294,11 +294,11 @@ std::size_t OffsetMismatches(const void* block, std::size_t size) {
 TEST(MixAllocMem, FirstBlocksHaveTheirSizesAndHoldTheirOffsets) {
   THookedTraffic traffic(16);
   std::vector<std::size_t> mismatches;
-  traffic.Before = [&](const TMixTraffic::TRequest& request) {
+  traffic.Before = [&](const TCountingTraffic::TRequest& request) {
     if (request.Kind != TMMCallKind::AllocateZeroed || request.KindOrdinal != 5) return;
     for (const auto& logged : traffic.Log()) mismatches.push_back(OffsetMismatches(logged.Call.Out, logged.Call.Size));
   };
-  traffic.Refuse = [](const TMixTraffic::TRequest& request) { return request.KindOrdinal == 5; };
+  traffic.Refuse = [](const TCountingTraffic::TRequest& request) { return request.KindOrdinal == 5; };
   const TRunOutcome outcome = RunSampled<TSingleThreadAllocMemBenchmark>(traffic);
   EXPECT_TRUE(outcome.Raised<EOutOfMemory>()) << outcome.Message();
   const auto log = traffic.Log();
@@ -318,7 +318,7 @@ TEST(MixAllocMem, FirstBlocksHaveTheirSizesAndHoldTheirOffsets) {
 TEST(MixAllocMem, NullEntriesOfTheFirstPassMakeNoCall) {
   constexpr std::size_t table = 1000;
   THookedTraffic traffic(table + 2);
-  traffic.Refuse = [](const TMixTraffic::TRequest& request) { return request.KindOrdinal == table; };
+  traffic.Refuse = [](const TCountingTraffic::TRequest& request) { return request.KindOrdinal == table; };
   const TRunOutcome outcome = RunSampled<TSingleThreadAllocMemBenchmark>(traffic);
   EXPECT_TRUE(outcome.Raised<EOutOfMemory>()) << outcome.Message();
   const auto log = traffic.Log();
@@ -363,7 +363,7 @@ class MixAllocMemCheck : public testing::TestWithParam<std::size_t> {};
 TEST_P(MixAllocMemCheck, ANonZeroBlockStopsTheRunOnceWrittenInFull) {
   TDirtyTraffic traffic(GetParam());
   std::vector<std::size_t> mismatchesAtFree;  // of the three blocks, as the release frees them
-  traffic.Before = [&](const TMixTraffic::TRequest& request) {
+  traffic.Before = [&](const TCountingTraffic::TRequest& request) {
     if (request.Kind != TMMCallKind::Free) return;
     for (const auto& logged : traffic.Log())
       if (logged.Call.Out == request.In) mismatchesAtFree.push_back(OffsetMismatches(request.In, logged.Call.Size));
@@ -390,7 +390,7 @@ namespace {
 
 struct TWorkersRow {
   const char* Label;
-  TRunOutcome (*Run)(TMixTraffic&);
+  TRunOutcome (*Run)(TCountingTraffic&);
 };
 
 std::string WorkersRowName(const testing::TestParamInfo<TWorkersRow>& info) { return info.param.Label; }
@@ -407,11 +407,11 @@ TEST_P(MixWorkers, FailingWorkersEndTheRunWithTheirError) {
   THookedTraffic traffic(1 << 12);
   const int niceBefore = CallingThreadNice();
   int niceAtResume = niceBefore;
-  traffic.Before = [&](const TMixTraffic::TRequest& request) {
+  traffic.Before = [&](const TCountingTraffic::TRequest& request) {
     if (request.MainThread && request.Kind == TMMCallKind::Allocate && request.Size == 2 * sizeof(void*))
       niceAtResume = CallingThreadNice();
   };
-  traffic.Refuse = [](const TMixTraffic::TRequest& request) {
+  traffic.Refuse = [](const TCountingTraffic::TRequest& request) {
     return !request.MainThread && request.ThreadOrdinal >= callsBeforeFailing;
   };
   const TRunOutcome outcome = GetParam().Run(traffic);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/allocation_mix/MixTraffic.h"
+#include "tests/support/CountingTraffic.h"
 
 namespace MixTest {
 
@@ -19,9 +19,9 @@ constexpr std::size_t WorkerTable = 2500;
 constexpr std::size_t Workers = 10;
 
 // A table whose resizes always move the block, with hooks at the start of each call.
-class THookedTraffic : public TMixTraffic {
+class THookedTraffic : public TCountingTraffic {
  public:
-  using TMixTraffic::TMixTraffic;
+  using TCountingTraffic::TCountingTraffic;
   bool MovingResize = false;
   std::function<void(const TRequest&)> Before;
 
@@ -39,7 +39,7 @@ class THookedTraffic : public TMixTraffic {
 template <class TBench>
 class TSampledBenchmark : public TBench {
  public:
-  explicit TSampledBenchmark(const TMixTraffic& traffic) : TBench(TBench::Class()), traffic_(traffic) {}
+  explicit TSampledBenchmark(const TCountingTraffic& traffic) : TBench(TBench::Class()), traffic_(traffic) {}
   std::int32_t GetUsageBaseline() override {
     SampledAt.push_back(traffic_.TotalCalls());
     return TBench::GetUsageBaseline();
@@ -47,7 +47,7 @@ class TSampledBenchmark : public TBench {
   std::vector<std::size_t> SampledAt;
 
  private:
-  const TMixTraffic& traffic_;
+  const TCountingTraffic& traffic_;
 };
 
 // What a run left behind: the samples, and the error that ended it.
@@ -78,7 +78,7 @@ struct TRunOutcome {
 
 // Creates a sampled TBench, runs it against the traffic and destroys it.
 template <class TBench>
-TRunOutcome RunSampled(TMixTraffic& traffic) {
+TRunOutcome RunSampled(TCountingTraffic& traffic) {
   TRunOutcome outcome;
   {
     TSampledBenchmark<TBench> bench(traffic);

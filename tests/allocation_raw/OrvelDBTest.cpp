@@ -46,9 +46,9 @@ bool IsKindSize(NativeUInt size) { return std::find(KindSizes.begin(), KindSizes
 
 // A table that fills new blocks with 0xAA and remembers their sizes; Before runs ahead
 // of every call with the block passed in and its size (0 for none), After behind it.
-class TCheckedBlocks : public TMixTraffic {
+class TCheckedBlocks : public TCountingTraffic {
  public:
-  TCheckedBlocks() : TMixTraffic(0, true) {}
+  TCheckedBlocks() : TCountingTraffic(0, true) {}
   std::function<void(const TRequest&, const unsigned char* block, NativeUInt size)> Before;
   std::function<void(const TRequest&, void* out)> After;
 
@@ -159,7 +159,7 @@ TEST(OrvelRawBlockPhase, MarksEveryBlockAtEach4096thByteAndAtItsLastByte) {
   ResetRandom();
   TCheckedBlocks mm;
   std::size_t checked = 0, wrong = 0;
-  mm.Before = [&](const TMixTraffic::TRequest& request, const unsigned char* block, NativeUInt size) {
+  mm.Before = [&](const TCountingTraffic::TRequest& request, const unsigned char* block, NativeUInt size) {
     // The list and its item array hold pointers: a size that is no multiple of a
     // pointer is a raw block's.
     if (request.Kind != TMMCallKind::Free || size % P == 0) return;
@@ -188,7 +188,7 @@ TEST(OrvelSmallObjectPhase, ListsEndEveryStepWithAtMost2047ItemsAndObjectsStayZe
   std::size_t allocations = 0, live = 0, maxLive = 0, nonZero = 0, missedFrees = 0;
   bool mustFree = false;
   std::vector<NativeUInt> arraySizes, objectSizes;
-  mm.Before = [&](const TMixTraffic::TRequest& request, const unsigned char* block, NativeUInt size) {
+  mm.Before = [&](const TCountingTraffic::TRequest& request, const unsigned char* block, NativeUInt size) {
     const bool objectFreed = request.Kind == TMMCallKind::Free && IsKindSize(size);
     // A list of 2,048 items deletes one at once.
     if (mustFree) missedFrees += !objectFreed;
@@ -246,7 +246,7 @@ TEST(OrvelShortStringPhase, StringsOfOneTo250LettersGrowInPlaceAndTheLastStaysWi
       if (block[StringHeaderSize + i] != 'A') return false;
     return true;
   };
-  mm.Before = [&](const TMixTraffic::TRequest& request, const unsigned char* block, NativeUInt) {
+  mm.Before = [&](const TCountingTraffic::TRequest& request, const unsigned char* block, NativeUInt) {
     if (strings.count(block) == 0) return;
     const auto* header = reinterpret_cast<const TStringHeader*>(block);
     if (request.Kind == TMMCallKind::Resize) {
@@ -262,7 +262,7 @@ TEST(OrvelShortStringPhase, StringsOfOneTo250LettersGrowInPlaceAndTheLastStaysWi
                       block[StringHeaderSize + header->Length] != 0;
     }
   };
-  mm.After = [&](const TMixTraffic::TRequest& request, void* out) {
+  mm.After = [&](const TCountingTraffic::TRequest& request, void* out) {
     if (request.Kind == TMMCallKind::Allocate && request.Size == 10) {
       ++made;
       strings.insert(out);
@@ -309,7 +309,7 @@ class OrvelPhaseSamples : public testing::TestWithParam<TSampleRow> {};
 
 TEST_P(OrvelPhaseSamples, AtStepZeroAndEveryIntervalAfterIt) {
   const TSampleRow& row = GetParam();
-  TMixTraffic traffic(0, false);
+  TCountingTraffic traffic(0, false);
   TOrvelTestClass cls(1, row.Iterations);
   TCountingBenchmark<TOrvelBenchmark> bench(traffic, cls);
   ResetRandom();
@@ -396,7 +396,7 @@ TEST(OrvelWorkers, AFailureAnywhereInTheWorkEndsTheRunWithItAndFreesEverything) 
   for (std::size_t ordinal = 1; ordinal < workerCalls - 2; ordinal += ordinal < 150 ? 1 : 37) {
     TOrvelRun run(1, 20);
     bool refused = false;
-    run.Traffic.Refuse = [&](const TMixTraffic::TRequest& r) {
+    run.Traffic.Refuse = [&](const TCountingTraffic::TRequest& r) {
       return !r.MainThread && r.ThreadOrdinal == ordinal && (refused = true);
     };
     ASSERT_TRUE(run.Run(1)) << ordinal;
@@ -412,7 +412,7 @@ TEST(OrvelWorkers, AFailureAnywhereInTheWorkEndsTheRunWithItAndFreesEverything) 
 TEST(OrvelWorkers, TheOtherWorkersFinishWhenOneFails) {
   TOrvelRun run(4, 1500);
   std::atomic<bool> chosen{false};
-  run.Traffic.Refuse = [&](const TMixTraffic::TRequest& r) {
+  run.Traffic.Refuse = [&](const TCountingTraffic::TRequest& r) {
     // The first worker to reach its 1,000th call fails there.
     return !r.MainThread && r.ThreadOrdinal == 1000 && !chosen.exchange(true);
   };
@@ -427,7 +427,7 @@ TEST(OrvelWorkers, TheOtherWorkersFinishWhenOneFails) {
 TEST(OrvelWorkers, AWorkerThatCannotBeCreatedEndsTheRunOnceTheStartedOnesFinish) {
   TOrvelRun run(4, 500);
   int workerObjects = 0;
-  run.Traffic.Refuse = [&](const TMixTraffic::TRequest& r) {
+  run.Traffic.Refuse = [&](const TCountingTraffic::TRequest& r) {
     return r.MainThread && r.Size == sizeof(TTestThread) && ++workerObjects == 3;
   };
   ASSERT_TRUE(run.Run(2));

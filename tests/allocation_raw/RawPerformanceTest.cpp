@@ -219,7 +219,7 @@ TEST(RawPerformanceRing, TheRingIsReleasedFirstToLast) {
 }
 
 TEST(RawPerformanceRing, SamplesThePeakEvery65536Steps) {
-  TMixTraffic traffic(0, false);
+  TCountingTraffic traffic(0, false);
   TCountingBenchmark<TRawPerformanceSingleThread> bench(traffic, TRawPerformanceSingleThread::Class());
   TRing<WorkerPositions> ring;
   RawPerformance::RunRingSteps(ring.Slots, WorkerRing, 2 * 65536 + 100, bench);
@@ -231,8 +231,8 @@ TEST(RawPerformanceRing, SamplesThePeakEvery65536Steps) {
 // ---- the runs ----
 
 TEST(RawPerformanceSingleThread, AnErrorLeavesTheRunAfterTheRingIsReleased) {
-  TMixTraffic traffic;
-  traffic.Refuse = [](const TMixTraffic::TRequest& r) { return r.KindOrdinal == 1000; };
+  TCountingTraffic traffic;
+  traffic.Refuse = [](const TCountingTraffic::TRequest& r) { return r.KindOrdinal == 1000; };
   TCountingBenchmark<TRawPerformanceSingleThread> bench(traffic, TRawPerformanceSingleThread::Class());
   EXPECT_TRUE(Raised<EOutOfMemory>(RunCatching(bench)));
   EXPECT_EQ(traffic.Made(TMMCallKind::Allocate), 1001u);
@@ -243,8 +243,8 @@ TEST(RawPerformanceSingleThread, AnErrorLeavesTheRunAfterTheRingIsReleased) {
 }
 
 TEST(RawPerformanceMultiThread, FailingWorkersEndTheRunWithTheirErrorOnceAllHaveEnded) {
-  TMixTraffic traffic(10000);
-  traffic.Refuse = [](const TMixTraffic::TRequest& r) { return !r.MainThread && r.ThreadOrdinal >= 500; };
+  TCountingTraffic traffic(10000);
+  traffic.Refuse = [](const TCountingTraffic::TRequest& r) { return !r.MainThread && r.ThreadOrdinal >= 500; };
   TCountingBenchmark<TRawPerformanceMultiThread> bench(traffic, TRawPerformanceMultiThread::Class());
   EXPECT_TRUE(Raised<EOutOfMemory>(RunCatching(bench)));
   EXPECT_EQ(traffic.LiveBlocks(), 0u);
@@ -275,9 +275,9 @@ TEST(RawPerformanceMultiThread, FailingWorkersEndTheRunWithTheirErrorOnceAllHave
 }
 
 TEST(RawPerformanceMultiThread, AWorkerThatCannotBeCreatedEndsTheRunBeforeAnyStarts) {
-  TMixTraffic traffic;
+  TCountingTraffic traffic;
   int workerObjects = 0;
-  traffic.Refuse = [&](const TMixTraffic::TRequest& r) {
+  traffic.Refuse = [&](const TCountingTraffic::TRequest& r) {
     return r.MainThread && r.Size == sizeof(TRawPerformanceThread) && ++workerObjects == 3;
   };
   TCountingBenchmark<TRawPerformanceMultiThread> bench(traffic, TRawPerformanceMultiThread::Class());

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "benchmarks/allocation/OrvelDBBenchmarkUnit.h"
-#include "tests/allocation_mix/MixTraffic.h"
+#include "tests/support/CountingTraffic.h"
 
 namespace RawTest {
 
@@ -25,7 +25,7 @@ template <class TBench>
 class TCountingBenchmark : public TBench {
  public:
   template <class... TArgs>
-  explicit TCountingBenchmark(const TMixTraffic& traffic, TArgs&&... args)
+  explicit TCountingBenchmark(const TCountingTraffic& traffic, TArgs&&... args)
       : TBench(std::forward<TArgs>(args)...), traffic_(traffic) {}
   std::int32_t GetUsageBaseline() override {
     Samples.fetch_add(1);
@@ -36,7 +36,7 @@ class TCountingBenchmark : public TBench {
   std::vector<std::size_t> SampledAt;
 
  private:
-  const TMixTraffic& traffic_;
+  const TCountingTraffic& traffic_;
   const std::thread::id creator_ = std::this_thread::get_id();
 };
 
@@ -53,9 +53,9 @@ class TOrvelTestClass final : public TBenchmarkClassOf<TOrvelBenchmark, TOrvelBe
 
 // Follows the blocks of the database workers' thread objects, allocated by the test's
 // thread, and counts those that a worker has freed: its last call.
-class TWorkerTraffic : public TMixTraffic {
+class TWorkerTraffic : public TCountingTraffic {
  public:
-  using TMixTraffic::TMixTraffic;
+  using TCountingTraffic::TCountingTraffic;
 
   // Waits until n worker objects have been freed; false after a minute.
   bool WaitForFreedWorkers(int n) const {

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "benchmarks/allocation/LinkedListBenchmark.h"
-#include "tests/allocation_mix/AccessTracer.h"
+#include "tests/support/AccessTracer.h"
 #include "tests/allocation_spread/SpreadTestSupport.h"
 
 namespace SpreadTest {

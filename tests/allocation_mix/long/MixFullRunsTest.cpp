@@ -27,12 +27,12 @@ struct TCounts {
   std::size_t Allocate, Free, Resize, AllocateZeroed;
 };
 
-TCounts CountsOf(const TMixTraffic& traffic) {
+TCounts CountsOf(const TCountingTraffic& traffic) {
   return {traffic.Made(TMMCallKind::Allocate), traffic.Made(TMMCallKind::Free),
           traffic.Made(TMMCallKind::Resize), traffic.Made(TMMCallKind::AllocateZeroed)};
 }
 
-TCounts CountsOf(const TMixTraffic::TThreadTraffic& thread) {
+TCounts CountsOf(const TCountingTraffic::TThreadTraffic& thread) {
   return {thread.Of(TMMCallKind::Allocate), thread.Of(TMMCallKind::Free), thread.Of(TMMCallKind::Resize),
           thread.Of(TMMCallKind::AllocateZeroed)};
 }
@@ -50,7 +50,7 @@ void ExpectCounts(const TCounts& actual, const TCounts& expected, const std::str
 
 struct TSingleFullRow {
   const char* Label;
-  TRunOutcome (*Run)(TMixTraffic&);
+  TRunOutcome (*Run)(TCountingTraffic&);
   TCounts Expected;
   std::size_t FirstSample;  // calls before the first pass
   std::size_t FirstPassCalls;
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct TWorkersFullRow {
   const char* Label;
-  TRunOutcome (*Run)(TMixTraffic&);
+  TRunOutcome (*Run)(TCountingTraffic&);
   TCounts PerWorker;  // frees include the thread's start record
 };
 
@@ -122,9 +122,9 @@ TEST_P(MixWorkersFull, OneFailingWorkerEndsTheRunOnceTheOthersFinish) {
   const TWorkersFullRow& row = GetParam();
   THookedTraffic traffic;
   std::atomic<bool> chosen{false};
-  traffic.Refuse = [&](const TMixTraffic::TRequest& request) {
+  traffic.Refuse = [&](const TCountingTraffic::TRequest& request) {
     // The first worker to reach its 5,000th call fails from then on.
-    thread_local const TMixTraffic* failingIn = nullptr;
+    thread_local const TCountingTraffic* failingIn = nullptr;
     if (!request.MainThread && request.ThreadOrdinal == 5000 && !chosen.exchange(true)) failingIn = &traffic;
     return failingIn == &traffic;
   };

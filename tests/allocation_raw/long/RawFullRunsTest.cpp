@@ -25,7 +25,7 @@ namespace {
 
 constexpr std::size_t Mi = 1024 * 1024;
 
-std::size_t CallsOf(const TMixTraffic::TThreadTraffic& thread) {
+std::size_t CallsOf(const TCountingTraffic::TThreadTraffic& thread) {
   std::size_t calls = 0;
   for (std::size_t c : thread.Calls) calls += c;
   return calls;
@@ -36,7 +36,7 @@ std::size_t CallsOf(const TMixTraffic::TThreadTraffic& thread) {
 // ---- raw performance ----
 
 TEST(RawPerformanceFullRun, SingleThreadEveryStepOneStringAndASampleEvery65536Steps) {
-  TMixTraffic traffic(0, false);
+  TCountingTraffic traffic(0, false);
   TCountingBenchmark<TRawPerformanceSingleThread> bench(traffic, TRawPerformanceSingleThread::Class());
   ASSERT_FALSE(RunCatching(bench));
   // 8,388,608 strings made; the first 16,361 steps free nothing, the release at the
@@ -51,7 +51,7 @@ TEST(RawPerformanceFullRun, SingleThreadEveryStepOneStringAndASampleEvery65536St
 }
 
 TEST(RawPerformanceFullRun, EightWorkersOfFourPassesEach) {
-  TMixTraffic traffic(0, false);
+  TCountingTraffic traffic(0, false);
   TCountingBenchmark<TRawPerformanceMultiThread> bench(traffic, TRawPerformanceMultiThread::Class());
   ASSERT_FALSE(RunCatching(bench));
   const auto threads = traffic.Threads();
@@ -71,9 +71,9 @@ TEST(RawPerformanceFullRun, EightWorkersOfFourPassesEach) {
 }
 
 TEST(RawPerformanceFullRun, AFailingWorkerEndsTheRunWithItsErrorOnceTheOthersFinish) {
-  TMixTraffic traffic(0, false);
+  TCountingTraffic traffic(0, false);
   std::atomic<bool> chosen{false};
-  traffic.Refuse = [&](const TMixTraffic::TRequest& r) {
+  traffic.Refuse = [&](const TCountingTraffic::TRequest& r) {
     // Once a ring is full, odd ordinals are the allocations.
     return !r.MainThread && r.ThreadOrdinal == 100001 && !chosen.exchange(true);
   };

@@ -1,4 +1,4 @@
-#include "tests/allocation_mix/MixTraffic.h"
+#include "tests/support/CountingTraffic.h"
 
 #include <malloc.h>
 
@@ -10,11 +10,11 @@ std::atomic<std::uint64_t> NextIdentity{1};
 
 // The calling thread's counters in the table that it last called.
 thread_local std::uint64_t ThreadTable = 0;
-thread_local TMixTraffic::TThreadTraffic* ThreadSlot = nullptr;
+thread_local TCountingTraffic::TThreadTraffic* ThreadSlot = nullptr;
 
 }  // namespace
 
-TMixTraffic::TMixTraffic(std::size_t loggedCalls, bool followLive)
+TCountingTraffic::TCountingTraffic(std::size_t loggedCalls, bool followLive)
     : loggedCalls_(loggedCalls),
       followLive_(followLive),
       mainThread_(std::this_thread::get_id()),
@@ -23,33 +23,33 @@ TMixTraffic::TMixTraffic(std::size_t loggedCalls, bool followLive)
   log_.reserve(loggedCalls);
 }
 
-std::size_t TMixTraffic::TotalCalls() const {
+std::size_t TCountingTraffic::TotalCalls() const {
   std::size_t total = 0;
   for (const auto& made : made_) total += made.load();
   return total;
 }
 
-std::vector<TMixTraffic::TLoggedCall> TMixTraffic::Log() const {
+std::vector<TCountingTraffic::TLoggedCall> TCountingTraffic::Log() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return log_;
 }
 
-std::size_t TMixTraffic::LiveBlocks() const {
+std::size_t TCountingTraffic::LiveBlocks() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return live_.size();
 }
 
-std::size_t TMixTraffic::StrayBlocks() const {
+std::size_t TCountingTraffic::StrayBlocks() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return stray_;
 }
 
-std::vector<TMixTraffic::TThreadTraffic> TMixTraffic::Threads() const {
+std::vector<TCountingTraffic::TThreadTraffic> TCountingTraffic::Threads() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return {threads_.begin(), threads_.end()};
 }
 
-TMixTraffic::TRequest TMixTraffic::Begin(TMMCallKind kind, NativeUInt size, void* in) {
+TCountingTraffic::TRequest TCountingTraffic::Begin(TMMCallKind kind, NativeUInt size, void* in) {
   if (ThreadTable != identity_) {
     std::lock_guard<std::mutex> lock(mutex_);
     threads_.emplace_back();
@@ -66,7 +66,7 @@ TMixTraffic::TRequest TMixTraffic::Begin(TMMCallKind kind, NativeUInt size, void
   return request;
 }
 
-void* TMixTraffic::Serve(const TRequest& request) {
+void* TCountingTraffic::Serve(const TRequest& request) {
   if (Refuse && Refuse(request)) return nullptr;
   void* out = Substitute(request);
   if (out == nullptr) {
@@ -88,14 +88,14 @@ void* TMixTraffic::Serve(const TRequest& request) {
   return out;
 }
 
-void TMixTraffic::Release(void* p) {
+void TCountingTraffic::Release(void* p) {
   if (SubstituteSize(p) != 0)
     GiveBack(p);
   else
     TRecordingMemoryManager::DoFree(p);
 }
 
-bool TMixTraffic::Note(const TRequest& request, void* out) {
+bool TCountingTraffic::Note(const TRequest& request, void* out) {
   if (!followLive_ && loggedCalls_ == 0) return true;
   std::lock_guard<std::mutex> lock(mutex_);
   if (log_.size() < loggedCalls_)
@@ -111,18 +111,18 @@ bool TMixTraffic::Note(const TRequest& request, void* out) {
   return wasLive;
 }
 
-void* TMixTraffic::End(const TRequest& request, void* out) {
+void* TCountingTraffic::End(const TRequest& request, void* out) {
   Note(request, out);
   AfterCall(request, out);
   return out;
 }
 
-void* TMixTraffic::DoAllocate(NativeUInt size) {
+void* TCountingTraffic::DoAllocate(NativeUInt size) {
   const TRequest request = Begin(TMMCallKind::Allocate, size, nullptr);
   return End(request, Serve(request));
 }
 
-int TMixTraffic::DoFree(void* p) {
+int TCountingTraffic::DoFree(void* p) {
   const TRequest request = Begin(TMMCallKind::Free, 0, p);
   // A stray block is counted, not handed to the heap a second time.
   if (Note(request, nullptr)) Release(p);
@@ -130,12 +130,12 @@ int TMixTraffic::DoFree(void* p) {
   return 0;
 }
 
-void* TMixTraffic::DoResize(void* p, NativeUInt size) {
+void* TCountingTraffic::DoResize(void* p, NativeUInt size) {
   const TRequest request = Begin(TMMCallKind::Resize, size, p);
   return End(request, Serve(request));
 }
 
-void* TMixTraffic::DoAllocateZeroed(NativeUInt size) {
+void* TCountingTraffic::DoAllocateZeroed(NativeUInt size) {
   const TRequest request = Begin(TMMCallKind::AllocateZeroed, size, nullptr);
   return End(request, Serve(request));
 }

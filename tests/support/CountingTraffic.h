@@ -1,4 +1,4 @@
-// An entry-point table for the mix benchmarks, which make millions of calls: it
+// An entry-point table for runs that make millions of calls: it
 // counts every call by kind and by thread, logs only the first calls, follows the
 // live blocks, refuses the requests that a test picks, and lets a test hand out
 // blocks of its own.
@@ -16,7 +16,7 @@
 
 #include "tests/support/RecordingMemoryManager.h"
 
-class TMixTraffic : public TRecordingMemoryManager {
+class TCountingTraffic : public TRecordingMemoryManager {
  public:
   struct TRequest {
     TMMCallKind Kind;
@@ -37,7 +37,7 @@ class TMixTraffic : public TRecordingMemoryManager {
   };
 
   // loggedCalls: how many calls are logged; followLive: whether live blocks are kept.
-  explicit TMixTraffic(std::size_t loggedCalls = 0, bool followLive = true);
+  explicit TCountingTraffic(std::size_t loggedCalls = 0, bool followLive = true);
 
   std::size_t Made(TMMCallKind kind) const { return made_[static_cast<int>(kind)].load(); }
   std::size_t TotalCalls() const;

@@ -1,4 +1,4 @@
-#include "tests/allocation_mix/AccessTracer.h"
+#include "tests/support/AccessTracer.h"
 
 #include <signal.h>
 #include <sys/mman.h>
