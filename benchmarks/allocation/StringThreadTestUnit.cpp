@@ -114,6 +114,10 @@ TStringThread::TStringThread(std::int32_t repetitions, std::int32_t stringCount,
   ThreadStarted();
 }
 
+TStringThread::~TStringThread() {
+  if (!Started()) ThreadFinished();
+}
+
 void TStringThread::Execute() {
   try {
     for (std::int32_t r = 0; r < Repetitions; ++r)
@@ -122,18 +126,6 @@ void TStringThread::Execute() {
     ErrorOccurred.store(true);
   }
   ThreadFinished();
-}
-
-void StartStringThread(std::int32_t repetitions, std::int32_t stringCount, std::int32_t stringLength,
-                       bool validate) {
-  auto* worker = new TStringThread(repetitions, stringCount, stringLength, validate);
-  try {
-    worker->AfterConstruction();
-  } catch (...) {
-    ThreadFinished();
-    delete worker;
-    throw;
-  }
 }
 
 namespace {
@@ -164,7 +156,7 @@ void TStringThreadTest::RunBenchmark() {
   ResetThreadState();
   RunWorkerPlan([] {
     for (int wave = 0; wave < 4; ++wave) {
-      for (int i = 0; i < 8; ++i) StartStringThread(25, 2000, 4096);
+      for (int i = 0; i < 8; ++i) NewThread<TStringThread>(25, 2000, 4096, false);
       while (!AllThreadsFinished.load()) Sleep(10);
     }
   });
@@ -178,14 +170,14 @@ void TManyThreadsTest::RunBenchmark() {
   RunWorkerPlan([] {
     // The first 300 start without any limit.
     for (int i = 0; i < 100; ++i) {
-      StartStringThread(1000, 10, 512);
-      StartStringThread(10, 2, 4096);
-      StartStringThread(10, 2, 1048576);
+      NewThread<TStringThread>(1000, 10, 512, false);
+      NewThread<TStringThread>(10, 2, 4096, false);
+      NewThread<TStringThread>(10, 2, 1048576, false);
     }
     for (int i = 0; i < 500; ++i) {
-      StartStringThread(100, 1, 512);
-      StartStringThread(100, 100, 512);
-      StartStringThread(100, 1, 512);
+      NewThread<TStringThread>(100, 1, 512, false);
+      NewThread<TStringThread>(100, 100, 512, false);
+      NewThread<TStringThread>(100, 1, 512, false);
       while (TooManyThreads.load()) Sleep(1);
     }
     while (!AllThreadsFinished.load()) Sleep(50);

@@ -51,17 +51,15 @@ void CheckThreadErrors();
 // found a wrong character.
 bool DoStringWork(std::int32_t stringCount, std::int32_t stringLength, bool validate);
 
-// Constructs a worker and starts it. A worker that cannot be started is counted
-// finished at once and destroyed before the error goes on.
-void StartStringThread(std::int32_t repetitions, std::int32_t stringCount, std::int32_t stringLength,
-                       bool validate = false);
-
-// Counted running by its construction, it runs on its own once started, counts
-// itself finished, frees itself when its body has returned, and is known to the
-// benchmark only through the shared state. Made only by StartStringThread, so that
-// every worker counted is started or counted finished again.
+// Counted running by its construction; started by NewThread, it runs on its own,
+// counts itself finished, frees itself when its body has returned, and is known to
+// the benchmark only through the shared state. A worker destroyed without having
+// started (its start failed) counts itself finished then.
 class TStringThread : public TThread {
  public:
+  TStringThread(std::int32_t repetitions, std::int32_t stringCount, std::int32_t stringLength, bool validate);
+  ~TStringThread() override;
+
   std::int32_t Repetitions;
   std::int32_t StringCount;
   std::int32_t StringLength;
@@ -69,10 +67,6 @@ class TStringThread : public TThread {
 
  protected:
   void Execute() override;
-
- private:
-  TStringThread(std::int32_t repetitions, std::int32_t stringCount, std::int32_t stringLength, bool validate);
-  friend void StartStringThread(std::int32_t, std::int32_t, std::int32_t, bool);
 };
 
 }  // namespace StringThreadTestUnit

@@ -60,14 +60,10 @@ void TWildThreads::RunBenchmark() {
       created.release();
     }
     Sleep(0);
-    SetCurrentThreadPriority(TThreadPriority::Higher);
-    try {
+    {
+      TRaisedThreadPriority raised;
       for (NativeInt i = 0; i < workers->Count(); ++i) worker(i)->Resume();
-    } catch (...) {
-      SetCurrentThreadPriority(TThreadPriority::Normal);
-      throw;
     }
-    SetCurrentThreadPriority(TThreadPriority::Normal);
     for (; destroyed < workers->Count(); ++destroyed) {
       UpdatePeakUsage();
       worker(destroyed)->WaitFor();

@@ -309,7 +309,7 @@ TEST(StringThread, RunsItsRepetitionsCountsItsFinishAndFreesItself) {
       finishedAtFirstCall = AllThreadsFinished.load();
     }
   };
-  StartStringThread(Reps, Count, Length, true);
+  NewThread<TStringThread>(Reps, Count, Length, true);
   ASSERT_TRUE(WaitUntilAllThreadsFinished());
   ASSERT_TRUE(traffic.WaitUntilAllReturned());
   EXPECT_EQ(countAtFirstCall.load(), 1);
@@ -351,7 +351,7 @@ TEST(StringThread, AnErrorEndsTheRepetitionsAndTheWorkerStillFinishes) {
     traffic.Refuse = [&](const TThreadTraffic::TRequest& request) {
       return !request.MainThread && request.ThreadOrdinal == c.Refused;
     };
-    StartStringThread(Reps, Count, Length, false);
+    NewThread<TStringThread>(Reps, Count, Length, false);
     ASSERT_TRUE(WaitUntilAllThreadsFinished()) << c.What;
     ASSERT_TRUE(traffic.WaitUntilAllReturned()) << c.What;
     EXPECT_TRUE(ErrorOccurred.load()) << c.What;
@@ -378,7 +378,7 @@ TEST(StringThread, AWrongCharacterIsReportedAndTheRepetitionsGoOn) {
     if (request.ThreadOrdinal == firstWhole) target = out;
     if (request.ThreadOrdinal == lastHalf) static_cast<char*>(target.load())[8 + 9] ^= 0x55;
   };
-  StartStringThread(Reps, Count, Length, true);
+  NewThread<TStringThread>(Reps, Count, Length, true);
   ASSERT_TRUE(WaitUntilAllThreadsFinished());
   ASSERT_TRUE(traffic.WaitUntilAllReturned());
   EXPECT_TRUE(ValidationFailed.load());
@@ -406,7 +406,7 @@ TEST(StringThread, AStartThatFailsCountsTheWorkerFinishedAndFreesIt) {
     traffic.Refuse = [&](const TThreadTraffic::TRequest& request) {
       return request.Kind == TMMCallKind::Allocate && request.Size == c.RefusedSize;
     };
-    EXPECT_THROW(StartStringThread(Reps, Count, Length, false), EOutOfMemory) << c.What;
+    EXPECT_THROW(NewThread<TStringThread>(Reps, Count, Length, false), EOutOfMemory) << c.What;
     EXPECT_EQ(RunningThreadCount.load(), 0) << c.What;
     EXPECT_EQ(AllThreadsFinished.load(), c.AllFinished) << c.What;
     EXPECT_EQ(traffic.Outstanding(), 0) << c.What;
