@@ -19,8 +19,10 @@ TRecordingMemoryManager::~TRecordingMemoryManager() {
 }
 
 void TRecordingMemoryManager::Record(const TMMCall& call) {
+  // Runs with recording off make millions of calls: no lock for them.
+  if (!recording_.load(std::memory_order_acquire)) return;
   std::lock_guard<std::mutex> lock(mutex_);
-  if (recording_) calls_.push_back(call);
+  if (recording_.load(std::memory_order_relaxed)) calls_.push_back(call);
 }
 
 std::vector<TMMCall> TRecordingMemoryManager::Calls() const {
@@ -47,7 +49,7 @@ void TRecordingMemoryManager::Clear() {
 
 void TRecordingMemoryManager::SetRecording(bool on) {
   std::lock_guard<std::mutex> lock(mutex_);
-  recording_ = on;
+  recording_.store(on, std::memory_order_release);
 }
 
 void* TRecordingMemoryManager::DoAllocate(NativeUInt size) { return std::malloc(size); }

@@ -2,6 +2,7 @@
 // memory manager, with hooks to inject faults. Installed for its lifetime.
 #pragma once
 #include <cstddef>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -48,7 +49,7 @@ class TRecordingMemoryManager {
   TMemoryManagerEntryPoints saved_;
   mutable std::mutex mutex_;
   std::vector<TMMCall> calls_;
-  bool recording_ = true;
+  std::atomic<bool> recording_{true};
 };
 
 // A table whose resize never works in place: a new block, a copy, a free of the old.
