@@ -109,6 +109,8 @@ TProcessOutcome RunProcess(const std::vector<std::string>& argv, const std::vect
   return outcome;
 }
 
+bool EndedByAbort(const TProcessOutcome& outcome) { return !outcome.TimedOut && outcome.Signal == SIGABRT; }
+
 std::string SignalName(int signal) {
   const char* abbreviation = sigabbrev_np(signal);
   if (abbreviation == nullptr) return "signal " + std::to_string(signal);

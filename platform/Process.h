@@ -20,3 +20,6 @@ TProcessOutcome RunProcess(const std::vector<std::string>& argv, const std::vect
 
 // "SIGSEGV", "SIGABRT", ... ("signal 42" for one without a name).
 std::string SignalName(int signal);
+
+// True when the process stopped itself with abort(), as a manager's own check does.
+bool EndedByAbort(const TProcessOutcome& outcome);

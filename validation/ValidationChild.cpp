@@ -1,7 +1,5 @@
 #include "validation/ValidationChild.h"
 
-#include <signal.h>
-
 #include <cstdio>
 #include <sstream>
 
@@ -79,7 +77,7 @@ TChildValidationOutcome InterpretChildOutcome(const TProcessOutcome& process, st
   if (process.TimedOut) {
     outcome.Passed = false;
     outcome.Note = "ended after the time limit of " + std::to_string(timeLimitMs / 1000) + " s";
-  } else if (process.Signal == SIGABRT && refusalExpected) {
+  } else if (EndedByAbort(process) && refusalExpected) {
     outcome.Passed = true;
     outcome.Note = "the memory manager refused the free by stopping the process (SIGABRT)";
   } else if (process.Signal != 0) {
