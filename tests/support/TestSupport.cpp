@@ -1,5 +1,7 @@
 #include "tests/support/TestSupport.h"
 
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
@@ -36,4 +38,51 @@ std::string TScratchFolder::CopyExecutable(const std::string& executable) const 
   const std::string copy = File(std::filesystem::path(executable).filename().string());
   CopyFileKeepingMode(executable, copy);
   return copy;
+}
+
+namespace {
+
+// "HH:nn:ss " at the start of a progress line.
+bool StartsWithTimeOfDay(const std::string& line) {
+  if (line.size() < 9 || line[2] != ':' || line[5] != ':' || line[8] != ' ') return false;
+  for (int i : {0, 1, 3, 4, 6, 7})
+    if (!std::isdigit(static_cast<unsigned char>(line[i]))) return false;
+  return true;
+}
+
+}  // namespace
+
+TConsoleBenchmarkRun RunBenchmarkThroughConsole(const std::string& manager, const std::string& benchmark,
+                                                const std::vector<std::string>& env, unsigned timeLimitSeconds) {
+  TScratchFolder scratch;
+  const std::string copy = scratch.CopyExecutable(ManagerExecutable(manager));
+  std::vector<std::string> argv;
+  if (timeLimitSeconds > 0) argv = {"/usr/bin/timeout", "--kill-after=5", std::to_string(timeLimitSeconds)};
+  argv.insert(argv.end(), {copy, "--run", benchmark});
+  TConsoleBenchmarkRun run;
+  run.Child = RunChild(argv, env, scratch.Path());
+  std::string padded = benchmark;
+  if (padded.size() < 45) padded.resize(45, ' ');
+  const std::string resultStart = padded + "  MTicks = ";
+  std::istringstream lines(run.Child.Stdout);
+  for (std::string line; std::getline(lines, line);) {
+    if (!StartsWithTimeOfDay(line)) continue;
+    if (line.compare(9, std::string::npos, "Running Benchmark: " + benchmark + "...") == 0) ++run.Started;
+    if (line.compare(9, resultStart.size(), resultStart) != 0) continue;
+    unsigned long long mticks = 0;
+    long long peakKB = 0;
+    char rest = 0;
+    if (std::sscanf(line.c_str() + 9 + resultStart.size(), "%llu    Mem = %lld%c", &mticks, &peakKB, &rest) != 2)
+      continue;
+    run.MTicks.push_back(mticks);
+    run.PeakKB.push_back(peakKB);
+  }
+  return run;
+}
+
+std::string TestNameOf(const std::string& first, const std::string& second) {
+  std::string name = first + "_" + second;
+  for (char& ch : name)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return name;
 }

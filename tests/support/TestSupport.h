@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/RunProtocol.h"
+#include "tests/support/ChildProcess.h"
 
 // The managers this build made an executable for, in build order.
 std::vector<std::string> BuiltManagers();
@@ -46,3 +47,21 @@ struct TCollectingRunHost : TRunHost {
   void Pump() override { ++Pumps; }
   void RecordResult(const TRunRecord& record) override { Records.push_back(record); }
 };
+
+// One benchmark run by a built executable's "--run", from a copy in a scratch folder
+// (so that its results and summary files stay out of the build), and what its
+// progress lines show.
+struct TConsoleBenchmarkRun {
+  TChildResult Child;
+  int Started = 0;                    // "HH:nn:ss Running Benchmark: NAME..." lines
+  std::vector<std::uint64_t> MTicks;  // one per result line of the benchmark
+  std::vector<std::int64_t> PeakKB;
+};
+
+// env as for RunChild; a time limit above 0 ends a run that hangs (killed, exit 124).
+TConsoleBenchmarkRun RunBenchmarkThroughConsole(const std::string& manager, const std::string& benchmark,
+                                                const std::vector<std::string>& env = {},
+                                                unsigned timeLimitSeconds = 0);
+
+// A test name made of the given parts, every character but letters and digits as '_'.
+std::string TestNameOf(const std::string& first, const std::string& second);

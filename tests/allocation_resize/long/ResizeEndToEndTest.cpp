@@ -6,11 +6,7 @@
 
 #include <stdlib.h>
 
-#include <cctype>
-#include <cstdio>
 #include <filesystem>
-#include <regex>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -46,40 +42,23 @@ class ResizeBenchmarkEndToEnd : public testing::TestWithParam<TRunParam> {};
 
 TEST_P(ResizeBenchmarkEndToEnd, RunsThroughTheConsole) {
   const auto& [manager, benchmark] = GetParam();
-  // A copy in a folder of its own keeps the run's results file out of the build.
-  TScratchFolder scratch;
-  const std::string copy = scratch.CopyExecutable(ManagerExecutable(manager));
-  const TChildResult r = RunChild({copy, "--run", benchmark}, {Budget}, scratch.Path());
-  std::string padded = benchmark;
-  padded.resize(45, ' ');
-  const std::string escaped = std::regex_replace(padded, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
-  const std::regex resultLine(R"(\d\d:\d\d:\d\d )" + escaped + R"(  MTicks = +(\d+)    Mem = +(-?\d+))");
-  std::istringstream lines(r.Stdout);
-  int started = 0, found = 0;
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find(" Running Benchmark: " + benchmark + "...") != std::string::npos) ++started;
-    std::smatch match;
-    if (!std::regex_match(line, match, resultLine)) continue;
-    ++found;
-    EXPECT_GT(std::stoull(match[1].str()), 0u) << line;
-  }
-  EXPECT_EQ(started, 1) << r.Stdout;
+  const TConsoleBenchmarkRun run = RunBenchmarkThroughConsole(manager, benchmark, {Budget});
+  const TChildResult& r = run.Child;
+  for (std::uint64_t mticks : run.MTicks) EXPECT_GT(mticks, 0u) << r.Stdout;
+  EXPECT_EQ(run.Started, 1) << r.Stdout;
   if (EndsOutOfMemory(manager, benchmark)) {
     EXPECT_EQ(r.ExitCode, 1) << r.Stdout << r.Stderr;
     EXPECT_EQ(r.Stderr, "Error: Out of memory\n");
-    EXPECT_EQ(found, 0) << r.Stdout;
+    EXPECT_EQ(run.MTicks.size(), 0u) << r.Stdout;
   } else {
     EXPECT_EQ(r.ExitCode, 0) << r.Stdout << r.Stderr;
     EXPECT_EQ(r.Stderr, "");
-    EXPECT_EQ(found, 1) << r.Stdout;
+    EXPECT_EQ(run.MTicks.size(), 1u) << r.Stdout;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, ResizeBenchmarkEndToEnd,
                          testing::Combine(testing::ValuesIn(BuiltManagers()), testing::ValuesIn(Benchmarks)),
                          [](const testing::TestParamInfo<TRunParam>& info) {
-                           std::string name = std::get<0>(info.param) + "_" + std::get<1>(info.param);
-                           for (char& ch : name)
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return name;
+                           return TestNameOf(std::get<0>(info.param), std::get<1>(info.param));
                          });

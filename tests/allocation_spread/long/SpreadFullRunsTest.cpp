@@ -4,10 +4,7 @@
 // every built executable.
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <cstdio>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -85,37 +82,17 @@ class SpreadBenchmarkEndToEnd : public testing::TestWithParam<TRunParam> {};
 
 TEST_P(SpreadBenchmarkEndToEnd, RunsThroughTheConsole) {
   const auto& [manager, benchmark] = GetParam();
-  // A copy in a folder of its own keeps the run's results file out of the build.
-  TScratchFolder scratch;
-  const std::string copy = scratch.CopyExecutable(ManagerExecutable(manager));
-  const TChildResult r = RunChild({copy, "--run", benchmark.Name}, {Budget}, scratch.Path());
-  EXPECT_EQ(r.ExitCode, 0) << r.Stdout << r.Stderr;
-  EXPECT_EQ(r.Stderr, "");
-  // "HH:MM:SS " and the name padded to 45 characters, then the measurements.
-  std::string padded = benchmark.Name;
-  padded.resize(45, ' ');
-  const std::string resultStart = padded + "  MTicks = ";
-  std::istringstream lines(r.Stdout);
-  int started = 0, found = 0;
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find(std::string(" Running Benchmark: ") + benchmark.Name + "...") != std::string::npos) ++started;
-    if (line.size() < 9 || line.compare(9, resultStart.size(), resultStart) != 0) continue;
-    ++found;
-    unsigned long long mticks = 0;
-    long long peakKB = 0;
-    ASSERT_EQ(std::sscanf(line.c_str() + 9 + resultStart.size(), "%llu Mem = %lld", &mticks, &peakKB), 2) << line;
-    EXPECT_GT(mticks, 0u) << line;
-    EXPECT_GE(peakKB, benchmark.LeastPeakKB) << line;
-  }
-  EXPECT_EQ(started, 1) << r.Stdout;
-  EXPECT_EQ(found, 1) << r.Stdout;
+  const TConsoleBenchmarkRun run = RunBenchmarkThroughConsole(manager, benchmark.Name, {Budget});
+  EXPECT_EQ(run.Child.ExitCode, 0) << run.Child.Stdout << run.Child.Stderr;
+  EXPECT_EQ(run.Child.Stderr, "");
+  for (std::uint64_t mticks : run.MTicks) EXPECT_GT(mticks, 0u) << run.Child.Stdout;
+  for (std::int64_t peakKB : run.PeakKB) EXPECT_GE(peakKB, benchmark.LeastPeakKB) << run.Child.Stdout;
+  EXPECT_EQ(run.Started, 1) << run.Child.Stdout;
+  EXPECT_EQ(run.MTicks.size(), 1u) << run.Child.Stdout;
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, SpreadBenchmarkEndToEnd,
                          testing::Combine(testing::ValuesIn(BuiltManagers()), testing::ValuesIn(Benchmarks)),
                          [](const testing::TestParamInfo<TRunParam>& info) {
-                           std::string name = std::get<0>(info.param) + "_" + std::get<1>(info.param).Name;
-                           for (char& ch : name)
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return name;
+                           return TestNameOf(std::get<0>(info.param), std::get<1>(info.param).Name);
                          });

@@ -6,9 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -181,21 +179,7 @@ const std::vector<std::string> Benchmarks = {"StringThreadTest", "ManyShortLived
 using TRunParam = std::tuple<std::string, std::string>;  // manager, benchmark
 
 std::string ParamName(const testing::TestParamInfo<TRunParam>& info) {
-  std::string name = std::get<0>(info.param) + "_" + std::get<1>(info.param);
-  for (char& ch : name)
-    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  return name;
-}
-
-// The result lines of a benchmark in a run's output.
-int ResultLines(const std::string& stdoutText, const std::string& benchmark) {
-  std::string padded = benchmark;
-  padded.resize(45, ' ');
-  const std::regex resultLine(R"(\d\d:\d\d:\d\d )" + padded + R"(  MTicks = +[1-9]\d*    Mem = +-?\d+)");
-  std::istringstream lines(stdoutText);
-  int found = 0;
-  for (std::string line; std::getline(lines, line);) found += std::regex_match(line, resultLine);
-  return found;
+  return TestNameOf(std::get<0>(info.param), std::get<1>(info.param));
 }
 
 bool HasLineStarting(const std::string& text, const std::string& prefix) {
@@ -211,14 +195,11 @@ class ThreadBenchmarkEndToEnd : public testing::TestWithParam<TRunParam> {};
 
 TEST_P(ThreadBenchmarkEndToEnd, RunsThroughTheConsole) {
   const auto& [manager, benchmark] = GetParam();
-  // A copy in a folder of its own keeps the run's results file out of the build.
-  TScratchFolder scratch;
-  const std::string copy = scratch.CopyExecutable(ManagerExecutable(manager));
-  const TChildResult r = RunChild({"/usr/bin/timeout", "--kill-after=5", "300", copy, "--run", benchmark}, {},
-                                  scratch.Path());
-  EXPECT_EQ(r.ExitCode, 0) << r.Stdout << r.Stderr;
-  EXPECT_EQ(r.Stderr, "");
-  EXPECT_EQ(ResultLines(r.Stdout, benchmark), 1) << r.Stdout;
+  const TConsoleBenchmarkRun run = RunBenchmarkThroughConsole(manager, benchmark, {}, 300);
+  EXPECT_EQ(run.Child.ExitCode, 0) << run.Child.Stdout << run.Child.Stderr;
+  EXPECT_EQ(run.Child.Stderr, "");
+  for (std::uint64_t mticks : run.MTicks) EXPECT_GT(mticks, 0u) << run.Child.Stdout;
+  EXPECT_EQ(run.MTicks.size(), 1u) << run.Child.Stdout;
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, ThreadBenchmarkEndToEnd,
@@ -241,15 +222,13 @@ class ThreadBenchmarkExhausted : public testing::TestWithParam<std::string> {};
 TEST_P(ThreadBenchmarkExhausted, ManyThreadsEndWithTheErrorWhenTheirStacksDoNotFit) {
   // 128 MB hold far fewer than the 1,250 stacks of 1 MiB: a start or a worker fails,
   // and the run still ends, with that error and no result.
-  TScratchFolder scratch;
-  const std::string copy = scratch.CopyExecutable(ManagerExecutable(GetParam()));
-  const TChildResult r =
-      RunChild({"/usr/bin/timeout", "--kill-after=5", "120", copy, "--run", "ManyShortLivedThreads"},
-               {"QUILLBAR_ADDRESS_SPACE=128M"}, scratch.Path());
+  const TConsoleBenchmarkRun run =
+      RunBenchmarkThroughConsole(GetParam(), "ManyShortLivedThreads", {"QUILLBAR_ADDRESS_SPACE=128M"}, 120);
+  const TChildResult& r = run.Child;
   EXPECT_EQ(r.ExitCode, 1) << r.Stdout << r.Stderr;
   // The manager may write its own complaints before the program's error line.
   EXPECT_TRUE(HasLineStarting(r.Stderr, "Error: ")) << r.Stderr;
-  EXPECT_EQ(ResultLines(r.Stdout, "ManyShortLivedThreads"), 0) << r.Stdout;
+  EXPECT_EQ(run.MTicks.size(), 0u) << r.Stdout;
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, ThreadBenchmarkExhausted, testing::ValuesIn(ManagersThatFailCleanly()),
