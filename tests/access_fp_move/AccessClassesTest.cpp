@@ -14,6 +14,7 @@
 #include "benchmarks/access/MoveBenchmark2Unit.h"
 #include "benchmarks/access/SingleFPBenchmark1Unit.h"
 #include "benchmarks/access/SingleFPBenchmark2Unit.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -45,20 +46,7 @@ class AccessBenchmarkClass : public testing::TestWithParam<TClassRow> {};
 
 TEST_P(AccessBenchmarkClass, AnswersRegistrationAndInstances) {
   const TClassRow& row = GetParam();
-  const TBenchmarkClass& c = row.Class();
-  EXPECT_EQ(c.GetBenchmarkName(), row.Name);
-  EXPECT_EQ(c.GetBenchmarkDescription(), *row.Description);
-  EXPECT_EQ(c.GetSpeedWeight(), row.SpeedWeight);
-  EXPECT_EQ(c.GetRelativeWeight(), 1.0);
-  EXPECT_TRUE(c.IsDefaultBenchmark());
-  EXPECT_EQ(c.GetCategory(), bmMemoryAccessSpeed);
-  const NativeInt index = FindBenchmarkByName(row.Name);
-  ASSERT_GE(index, 0);
-  EXPECT_EQ(BenchmarkRegistry[index], &c);
-  std::unique_ptr<TQuillbarDEVazezmark> instance(c.Create());
-  EXPECT_TRUE(instance->CanRun);
-  EXPECT_EQ(instance->SkipReason, "");
-  EXPECT_EQ(&instance->ClassType(), &c);
+  ExpectClassAnswers({&row.Class(), row.Name, *row.Description, row.SpeedWeight, 1.0, bmMemoryAccessSpeed});
 }
 
 INSTANTIATE_TEST_SUITE_P(

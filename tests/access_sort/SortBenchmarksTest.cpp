@@ -21,6 +21,7 @@
 #include "framework/Random.h"
 #include "platform/Thread.h"
 #include "tests/access_sort/SortTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 using namespace SortTest;
 
@@ -115,20 +116,7 @@ class SortClass : public testing::TestWithParam<TClassRow> {};
 
 TEST_P(SortClass, AnswersAndRegistration) {
   const TClassRow& row = GetParam();
-  const TBenchmarkClass& c = row.Class();
-  EXPECT_EQ(c.GetBenchmarkName(), row.Name);
-  EXPECT_EQ(c.GetBenchmarkDescription(), row.Description);
-  EXPECT_EQ(c.GetSpeedWeight(), row.SpeedWeight);
-  EXPECT_EQ(c.GetRelativeWeight(), 1.0);
-  EXPECT_TRUE(c.IsDefaultBenchmark());
-  EXPECT_EQ(c.GetCategory(), row.Category);
-  const NativeInt index = FindBenchmarkByName(row.Name);
-  ASSERT_GE(index, 0);
-  EXPECT_EQ(BenchmarkRegistry[index], &c);
-  std::unique_ptr<TQuillbarDEVazezmark> instance(c.Create());
-  EXPECT_TRUE(instance->CanRun);
-  EXPECT_EQ(instance->SkipReason, "");
-  EXPECT_EQ(&instance->ClassType(), &c);
+  ExpectClassAnswers({&row.Class(), row.Name, row.Description, row.SpeedWeight, 1.0, row.Category});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -19,8 +19,9 @@
 #include "benchmarks/allocation/SingleThreadedReallocate.h"
 #include "platform/Errors.h"
 #include "platform/Thread.h"
-#include "tests/support/AccessTracer.h"
 #include "tests/allocation_mix/MixTestSupport.h"
+#include "tests/support/AccessTracer.h"
+#include "tests/support/TestSupport.h"
 
 using namespace MixTest;
 
@@ -48,19 +49,7 @@ class MixClass : public testing::TestWithParam<TClassRow> {};
 
 TEST_P(MixClass, AnswersAndRegistration) {
   const TClassRow& row = GetParam();
-  const TBenchmarkClass& c = row.Class();
-  EXPECT_EQ(c.GetBenchmarkName(), row.Name);
-  EXPECT_EQ(c.GetBenchmarkDescription(), row.Description);
-  EXPECT_EQ(c.GetSpeedWeight(), row.SpeedWeight);
-  EXPECT_EQ(c.GetRelativeWeight(), 1.0);
-  EXPECT_TRUE(c.IsDefaultBenchmark());
-  EXPECT_EQ(c.GetCategory(), row.Category);
-  const NativeInt index = FindBenchmarkByName(row.Name);
-  ASSERT_GE(index, 0);
-  EXPECT_EQ(BenchmarkRegistry[index], &c);
-  std::unique_ptr<TQuillbarDEVazezmark> instance(c.Create());
-  EXPECT_TRUE(instance->CanRun);
-  EXPECT_EQ(&instance->ClassType(), &c);
+  ExpectClassAnswers({&row.Class(), row.Name, row.Description, row.SpeedWeight, 1.0, row.Category});
 }
 
 INSTANTIATE_TEST_SUITE_P(

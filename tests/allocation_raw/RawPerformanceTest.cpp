@@ -19,6 +19,7 @@
 #include "platform/Errors.h"
 #include "tests/allocation_raw/RawTestSupport.h"
 #include "tests/support/RecordingMemoryManager.h"
+#include "tests/support/TestSupport.h"
 
 using namespace RawTest;
 using RawPerformance::SingleThreadRing;
@@ -60,20 +61,7 @@ class RawAndDatabaseClass : public testing::TestWithParam<TClassRow> {};
 
 TEST_P(RawAndDatabaseClass, AnswersAndRegistration) {
   const TClassRow& row = GetParam();
-  const TBenchmarkClass& c = *row.Class;
-  EXPECT_EQ(c.GetBenchmarkName(), row.Name);
-  EXPECT_EQ(c.GetBenchmarkDescription(), row.Description);
-  EXPECT_EQ(c.GetSpeedWeight(), 0.5);
-  EXPECT_EQ(c.GetRelativeWeight(), row.RelativeWeight);
-  EXPECT_TRUE(c.IsDefaultBenchmark());
-  EXPECT_EQ(c.GetCategory(), row.Category);
-  const NativeInt index = FindBenchmarkByName(row.Name);
-  ASSERT_GE(index, 0);
-  EXPECT_EQ(BenchmarkRegistry[index], &c);
-  std::unique_ptr<TQuillbarDEVazezmark> instance(c.Create());
-  EXPECT_TRUE(instance->CanRun);
-  EXPECT_EQ(instance->SkipReason, "");
-  EXPECT_EQ(&instance->ClassType(), &c);
+  ExpectClassAnswers({row.Class, row.Name, row.Description, 0.5, row.RelativeWeight, row.Category});
 }
 
 const char* const RawDescriptionStart =

@@ -124,18 +124,8 @@ TEST(ResizeBenchmarks, ClassLevelAnswers) {
        "8 * 10 * 1024 * 1024 + 8 bytes"},
   };
   for (const TAnswers& row : table) {
-    SCOPED_TRACE(row.Name);
-    EXPECT_EQ(row.Class.GetBenchmarkName(), row.Name);
-    EXPECT_EQ(row.Class.GetCategory(), bmSingleThreadRealloc);
-    EXPECT_EQ(row.Class.GetSpeedWeight(), row.SpeedWeight);
-    EXPECT_EQ(row.Class.GetRelativeWeight(), 1.0);
-    EXPECT_TRUE(row.Class.IsDefaultBenchmark());
-    EXPECT_EQ(FindBenchmarkByName(row.Name), row.RegistryPosition - 1);
-    EXPECT_EQ(row.Class.GetBenchmarkDescription(), row.Description);
-    std::unique_ptr<TQuillbarDEVazezmark> instance(row.Class.Create());
-    EXPECT_TRUE(instance->CanRun);
-    EXPECT_EQ(&instance->ClassType(), &row.Class);
-    EXPECT_EQ(instance->PeakUsageKB(), 0);
+    ExpectClassAnswers({&row.Class, row.Name, row.Description, row.SpeedWeight, 1.0, bmSingleThreadRealloc});
+    EXPECT_EQ(FindBenchmarkByName(row.Name), row.RegistryPosition - 1) << row.Name;
   }
 }
 

@@ -72,19 +72,8 @@ TEST(SpreadBenchmarks, ClassLevelAnswers) {
        "Allocates a linked list containers and then navigates back and forth through it multiple times."},
   };
   for (const TAnswers& row : table) {
-    SCOPED_TRACE(row.Name);
-    EXPECT_EQ(row.Class.GetBenchmarkName(), row.Name);
-    EXPECT_EQ(row.Class.GetCategory(), row.Category);
-    EXPECT_EQ(row.Class.GetSpeedWeight(), row.SpeedWeight);
-    EXPECT_EQ(row.Class.GetRelativeWeight(), 1.0);
-    EXPECT_TRUE(row.Class.IsDefaultBenchmark());
-    EXPECT_EQ(FindBenchmarkByName(row.Name), row.RegistryPosition - 1);
-    EXPECT_EQ(row.Class.GetBenchmarkDescription(), row.Description);
-    std::unique_ptr<TQuillbarDEVazezmark> instance(row.Class.Create());
-    EXPECT_TRUE(instance->CanRun);
-    EXPECT_EQ(instance->SkipReason, "");
-    EXPECT_EQ(&instance->ClassType(), &row.Class);
-    EXPECT_EQ(instance->PeakUsageKB(), 0);
+    ExpectClassAnswers({&row.Class, row.Name, row.Description, row.SpeedWeight, 1.0, row.Category});
+    EXPECT_EQ(FindBenchmarkByName(row.Name), row.RegistryPosition - 1) << row.Name;
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "benchmarks/allocation/StringThreadTestUnit.h"
 #include "benchmarks/allocation/WildThreadsBenchmarkUnit.h"
+#include "tests/support/TestSupport.h"
 
 struct TClassRow {
   const TBenchmarkClass& (*Class)();
@@ -22,20 +23,7 @@ class ThreadClass : public testing::TestWithParam<TClassRow> {};
 
 TEST_P(ThreadClass, AnswersRegistrationAndInstance) {
   const TClassRow& row = GetParam();
-  const TBenchmarkClass& c = row.Class();
-  EXPECT_EQ(c.GetBenchmarkName(), row.Name);
-  EXPECT_EQ(c.GetBenchmarkDescription(), row.Description);
-  EXPECT_EQ(c.GetSpeedWeight(), row.SpeedWeight);
-  EXPECT_EQ(c.GetRelativeWeight(), 1.0);
-  EXPECT_TRUE(c.IsDefaultBenchmark());
-  EXPECT_EQ(c.GetCategory(), row.Category);
-  const NativeInt index = FindBenchmarkByName(row.Name);
-  ASSERT_GE(index, 0);
-  EXPECT_EQ(BenchmarkRegistry[index], &c);
-  std::unique_ptr<TQuillbarDEVazezmark> instance(c.Create());
-  EXPECT_TRUE(instance->CanRun);
-  EXPECT_EQ(instance->SkipReason, "");
-  EXPECT_EQ(&instance->ClassType(), &c);
+  ExpectClassAnswers({&row.Class(), row.Name, row.Description, row.SpeedWeight, 1.0, row.Category});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,8 +1,11 @@
 #include "tests/support/TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 
@@ -85,4 +88,23 @@ std::string TestNameOf(const std::string& first, const std::string& second) {
   for (char& ch : name)
     if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
   return name;
+}
+
+void ExpectClassAnswers(const TExpectedClassAnswers& expected) {
+  SCOPED_TRACE(expected.Name);
+  const TBenchmarkClass& c = *expected.Class;
+  EXPECT_EQ(c.GetBenchmarkName(), expected.Name);
+  EXPECT_EQ(c.GetBenchmarkDescription(), expected.Description);
+  EXPECT_EQ(c.GetSpeedWeight(), expected.SpeedWeight);
+  EXPECT_EQ(c.GetRelativeWeight(), expected.RelativeWeight);
+  EXPECT_TRUE(c.IsDefaultBenchmark());
+  EXPECT_EQ(c.GetCategory(), expected.Category);
+  const NativeInt index = FindBenchmarkByName(expected.Name);
+  ASSERT_GE(index, 0);
+  EXPECT_EQ(BenchmarkRegistry[index], &c);
+  std::unique_ptr<TQuillbarDEVazezmark> instance(c.Create());
+  EXPECT_TRUE(instance->CanRun);
+  EXPECT_EQ(instance->SkipReason, "");
+  EXPECT_EQ(&instance->ClassType(), &c);
+  EXPECT_EQ(instance->PeakUsageKB(), 0);
 }

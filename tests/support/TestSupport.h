@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/BenchmarkClassUnit.h"
 #include "framework/RunProtocol.h"
 #include "tests/support/ChildProcess.h"
 
@@ -65,3 +66,17 @@ TConsoleBenchmarkRun RunBenchmarkThroughConsole(const std::string& manager, cons
 
 // A test name made of the given parts, every character but letters and digits as '_'.
 std::string TestNameOf(const std::string& first, const std::string& second);
+
+// What a benchmark class must answer without an instance.
+struct TExpectedClassAnswers {
+  const TBenchmarkClass* Class;
+  std::string Name;
+  std::string Description;
+  double SpeedWeight;
+  double RelativeWeight;
+  TBenchmarkCategory Category;
+};
+
+// Checks the answers, that the registry holds this very descriptor under the name,
+// and that a fresh instance of exactly this class can run, with no peak yet.
+void ExpectClassAnswers(const TExpectedClassAnswers& expected);
