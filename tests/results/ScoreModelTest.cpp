@@ -152,6 +152,18 @@ TEST_F(ScoreModelTest, RunsAreAveragedAsAHarmonicMean) {
   EXPECT_LT(model.Scores[MM("A")][0].SpeedScore, 100);
 }
 
+TEST_F(ScoreModelTest, PeaksAreAveragedAsAHarmonicMeanOfKBPlus20000) {
+  // A's two runs: 1/30000 and 1/60000 average to 1/40000, B's single run of 20000 KB.
+  Calculate({Row(ReallocBench, "A", 100, 10000), Row(ReallocBench, "A", 100, 40000),
+             Row(ReallocBench, "B", 100, 20000), Row(ReallocBench, "C", 100, 19999)});
+  const TMMScore& a = model.Scores[MM("A")][0];
+  EXPECT_EQ(a.RunCount, 2);
+  EXPECT_DOUBLE_EQ(a.MemoryScore, model.Scores[MM("B")][0].MemoryScore);
+  EXPECT_NEAR(a.MemoryScore, 100.0 * 39999 / 40000, 1e-9);
+  EXPECT_EQ(model.Scores[MM("C")][0].MemoryScore, 100);
+  EXPECT_DOUBLE_EQ(a.SpeedScore, 100);
+}
+
 TEST_F(ScoreModelTest, RowsWithoutMeasurementGiveZeroButCount) {
   EXPECT_EQ(RawSpeed(0), 0);
   EXPECT_EQ(RawSpeed(-5), 0);

@@ -147,7 +147,8 @@ TEST(ThisMachine, XmlFragmentHoldsTheProcessorLine) {
   const std::string tail = ">" + line + "</cpu>";
   ASSERT_GE(fragment.size(), tail.size());
   EXPECT_EQ(fragment.substr(fragment.size() - tail.size()), tail);
-  const auto& first = KernelProcessors().begin()->second;
+  const auto kernel = KernelProcessors();
+  const auto& first = kernel.begin()->second;
   EXPECT_NE(fragment.find("vendor=\"" + first.at("vendor_id") + "\""), std::string::npos) << fragment;
   // The kernel adds the extended family to base family 15; the fragment puts it in front.
   const int family = std::stoi(first.at("cpu family"));
