@@ -40,8 +40,3 @@ TLocalTime LocalNow() {
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
           local.tm_min,         local.tm_sec,     static_cast<int>(tv.tv_usec / 1000)};
 }
-
-double TimeOfDayNow() {
-  TLocalTime t = LocalNow();
-  return (t.Hour * 3600000.0 + t.Minute * 60000.0 + t.Second * 1000.0 + t.Millisecond) / 86400000.0;
-}

@@ -1,5 +1,5 @@
 // Time: the processor's time-stamp counter, the performance counter, the
-// millisecond tick count, sleeping, and the local time of day.
+// millisecond tick count, sleeping, and the local date and time.
 #pragma once
 #include <cstdint>
 
@@ -20,6 +20,3 @@ struct TLocalTime {
   int Year, Month, Day, Hour, Minute, Second, Millisecond;
 };
 TLocalTime LocalNow();
-
-// The local time of day as a fraction of a day.
-double TimeOfDayNow();

@@ -87,13 +87,6 @@ void TThread::Launch() {
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, StackSize);
-  if (affinityMask_ != 0) {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    for (int i = 0; i < 64; ++i)
-      if (affinityMask_ & (1ull << i)) CPU_SET(i, &set);
-    pthread_attr_setaffinity_np(&attr, sizeof set, &set);
-  }
   started_ = true;
   int error = pthread_create(&handle_, &attr, record->Proc, record);
   pthread_attr_destroy(&attr);
@@ -133,18 +126,6 @@ void TThread::SetPriority(TThreadPriority priority) {
   priority_ = priority;
   int tid = tid_.load(std::memory_order_acquire);
   if (tid != 0) SetNice(tid, priority);
-}
-
-void TThread::SetAffinityMask(std::uint64_t mask) {
-  affinityMask_ = mask;
-  if (started_) {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    for (int i = 0; i < 64; ++i)
-      if (mask & (1ull << i)) CPU_SET(i, &set);
-    int error = pthread_setaffinity_np(handle_, sizeof set, &set);
-    if (error != 0) throw EOSError(error);
-  }
 }
 
 int TThread::WaitFor() {

@@ -50,10 +50,6 @@ class TThread : public TObject {
   void SetPriority(TThreadPriority priority);
   TThreadPriority Priority() const { return priority_; }
 
-  // Restricts the thread to the processors of the mask; applied at start when the
-  // thread is suspended. Raises the system's error when refused.
-  void SetAffinityMask(std::uint64_t mask);
-
   int ReturnValue() const { return returnValue_; }
 
   // The error that ended the body, if any.
@@ -81,7 +77,6 @@ class TThread : public TObject {
   bool joined_ = false;
   std::atomic<bool> finished_{false};
   TThreadPriority priority_ = TThreadPriority::Normal;
-  std::uint64_t affinityMask_ = 0;
   int returnValue_ = 0;
   std::exception_ptr fatalException_;
 };
