@@ -127,7 +127,7 @@ std::string TResultsList::CopyResultsText() const {
   return JoinTextLines(lines);
 }
 
-void TResultsList::RenameMM(const std::string& oldName, const std::string& newName) {
+void TResultsList::RenameMM(std::string oldName, const std::string& newName) {
   if (!newName.empty())
     for (BenchmarkResult& r : rows_)
       if (r.MemoryManager == oldName) r.MemoryManager = newName;
@@ -135,7 +135,7 @@ void TResultsList::RenameMM(const std::string& oldName, const std::string& newNa
   SaveResults();
 }
 
-void TResultsList::DeleteResultsForMM(const std::string& name) {
+void TResultsList::DeleteResultsForMM(std::string name) {
   std::erase_if(rows_, [&](const BenchmarkResult& r) { return r.MemoryManager == name; });
   Changed(TResultsChange::Reset);
   SaveResults();

@@ -90,9 +90,10 @@ class TResultsList {
   std::string CopyResultsText() const;
   // Every row of exactly this memory manager gets newName (nothing when newName is
   // empty); then the file is saved.
-  void RenameMM(const std::string& oldName, const std::string& newName);
-  // Removes every row of exactly this memory manager; then the file is saved.
-  void DeleteResultsForMM(const std::string& name);
+  void RenameMM(std::string oldName, const std::string& newName);
+  // Removes every row of exactly this memory manager; then the file is saved. The name
+  // is taken by value: the caller usually passes a row's own text, which the removal moves.
+  void DeleteResultsForMM(std::string name);
   // Empties the list and deletes the file.
   void DeleteAllResults();
 

@@ -256,6 +256,34 @@ TEST_F(ResultsListTest, DeleteForMMMatchesTheNameExactly) {
   EXPECT_EQ(ReadFile(path), "b;Glibc;3;4;\r\n");
 }
 
+// The name passed is the selected row's own text, as the window passes it: removing
+// rows before it must not change which manager is deleted.
+TEST_F(ResultsListTest, DeleteForMMAtEveryPositionRemovesExactlyThatManager) {
+  const TLines managers = {"A", "B", "B", "C", "C", "A", "D"};
+  for (std::size_t selected = 0; selected < managers.size(); ++selected) {
+    TResultsList rows(path);
+    for (std::size_t i = 0; i < managers.size(); ++i)
+      rows.AddResultRow("bench " + std::to_string(i), managers[i], "", 1, 2, "F");
+    const std::string name = managers[selected];
+    rows.DeleteResultsForMM(rows.Row(static_cast<int>(selected)).MemoryManager);
+    TLines expected, kept;
+    for (const std::string& m : managers)
+      if (m != name) expected.push_back(m);
+    for (int r = 0; r < rows.ResultCount(); ++r) kept.push_back(rows.Row(r).MemoryManager);
+    EXPECT_EQ(kept, expected) << "selected row " << selected;
+    EXPECT_EQ(SplitTextLines(ReadFile(path)).size(), expected.size()) << "selected row " << selected;
+  }
+}
+
+TEST_F(ResultsListTest, RenameFromARowsOwnTextRenamesEveryRowOfThatManager) {
+  for (int selected = 0; selected < 3; ++selected) {
+    TResultsList rows(path);
+    for (int i = 0; i < 3; ++i) rows.AddResultRow("bench " + std::to_string(i), "old", "", 1, 2, "F");
+    rows.RenameMM(rows.Row(selected).MemoryManager, "new");
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(rows.Row(r).MemoryManager, "new") << selected << " " << r;
+  }
+}
+
 TEST_F(ResultsListTest, RenamingOntoAnExistingNameMergesAndKeepsFlags) {
   list.AddResultRow("a", "old", "", 1, 2, "T");
   list.AddResultRow("b", "other", "", 3, 4, "F");

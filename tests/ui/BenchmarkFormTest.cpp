@@ -474,6 +474,21 @@ TEST_F(BenchmarkFormResults, DeleteResultsForMMRemovesEveryRowOfTheSelectedManag
   EXPECT_FALSE(form_->MemoScores->toPlainText().contains(QStringLiteral("MMOne")));
 }
 
+TEST_F(BenchmarkFormResults, DeleteResultsForMMAtEveryRowRemovesOnlyThatManager) {
+  const QStringList managers = {"MMOne", "MMTwo", "MMOne"};
+  const std::string original = ReadFile(folder_.Files().ResultsFile);
+  for (int row = 0; row < managers.size(); ++row) {
+    WriteFile(folder_.Files().ResultsFile, original);
+    form_->ReloadResults();
+    SelectRow(row);
+    form_->ToolButton1->click();
+    QStringList expected = managers;
+    expected.removeAll(managers[row]);
+    EXPECT_EQ(Column(1), expected) << row;
+    EXPECT_EQ(FileLines().size(), static_cast<std::size_t>(expected.size())) << row;
+  }
+}
+
 TEST_F(BenchmarkFormResults, DeleteResultsForMMWithNothingSelectedDoesNothing) {
   form_->ListViewResults->clearSelection();
   form_->ToolButton1->click();
