@@ -3,12 +3,14 @@
 #include <cstdio>
 
 #include "app/ConsoleFrontEnd.h"
+#include "framework/BenchmarkChild.h"
 #include "framework/BenchmarkClassUnit.h"
 #include "framework/BuildNames.h"
 #include "platform/Clock.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "results/BenchmarkResults.h"
 #include "results/ScoreReports.h"
+#include "validation/ValidationChild.h"
 
 const std::vector<TConsoleCommand>& ConsoleCommands() {
   static const std::vector<TConsoleCommand> commands = {
@@ -22,7 +24,8 @@ const std::vector<TConsoleCommand>& ConsoleCommands() {
       {"--check-log", "--check-log FILE...    what the replays find in usage logs (exit 2 if one is not valid)", &ConsoleCheckLog},
       {"--validate", "--validate             the normal validation list (exit 1 if one fails)", &ConsoleValidate},
       {"--extra-validate", "--extra-validate       the extra validation list (exit 1 if one fails)", &ConsoleExtraValidate},
-      {"--validation-child", "", &ConsoleValidationChild},
+      {ValidationChildOption, "", &ConsoleValidationChild},
+      {BenchmarkChildOption, "", &ConsoleBenchmarkChild},
   };
   return commands;
 }
@@ -55,13 +58,16 @@ int ConsoleRun(const std::vector<std::string>& args) {
     }
     classes.push_back(BenchmarkRegistry[index]);
   }
+  const TBenchmarkMeasurer measure = BenchmarkMeasurer(OwnBenchmarkChildCommand());
   TResultsList results;
   results.ReloadResults();
   TConsoleRunHost host(results);
+  bool allRan = true;
   try {
+    // A benchmark that fails ends itself, not the run.
     for (std::size_t i = 0; i < classes.size(); ++i) {
       if (i > 0) Sleep(1000);  // lets the system settle between measurements
-      RunSingleBenchmark(*classes[i], host);
+      allRan = RunBenchmarkToOutcome(*classes[i], host, measure) && allRan;
     }
   } catch (...) {
     // The rows recorded before the error are kept, as the window keeps them until it closes.
@@ -71,7 +77,15 @@ int ConsoleRun(const std::vector<std::string>& args) {
   if (results.ResultCount() > 0) results.SaveResults();
   TScoreModel scores;
   WriteSummaryFile(ScoresTextOfFile(scores, results.FileName()));
-  return 0;
+  return allRan ? 0 : 1;
+}
+
+int ConsoleBenchmarkChild(const std::vector<std::string>& args) {
+  if (args.size() != 1) {
+    std::fprintf(stderr, "%s needs one benchmark name\n", BenchmarkChildOption);
+    return 2;
+  }
+  return RunBenchmarkChild(args[0]);
 }
 
 int ConsoleVersion(const std::vector<std::string>& args) {

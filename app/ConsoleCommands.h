@@ -14,3 +14,4 @@ int ConsoleEnvironment(const std::vector<std::string>& args);
 int ConsoleValidate(const std::vector<std::string>& args);
 int ConsoleExtraValidate(const std::vector<std::string>& args);
 int ConsoleValidationChild(const std::vector<std::string>& args);
+int ConsoleBenchmarkChild(const std::vector<std::string>& args);

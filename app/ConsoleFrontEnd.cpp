@@ -4,10 +4,16 @@
 #include <cstring>
 #include <exception>
 
+#include "framework/BenchmarkChild.h"
 #include "results/BenchmarkResults.h"
+#include "validation/ValidationChild.h"
 
 bool IsConsoleInvocation(int argc, char** argv) {
   return argc >= 2 && std::strncmp(argv[1], "--", 2) == 0;
+}
+
+bool IsChildInvocation(int argc, char** argv) {
+  return argc >= 2 && (std::strcmp(argv[1], BenchmarkChildOption) == 0 || std::strcmp(argv[1], ValidationChildOption) == 0);
 }
 
 void TConsoleRunHost::AppendProgressLine(const std::string& line) {

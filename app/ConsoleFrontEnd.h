@@ -19,6 +19,10 @@ const std::vector<TConsoleCommand>& ConsoleCommands();
 // True when argv[1] is a console option (begins with "--").
 bool IsConsoleInvocation(int argc, char** argv);
 
+// True when argv[1] is a hidden option that runs one benchmark or one validation for
+// a parent process.
+bool IsChildInvocation(int argc, char** argv);
+
 // Runs the console option of argv; unknown options give exit code 2.
 int RunConsole(int argc, char** argv);
 

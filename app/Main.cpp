@@ -10,7 +10,8 @@
 #endif
 
 int main(int argc, char** argv) {
-  const std::string failure = RunStartupSteps();
+  const std::string failure =
+      RunStartupSteps(IsChildInvocation(argc, argv) ? TBudgetUse::Apply : TBudgetUse::HandOn);
   if (!failure.empty()) {
     std::fprintf(stderr, "%s\n", failure.c_str());
     return 3;

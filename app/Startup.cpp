@@ -11,14 +11,15 @@
 #include "platform/AddressSpace.h"
 #include "platform/Processor.h"
 
-std::string RunStartupSteps() {
+std::string RunStartupSteps(TBudgetUse budget) {
   std::string refusal = VerifyMemoryManagerServesHeap();
   if (!refusal.empty())
     return std::string("This build measures ") + MMName + ", but " + refusal +
            ". Results would be for the wrong allocator; refusing to run.";
   BindMemoryManager(MemoryManager);
   try {
-    ApplyAddressSpaceBudget();
+    if (budget == TBudgetUse::Apply) ApplyAddressSpaceBudget();
+    else ConfiguredAddressSpaceBudget();
   } catch (const std::exception& e) {
     return e.what();
   }

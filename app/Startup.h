@@ -2,8 +2,14 @@
 #pragma once
 #include <string>
 
-// Binds the manager, refuses to run when it does not serve the heap, sets the
-// address-space budget, samples the start-up usage, seeds the generator, sets the
-// copy routine's streaming threshold, builds the registry and the weights. Returns
-// the refusal or error text, empty on success.
-std::string RunStartupSteps();
+// Which processes bind the address-space budget: those that run the measured work
+// (a benchmark or validation child, a test process). The window and the console
+// commands only check the setting and hand it on to their children, so that their
+// own threads never meet it.
+enum class TBudgetUse { Apply, HandOn };
+
+// Binds the manager, refuses to run when it does not serve the heap, checks the
+// address-space budget and sets it (TBudgetUse::Apply), samples the start-up usage,
+// seeds the generator, sets the copy routine's streaming threshold, builds the
+// registry and the weights. Returns the refusal or error text, empty on success.
+std::string RunStartupSteps(TBudgetUse budget = TBudgetUse::Apply);

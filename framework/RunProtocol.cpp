@@ -22,34 +22,78 @@ std::string FormatTimeRan() {
   return buffer;
 }
 
-std::string FormatRunResult(const std::string& name, std::uint64_t mticks, std::int32_t peakKB) {
+std::string FormatRunResult(const std::string& name, std::uint64_t mticks, std::int32_t peakKB,
+                            std::int32_t peakResidentKB) {
   char buffer[128];
-  std::snprintf(buffer, sizeof buffer, "  MTicks = %6" PRIu64 "    Mem = %7d", mticks, peakKB);
+  std::snprintf(buffer, sizeof buffer, "  MTicks = %6" PRIu64 "    Mem = %7d    Res = %7d", mticks, peakKB,
+                peakResidentKB);
   std::string padded = name;
   if (padded.size() < 45) padded.append(45 - padded.size(), ' ');
   return padded + buffer;
 }
 
-void RunSingleBenchmark(const TBenchmarkClass& benchmarkClass, TRunHost& host) {
+TBenchmarkMeasurement MeasureBenchmark(const TBenchmarkClass& benchmarkClass) {
+  TBenchmarkMeasurement measurement;
+  measurement.StartedNs = measurement.ReadyNs = QueryPerformanceCounter();
+  {
+    std::unique_ptr<TQuillbarDEVazezmark> benchmark(benchmarkClass.Create());
+    measurement.CreatedNs = QueryPerformanceCounter();
+    if (!benchmark->CanRun) {
+      measurement.Skipped = true;
+      measurement.SkipReason = benchmark->SkipReason;
+      return measurement;
+    }
+    measurement.SpanStartNs = QueryPerformanceCounter();
+    const std::uint64_t t0 = ReadTimeStampCounter();
+    benchmark->RunBenchmark();
+    const std::uint64_t t1 = ReadTimeStampCounter();
+    measurement.SpanEndNs = QueryPerformanceCounter();
+    measurement.MTicks = MTicks(t0, t1);
+    measurement.PeakKB = benchmark->PeakUsageKB();
+    measurement.PeakResidentKB = benchmark->PeakResidentKB();
+  }
+  measurement.DestroyedNs = QueryPerformanceCounter();
+  return measurement;
+}
+
+namespace {
+
+void ShowStart(const TBenchmarkClass& benchmarkClass, TRunHost& host) {
   host.ShowProgressPage();
-  host.AppendProgressLine(FormatTimeOfDay() + " Running Benchmark: " +
-                          benchmarkClass.GetBenchmarkName() + "...");
-  std::unique_ptr<TQuillbarDEVazezmark> benchmark(benchmarkClass.Create());
-  if (!benchmark->CanRun) {
-    host.ReplaceLastProgressLine(benchmark->GetBenchmarkName() + ": Skipped");
-    if (!benchmark->SkipReason.empty()) host.AppendProgressLine(benchmark->SkipReason);
+  host.AppendProgressLine(FormatTimeOfDay() + " Running Benchmark: " + benchmarkClass.GetBenchmarkName() + "...");
+}
+
+void ShowAndRecord(const TBenchmarkClass& benchmarkClass, TRunHost& host, const TBenchmarkMeasurement& m) {
+  const std::string name = benchmarkClass.GetBenchmarkName();
+  if (m.Skipped) {
+    host.ReplaceLastProgressLine(name + ": Skipped");
+    if (!m.SkipReason.empty()) host.AppendProgressLine(m.SkipReason);
     host.Pump();
     return;
   }
-  const std::uint64_t t0 = ReadTimeStampCounter();
-  benchmark->RunBenchmark();
-  const std::uint64_t t1 = ReadTimeStampCounter();
-  const std::uint64_t mticks = MTicks(t0, t1);
-  host.ReplaceLastProgressLine(FormatTimeOfDay() + " " +
-                               FormatRunResult(benchmark->GetBenchmarkName(), mticks,
-                                               benchmark->PeakUsageKB()));
+  host.ReplaceLastProgressLine(FormatTimeOfDay() + " " + FormatRunResult(name, m.MTicks, m.PeakKB, m.PeakResidentKB));
   host.Pump();
-  host.RecordResult({benchmark->GetBenchmarkName(), ResultMMName, FormatTimeRan(),
-                     static_cast<std::uint32_t>(mticks),
-                     static_cast<std::uint32_t>(benchmark->PeakUsageKB())});
+  host.RecordResult({name, ResultMMName, FormatTimeRan(), static_cast<std::uint32_t>(m.MTicks),
+                     static_cast<std::uint32_t>(m.PeakKB), static_cast<std::uint32_t>(m.PeakResidentKB)});
+}
+
+}  // namespace
+
+void RunSingleBenchmark(const TBenchmarkClass& benchmarkClass, TRunHost& host, const TBenchmarkMeasurer& measure) {
+  ShowStart(benchmarkClass, host);
+  ShowAndRecord(benchmarkClass, host, measure(benchmarkClass));
+}
+
+bool RunBenchmarkToOutcome(const TBenchmarkClass& benchmarkClass, TRunHost& host, const TBenchmarkMeasurer& measure) {
+  ShowStart(benchmarkClass, host);
+  TBenchmarkMeasurement measurement;
+  try {
+    measurement = measure(benchmarkClass);
+  } catch (const std::exception& e) {
+    host.ReplaceLastProgressLine(benchmarkClass.GetBenchmarkName() + ": " + e.what());
+    host.Pump();
+    return false;
+  }
+  ShowAndRecord(benchmarkClass, host, measurement);
+  return true;
 }

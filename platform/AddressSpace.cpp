@@ -81,15 +81,23 @@ std::uint64_t DefaultAddressSpaceBudget() {
   return memory != 0 && memory < MaximumDefaultAddressSpaceBudget ? memory : MaximumDefaultAddressSpaceBudget;
 }
 
+std::uint64_t ConfiguredAddressSpaceBudget() {
+  const char* setting = std::getenv("QUILLBAR_ADDRESS_SPACE");
+  if (setting == nullptr) return DefaultAddressSpaceBudget();
+  const auto parsed = ParseAddressSpaceBudget(setting);
+  if (!parsed)
+    throw EQuillbarError(std::string("Invalid address-space budget in QUILLBAR_ADDRESS_SPACE: '") + setting +
+                         "' (use a size such as 2G, 256M or unlimited)");
+  return *parsed;
+}
+
+std::string ChildAddressSpaceSetting() {
+  const std::uint64_t budget = ConfiguredAddressSpaceBudget();
+  return "QUILLBAR_ADDRESS_SPACE=" + (budget == UINT64_MAX ? std::string("unlimited") : std::to_string(budget));
+}
+
 void ApplyAddressSpaceBudget() {
-  std::uint64_t budget = DefaultAddressSpaceBudget();
-  if (const char* setting = std::getenv("QUILLBAR_ADDRESS_SPACE")) {
-    auto parsed = ParseAddressSpaceBudget(setting);
-    if (!parsed)
-      throw EQuillbarError(std::string("Invalid address-space budget in QUILLBAR_ADDRESS_SPACE: '") +
-                           setting + "' (use a size such as 2G, 256M or unlimited)");
-    budget = *parsed;
-  }
+  const std::uint64_t budget = ConfiguredAddressSpaceBudget();
   rlimit limit{};
   if (getrlimit(RLIMIT_AS, &limit) != 0) throw EOSError(errno, "getrlimit");
   rlim_t wanted = budget == UINT64_MAX ? RLIM_INFINITY : static_cast<rlim_t>(budget);

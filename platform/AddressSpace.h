@@ -15,9 +15,17 @@ std::uint64_t DefaultAddressSpaceBudget();
 // "unlimited" gives UINT64_MAX.
 std::optional<std::uint64_t> ParseAddressSpaceBudget(const std::string& text);
 
-// Sets RLIMIT_AS from QUILLBAR_ADDRESS_SPACE (default 64 GiB); raises an error for a
-// malformed setting or a refused limit.
+// The budget that QUILLBAR_ADDRESS_SPACE asks for, or the default when it is not set;
+// UINT64_MAX for "unlimited". Raises an error for a malformed setting.
+std::uint64_t ConfiguredAddressSpaceBudget();
+
+// Sets RLIMIT_AS to the configured budget; raises an error for a malformed setting or
+// a refused limit. Only the processes that run the measured work apply it.
 void ApplyAddressSpaceBudget();
+
+// The environment entry "QUILLBAR_ADDRESS_SPACE=..." that gives a child process the
+// configured budget, whether or not this process applied it.
+std::string ChildAddressSpaceSetting();
 
 // The budget in force (the soft RLIMIT_AS), in bytes; the usable user address space
 // when there is no limit.

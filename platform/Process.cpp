@@ -116,3 +116,13 @@ std::string SignalName(int signal) {
   if (abbreviation == nullptr) return "signal " + std::to_string(signal);
   return std::string("SIG") + abbreviation;
 }
+
+void WriteStandardOutput(const char* text, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = write(1, text, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}

@@ -1,6 +1,7 @@
 // Child processes: run a program, collect its standard output, end it after a time
 // limit; names of the signals that can end one.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,3 +24,8 @@ std::string SignalName(int signal);
 
 // True when the process stopped itself with abort(), as a manager's own check does.
 bool EndedByAbort(const TProcessOutcome& outcome);
+
+// Writes text to standard output with one system call per chunk, bypassing the C
+// library's buffer, so that a report reaches the parent even if the process dies
+// right after. Nothing is allocated.
+void WriteStandardOutput(const char* text, std::size_t length);

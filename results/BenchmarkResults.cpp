@@ -16,6 +16,7 @@ const TResultColumn ResultColumns[ResultColumnCount] = {
     {"Ticks (M)", true, true},
     {"Peak Addr Space (K)", true, true},
     {"CurrentSession", false, false},
+    {"Peak Resident (K)", true, true},
 };
 
 std::string ResultsFile() { return ProgramFolder() + "DEVazez_" + CompilerName + ".csv"; }
@@ -42,14 +43,29 @@ std::optional<TResultLineFields> ParseResultLine(const std::string& line) {
   return fields;
 }
 
+std::optional<std::int32_t> ParseResidentField(const std::string& line) {
+  std::size_t start = 0;
+  int separators = 0;
+  bool quoted = false;
+  std::size_t i = 0;
+  for (; i < line.size(); ++i) {
+    if (line[i] == '"') quoted = !quoted;
+    if (line[i] != ';' || quoted) continue;
+    if (separators == 5) break;
+    if (++separators == 5) start = i + 1;
+  }
+  if (separators < 5 || i == start) return std::nullopt;
+  return StrToInt(line.substr(start, i - start));
+}
+
 // ---- The results list ----
 
 TResultsList::TResultsList(std::string fileName) : fileName_(std::move(fileName)) {}
 
 const std::string& TResultsList::Text(int row, int column) const {
   const BenchmarkResult& r = Row(row);
-  const std::string* const columns[ResultColumnCount] = {&r.Benchmark, &r.MemoryManager, &r.TimeRan,
-                                                         &r.Ticks,     &r.Peak,          &r.CurrentSession};
+  const std::string* const columns[ResultColumnCount] = {&r.Benchmark, &r.MemoryManager,    &r.TimeRan, &r.Ticks,
+                                                         &r.Peak,      &r.CurrentSession, &r.Resident};
   return *columns[column];
 }
 
@@ -59,20 +75,21 @@ void TResultsList::Changed(TResultsChange change) const {
 
 void TResultsList::AppendRow(const std::string& benchmark, const std::string& memoryManager,
                              const std::string& timeRan, std::int64_t ticks, std::int64_t peak,
-                             const std::string& sessionFlag) {
-  rows_.push_back({benchmark, memoryManager, timeRan, std::to_string(ticks), std::to_string(peak),
-                   sessionFlag});
+                             const std::string& sessionFlag, std::optional<std::int64_t> resident) {
+  rows_.push_back({benchmark, memoryManager, timeRan, std::to_string(ticks), std::to_string(peak), sessionFlag,
+                   resident ? std::to_string(*resident) : std::string()});
 }
 
 void TResultsList::AddResultRow(const std::string& benchmark, const std::string& memoryManager,
                                 const std::string& timeRan, std::int64_t ticks, std::int64_t peak,
-                                const std::string& sessionFlag) {
-  AppendRow(benchmark, memoryManager, timeRan, ticks, peak, sessionFlag);
+                                const std::string& sessionFlag, std::optional<std::int64_t> resident) {
+  AppendRow(benchmark, memoryManager, timeRan, ticks, peak, sessionFlag, resident);
   Changed(TResultsChange::RowAppended);
 }
 
 void TResultsList::AddRunRecord(const TRunRecord& record) {
-  AddResultRow(record.BenchmarkName, record.MMName, record.TimeRan, record.Ticks, record.PeakKB, "T");
+  AddResultRow(record.BenchmarkName, record.MMName, record.TimeRan, record.Ticks, record.PeakKB, "T",
+               record.PeakResidentKB);
 }
 
 void TResultsList::ReloadResults() {
@@ -91,23 +108,29 @@ void TResultsList::ReloadResults() {
     if (std::all_of(first.begin(), first.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; }))
       continue;
     std::int32_t ticks, peak;
+    std::optional<std::int64_t> resident;  // older lines have no sixth field
     try {
       ticks = StrToInt(fields[2]);
       peak = StrToInt(fields[3]);
+      if (fields.size() >= 6 && !fields[5].empty()) resident = StrToInt(fields[5]);
     } catch (const EConvertError&) {
       unreadLines_.assign(lines.begin() + static_cast<std::ptrdiff_t>(i), lines.end());
       throw;
     }
     // Rows are not announced one by one: the reload ends with one reset.
-    AppendRow(fields[0], fields[1], fields.size() >= 5 ? fields[4] : "", ticks, peak, "F");
+    AppendRow(fields[0], fields[1], fields.size() >= 5 ? fields[4] : "", ticks, peak, "F", resident);
   }
 }
 
 void TResultsList::SaveResults() const {
   std::vector<std::string> lines;
   lines.reserve(rows_.size() + unreadLines_.size());
-  for (const BenchmarkResult& r : rows_)
-    lines.push_back(JoinDelimitedText({r.Benchmark, r.MemoryManager, r.Ticks, r.Peak, r.TimeRan}));
+  for (const BenchmarkResult& r : rows_) {
+    std::vector<std::string> fields = {r.Benchmark, r.MemoryManager, r.Ticks, r.Peak, r.TimeRan};
+    // A row without a resident figure keeps its five fields.
+    if (!r.Resident.empty()) fields.push_back(r.Resident);
+    lines.push_back(JoinDelimitedText(fields));
+  }
   lines.insert(lines.end(), unreadLines_.begin(), unreadLines_.end());
   ReplaceFileAtomically(fileName_, JoinTextLines(lines));
 }

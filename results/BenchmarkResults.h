@@ -18,15 +18,17 @@ struct BenchmarkResult {
   std::string Ticks;    // MTicks, decimal
   std::string Peak;     // peak address space above the baseline, KB, decimal
   std::string CurrentSession;  // "T" recorded in this session, "F" read from the file
+  std::string Resident;  // peak resident set above the start-up one, KB, decimal; empty when unknown
 };
 
-// The list's columns in display order; the last one is not shown (width 0).
+// The list's columns in display order; "CurrentSession" is not shown (width 0). The
+// resident column, which older files lack, comes last.
 struct TResultColumn {
   const char* Caption;
   bool RightAligned;
   bool Visible;
 };
-constexpr int ResultColumnCount = 6;
+constexpr int ResultColumnCount = 7;
 extern const TResultColumn ResultColumns[ResultColumnCount];
 // The width the list gives the column "Peak Addr Space (K)" after a reload.
 constexpr int PeakColumnWidth = 120;
@@ -46,6 +48,11 @@ struct TResultLineFields {
 // Splits a raw file line at its first four ';'. Returns nothing for a rejected line;
 // raises EConvertError when the ticks or peak field is not an integer.
 std::optional<TResultLineFields> ParseResultLine(const std::string& line);
+
+// The sixth field of a raw file line, the peak resident set: nothing when the line has
+// no such field or it is empty (a line written before the field existed). Separators
+// inside double quotes do not count. Raises EConvertError when it is not an integer.
+std::optional<std::int32_t> ParseResidentField(const std::string& line);
 
 // ---- The results list ----
 
@@ -71,7 +78,7 @@ class TResultsList {
 
   void AddResultRow(const std::string& benchmark, const std::string& memoryManager,
                     const std::string& timeRan, std::int64_t ticks, std::int64_t peak,
-                    const std::string& sessionFlag);
+                    const std::string& sessionFlag, std::optional<std::int64_t> resident = std::nullopt);
   // A run of this session: the row with flag "T".
   void AddRunRecord(const TRunRecord& record);
 
@@ -100,7 +107,7 @@ class TResultsList {
  private:
   void AppendRow(const std::string& benchmark, const std::string& memoryManager,
                  const std::string& timeRan, std::int64_t ticks, std::int64_t peak,
-                 const std::string& sessionFlag);
+                 const std::string& sessionFlag, std::optional<std::int64_t> resident);
   void Changed(TResultsChange change) const;
 
   std::string fileName_;

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "framework/BenchmarkChild.h"
 #include "framework/BenchmarkClassUnit.h"
 #include "framework/BuildNames.h"
 #include "platform/Clock.h"
@@ -133,6 +134,7 @@ TfBenchmark::TfBenchmark(std::vector<std::string> arguments, TBenchmarkFormFiles
     : Results(files.ResultsFile),
       arguments_(std::move(arguments)),
       files_(std::move(files)),
+      BenchmarkChildCommand(OwnBenchmarkChildCommand()),
       validation_(std::make_unique<TMMValidation>()) {
   CreateControls();
   ConnectHandlers();
@@ -432,9 +434,11 @@ void TfBenchmark::HandleCommandLine() {
   BatchMode = true;
   show();
   Pump();
+  int exitCode = 0;
   switch (switches.Action) {
     case TBatchAction::Benchmarks:
       bRunAllCheckedBenchmarksClick();
+      if (FailedBenchmarks > 0) exitCode = 1;
       break;
     case TBatchAction::BothValidations:
       ValidateButtonClick(ValidateButton);
@@ -449,13 +453,14 @@ void TfBenchmark::HandleCommandLine() {
     case TBatchAction::None:
       break;
   }
-  EndProgram();
+  EndProgram(exitCode);
 }
 
-// Ends the message loop with exit code 0; the window's close handler does not run.
-void TfBenchmark::EndProgram() {
+// Ends the message loop; the window's close handler does not run.
+void TfBenchmark::EndProgram(int exitCode) {
   ProgramEnded = true;
-  QCoreApplication::exit(0);
+  ProgramExitCode = exitCode;
+  QCoreApplication::exit(exitCode);
 }
 
 void TfBenchmark::EchoLine(const std::string& line) const {
@@ -518,12 +523,21 @@ void TfBenchmark::EndBusy(const char* timeCaption) {
   EchoLine(text.toStdString());
 }
 
+// A benchmark that fails ends itself, not the command.
+bool TfBenchmark::RunBenchmark(const TBenchmarkClass& benchmarkClass, const TBenchmarkMeasurer& measure) {
+  const bool ran = RunBenchmarkToOutcome(benchmarkClass, *this, measure);
+  if (!ran) ++FailedBenchmarks;
+  return ran;
+}
+
 void TfBenchmark::bRunSelectedBenchmarkClick() {
   const QList<QTreeWidgetItem*> selected = ListViewBenchmarks->selectedItems();
   if (selected.isEmpty()) return;
+  const TBenchmarkMeasurer measure = BenchmarkMeasurer(BenchmarkChildCommand);
+  FailedBenchmarks = 0;
   BeginBusy(bRunSelectedBenchmark);
   Pump();
-  RunSingleBenchmark(*BenchmarkRegistry[RegistryIndexOf(selected.first())], *this);
+  RunBenchmark(*BenchmarkRegistry[RegistryIndexOf(selected.first())], measure);
   if (ResultCount() > 0) Results.SaveResults();
   ShowScores();
   WriteSummaryFile();
@@ -533,6 +547,8 @@ void TfBenchmark::bRunSelectedBenchmarkClick() {
 }
 
 void TfBenchmark::bRunAllCheckedBenchmarksClick() {
+  const TBenchmarkMeasurer measure = BenchmarkMeasurer(BenchmarkChildCommand);
+  FailedBenchmarks = 0;
   BeginBusy(bRunAllCheckedBenchmarks);
   Pump();
   AppendProgressLine("***Running All Checked Benchmarks***");
@@ -543,7 +559,7 @@ void TfBenchmark::bRunAllCheckedBenchmarksClick() {
     ListViewBenchmarks->scrollToItem(item);
     ListViewBenchmarksSelectItem(item, true);
     Pump();
-    RunSingleBenchmark(*BenchmarkRegistry[RegistryIndexOf(item)], *this);
+    RunBenchmark(*BenchmarkRegistry[RegistryIndexOf(item)], measure);
     Sleep(1000);  // lets the system settle before the next measurement
   }
   AppendProgressLine("***All Checked Benchmarks Done***");

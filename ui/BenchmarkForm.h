@@ -99,8 +99,14 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   // Set while a batch switch runs its commands: every progress and validation line
   // then also goes to standard output.
   bool BatchMode = false;
-  // Set when a batch has ended the program (the message loop then returns 0).
+  // Set when a batch has ended the program; the message loop then returns ProgramExitCode.
   bool ProgramEnded = false;
+  int ProgramExitCode = 0;
+  // The command that runs one benchmark in a child process (the benchmark's name is
+  // appended); empty: benchmarks run in this process.
+  std::vector<std::string> BenchmarkChildCommand;
+  // Benchmarks of the last run command that ended with an error.
+  int FailedBenchmarks = 0;
 
   // ---- Controls ----
   QGroupBox* GroupBoxBenchmarks;
@@ -152,7 +158,8 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   void EndBusy(const char* timeCaption);
   void SetBusyCursor(bool busy);
   void EchoLine(const std::string& line) const;
-  void EndProgram();
+  void EndProgram(int exitCode);
+  bool RunBenchmark(const TBenchmarkClass& benchmarkClass, const TBenchmarkMeasurer& measure);
 
   const std::vector<std::string> arguments_;
   const TBenchmarkFormFiles files_;

@@ -82,7 +82,7 @@ bool RunValidationProcedure(TMMValidation& validation, TValidationProcedure proc
 
 // ---- the runner ----
 
-TMMValidation::TMMValidation() : ChildCommand{ProgramPath(), "--validation-child"}, Pause(&Sleep) {}
+TMMValidation::TMMValidation() : ChildCommand{ProgramPath(), ValidationChildOption}, Pause(&Sleep) {}
 
 std::string TMMValidation::RunValidations() { return RunList(NormalValidationList()); }
 

@@ -52,9 +52,8 @@ TChildValidationOutcome RunValidationInChild(const std::vector<std::string>& com
   std::vector<std::string> argv = command;
   argv.push_back(name);
   argv.push_back(std::to_string(seed));
-  // The budget in force here, whatever set it.
-  const std::string budget = "QUILLBAR_ADDRESS_SPACE=" + std::to_string(AddressSpaceBudgetBytes());
-  return InterpretChildOutcome(RunProcess(argv, {budget}, timeLimitMs), timeLimitMs);
+  // The configured budget, which binds the child whether or not it binds this process.
+  return InterpretChildOutcome(RunProcess(argv, {ChildAddressSpaceSetting()}, timeLimitMs), timeLimitMs);
 }
 
 TChildValidationOutcome InterpretChildOutcome(const TProcessOutcome& process, std::uint32_t timeLimitMs) {

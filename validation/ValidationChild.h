@@ -7,6 +7,9 @@
 
 #include "platform/Process.h"
 
+// The hidden console option that runs one validation.
+constexpr const char* ValidationChildOption = "--validation-child";
+
 // Child side: runs the named validation with the generator's seed set to seed and
 // prints its report on standard output. Returns the exit code: 0 after a report, 2
 // for an unknown name.

@@ -37,6 +37,24 @@ class TDrawingClass : public TBenchmarkClassOf<TDrawingBench> {
   std::string GetBenchmarkName() const override { return "Drawing bench"; }
 };
 
+class TTouchingBench : public TQuillbarDEVazezmark {
+ public:
+  using TQuillbarDEVazezmark::TQuillbarDEVazezmark;
+  void RunBenchmark() override {
+    TQuillbarDEVazezmark::RunBenchmark();
+    constexpr std::size_t size = 8u << 20;
+    char* block = static_cast<char*>(GetMem(size));
+    std::memset(block, 1, size);
+    UpdatePeakUsage();
+    FreeMem(block);
+  }
+};
+
+class TTouchingClass : public TBenchmarkClassOf<TTouchingBench> {
+ public:
+  std::string GetBenchmarkName() const override { return "Touching bench"; }
+};
+
 class TSkippedBench : public TQuillbarDEVazezmark {
  public:
   explicit TSkippedBench(const TBenchmarkClass& c) : TQuillbarDEVazezmark(c) {
@@ -78,7 +96,7 @@ TEST(RunProtocol, RunRecordsResultAndDestroysInstance) {
   EXPECT_EQ(host.PageShown, 1);
   ASSERT_EQ(host.Lines.size(), 1u);
   EXPECT_TRUE(std::regex_match(host.Lines[0],
-                               std::regex(R"(\d\d:\d\d:\d\d Drawing bench {32}  MTicks = +\d+    Mem = +\d+)")))
+                               std::regex(R"(\d\d:\d\d:\d\d Drawing bench {32}  MTicks = +\d+    Mem = +\d+    Res = +-?\d+)")))
       << host.Lines[0];
   ASSERT_EQ(host.Records.size(), 1u);
   const TRunRecord& r = host.Records[0];
@@ -86,6 +104,18 @@ TEST(RunProtocol, RunRecordsResultAndDestroysInstance) {
   EXPECT_EQ(r.MMName, ResultMMName);
   EXPECT_TRUE(std::regex_match(r.TimeRan, std::regex(R"(\d{8} \d\d:\d\d:\d\d\.\d{3})"))) << r.TimeRan;
   EXPECT_GE(r.PeakKB, 1000u);  // the 1 MiB block was live at the sample
+}
+
+TEST(RunProtocol, TheResidentPeakCountsWhatWasTouched) {
+  TTouchingClass cls;
+  TCollectingRunHost host;
+  RunSingleBenchmark(cls, host);
+  ASSERT_EQ(host.Records.size(), 1u);
+  // 8 MiB written while sampled; the start-up resident set is the baseline.
+  EXPECT_GE(host.Records[0].PeakResidentKB, 8000u);
+  EXPECT_LT(host.Records[0].PeakResidentKB, 1u << 20);
+  const std::string resident = std::to_string(host.Records[0].PeakResidentKB);
+  EXPECT_TRUE(std::regex_search(host.Lines[0], std::regex("Res = +" + resident + "$"))) << host.Lines[0];
 }
 
 TEST(RunProtocol, TwoRunsDrawTheSameSequence) {
@@ -130,9 +160,11 @@ TEST(RunProtocol, ErrorPropagatesAfterDestroyingInstance) {
 }
 
 TEST(RunProtocol, ResultLineFormat) {
-  EXPECT_EQ(FormatRunResult("Short", 12, 345), "Short" + std::string(40, ' ') + "  MTicks =     12    Mem =     345");
+  EXPECT_EQ(FormatRunResult("Short", 12, 345, 67),
+            "Short" + std::string(40, ' ') + "  MTicks =     12    Mem =     345    Res =      67");
   const std::string longName(50, 'n');
-  EXPECT_EQ(FormatRunResult(longName, 1234567, 12345678), longName + "  MTicks = 1234567    Mem = 12345678");
+  EXPECT_EQ(FormatRunResult(longName, 1234567, 12345678, 87654321),
+            longName + "  MTicks = 1234567    Mem = 12345678    Res = 87654321");
   EXPECT_EQ(MTicks(0, (1u << 20) - 1), 0u);
   EXPECT_EQ(MTicks(5, 5 + (3u << 20)), 3u);
   EXPECT_EQ(MTicks(~0ull - 10, (1ull << 20) - 11), 1u);  // wraps as unsigned 64-bit

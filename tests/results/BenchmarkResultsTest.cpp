@@ -45,12 +45,13 @@ TEST(ResultsFile, IsTheCompilersFileInTheProgramFolder) {
   EXPECT_EQ(ResultsFile(), ProgramFolder() + "DEVazez_" + CompilerName + ".csv");
 }
 
-TEST(ResultsFile, ColumnsAreTheSixCaptionsWithTheFlagHidden) {
-  const char* const captions[ResultColumnCount] = {"Benchmark", "Memory Manager", "Time Ran", "Ticks (M)",
-                                                   "Peak Addr Space (K)", "CurrentSession"};
+TEST(ResultsFile, ColumnsAreTheCaptionsWithTheFlagHiddenAndTheResidentLast) {
+  const char* const captions[ResultColumnCount] = {"Benchmark",           "Memory Manager", "Time Ran",
+                                                   "Ticks (M)",           "Peak Addr Space (K)", "CurrentSession",
+                                                   "Peak Resident (K)"};
   for (int c = 0; c < ResultColumnCount; ++c) {
     EXPECT_STREQ(ResultColumns[c].Caption, captions[c]);
-    EXPECT_EQ(ResultColumns[c].RightAligned, c == 3 || c == 4) << c;
+    EXPECT_EQ(ResultColumns[c].RightAligned, c == 3 || c == 4 || c == 6) << c;
     EXPECT_EQ(ResultColumns[c].Visible, c != 5) << c;
   }
 }
@@ -224,14 +225,14 @@ TEST(ParseResultLine, BadNumbersRaiseTheConversionError) {
 
 TEST_F(ResultsListTest, CopyOfAnEmptyListIsTheHeaderLineOnly) {
   EXPECT_EQ(list.CopyResultsText(),
-            "Benchmark\tMemory Manager\tTime Ran\tTicks (M)\tPeak Addr Space (K)\tCurrentSession\r\n");
+            "Benchmark\tMemory Manager\tTime Ran\tTicks (M)\tPeak Addr Space (K)\tCurrentSession\tPeak Resident (K)\r\n");
 }
 
 TEST_F(ResultsListTest, CopyHoldsEveryRowWithItsFlag) {
-  list.AddResultRow("a b", "mm", "t1", 1, 2, "T");
+  list.AddResultRow("a b", "mm", "t1", 1, 2, "T", 5);
   list.AddResultRow("c", "nn", "", 3, 4, "F");
   const std::string text = list.CopyResultsText();
-  EXPECT_EQ(text.substr(text.find("\r\n") + 2), "a b\tmm\tt1\t1\t2\tT\r\nc\tnn\t\t3\t4\tF\r\n");
+  EXPECT_EQ(text.substr(text.find("\r\n") + 2), "a b\tmm\tt1\t1\t2\tT\t5\r\nc\tnn\t\t3\t4\tF\t\r\n");
   EXPECT_FALSE(FileExists(path));
 }
 

@@ -73,12 +73,14 @@ TConsoleBenchmarkRun RunBenchmarkThroughConsole(const std::string& manager, cons
     if (line.compare(9, std::string::npos, "Running Benchmark: " + benchmark + "...") == 0) ++run.Started;
     if (line.compare(9, resultStart.size(), resultStart) != 0) continue;
     unsigned long long mticks = 0;
-    long long peakKB = 0;
+    long long peakKB = 0, residentKB = 0;
     char rest = 0;
-    if (std::sscanf(line.c_str() + 9 + resultStart.size(), "%llu    Mem = %lld%c", &mticks, &peakKB, &rest) != 2)
+    if (std::sscanf(line.c_str() + 9 + resultStart.size(), "%llu    Mem = %lld    Res = %lld%c", &mticks, &peakKB,
+                    &residentKB, &rest) != 3)
       continue;
     run.MTicks.push_back(mticks);
     run.PeakKB.push_back(peakKB);
+    run.PeakResidentKB.push_back(residentKB);
   }
   return run;
 }

@@ -57,6 +57,7 @@ struct TConsoleBenchmarkRun {
   int Started = 0;                    // "HH:nn:ss Running Benchmark: NAME..." lines
   std::vector<std::uint64_t> MTicks;  // one per result line of the benchmark
   std::vector<std::int64_t> PeakKB;
+  std::vector<std::int64_t> PeakResidentKB;
 };
 
 // env as for RunChild; a time limit above 0 ends a run that hangs (killed, exit 124).

@@ -22,9 +22,11 @@
 #include <sstream>
 #include <sys/stat.h>
 
+#include "framework/BenchmarkChild.h"
 #include "framework/BuildNames.h"
 #include "results/DelimitedText.h"
 #include "sysinfo/SystemInfoUnit.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/DisplayFormats.h"
 #include "ui/QuillbarApplication.h"
@@ -303,7 +305,7 @@ TEST(BenchmarkForm, RunSelectedRecordsTheRowSavesAndShowsTheScores) {
   form->bRunSelectedBenchmark->click();
   const QStringList progress = MemoLines(form->mResults);
   ASSERT_EQ(progress.size(), 1);
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d Quick test bench {29}  MTicks = +\\d+    Mem = +\\d+$"))
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d Quick test bench {29}  MTicks = +\\d+    Mem = +\\d+    Res = +-?\\d+$"))
                   .match(progress[0])
                   .hasMatch())
       << progress[0].toStdString();
@@ -349,7 +351,7 @@ TEST(BenchmarkForm, RunAllRunsTheCheckedOnesInOrderAndPausesAfterEach) {
   EXPECT_TRUE(Exists(folder.Files().ResultsFile));
 }
 
-TEST(BenchmarkForm, AnErrorEndsTheCommandAndLeavesTheBusyState) {
+TEST(BenchmarkForm, AnErrorEndsOnlyItsBenchmarkAndTheCommandFinishes) {
   TQuickClass quick;
   TFailingClass failing;
   TRegistrySubstitute first(0, failing), second(1, quick);
@@ -358,21 +360,56 @@ TEST(BenchmarkForm, AnErrorEndsTheCommandAndLeavesTheBusyState) {
   form->PopupClearAllCheckMarks->trigger();
   form->ListViewBenchmarks->topLevelItem(0)->setCheckState(0, Qt::Checked);
   form->ListViewBenchmarks->topLevelItem(1)->setCheckState(0, Qt::Checked);
+  const QString errorBefore = TQuillbarApplication::LastReportedError();
   form->bRunAllCheckedBenchmarks->click();
-  EXPECT_EQ(TQuillbarApplication::LastReportedError(), QStringLiteral("Out of memory"));
-  EXPECT_EQ(form->RunTimeEdit->text(), QStringLiteral("Running"));
-  EXPECT_EQ(Background(form->RunTimeEdit), Lime);
-  EXPECT_EQ(form->bRunAllCheckedBenchmarks->text(), QStringLiteral("Running"));
-  EXPECT_NE(QGuiApplication::overrideCursor(), nullptr);
-  EXPECT_EQ(form->ResultCount(), 0);  // the next benchmark did not run
-  EXPECT_FALSE(MemoLines(form->mResults).contains(QStringLiteral("***All Checked Benchmarks Done***")));
-  EXPECT_FALSE(Exists(folder.Files().ResultsFile));
-  EXPECT_FALSE(Exists(folder.Files().SummaryFile));
-  // The next command sets the cursor anew and restores it.
-  form->PopupClearAllCheckMarks->trigger();
-  form->bRunAllCheckedBenchmarks->click();
+  EXPECT_EQ(TQuillbarApplication::LastReportedError(), errorBefore);  // nothing reached the handler
+  const QStringList progress = MemoLines(form->mResults);
+  ASSERT_EQ(progress.size(), 4);
+  EXPECT_EQ(progress[1], QStringLiteral("Failing test bench: Out of memory"));
+  EXPECT_TRUE(progress[2].contains(QStringLiteral("Quick test bench"))) << progress[2].toStdString();
+  EXPECT_EQ(progress[3], QStringLiteral("***All Checked Benchmarks Done***"));
+  EXPECT_EQ(form->FailedBenchmarks, 1);
+  EXPECT_EQ(form->ResultCount(), 1);  // the next benchmark ran
+  EXPECT_TRUE(Exists(folder.Files().ResultsFile));
+  EXPECT_TRUE(Exists(folder.Files().SummaryFile));
+  // The busy state is restored as after a clean run.
+  EXPECT_TRUE(form->RunTimeEdit->text().startsWith(QStringLiteral("Benchmark Time: ")));
+  EXPECT_EQ(Background(form->RunTimeEdit), NormalBackground(form->RunTimeEdit));
+  EXPECT_EQ(form->bRunAllCheckedBenchmarks->text(), QStringLiteral("Run All Checked Benchmarks"));
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  // Run Selected likewise.
+  form->ListViewBenchmarks->setCurrentItem(form->ListViewBenchmarks->topLevelItem(0));
+  form->bRunSelectedBenchmark->click();
+  EXPECT_EQ(MemoLines(form->mResults).last(), QStringLiteral("Failing test bench: Out of memory"));
+  EXPECT_EQ(form->bRunSelectedBenchmark->text(), QStringLiteral("Run Selected Benchmark"));
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   RestoreCursor();
+}
+
+// Each benchmark runs in a child of the executable: a class that only this process
+// knows is unknown there, and the real one is measured and recorded.
+TEST(BenchmarkForm, BenchmarksRunInChildProcessesOfTheExecutable) {
+  TQuickClass quick;
+  TRegistrySubstitute substitute(0, quick);
+  TFormFolder folder;
+  auto form = NewForm(folder);
+  form->BenchmarkChildCommand = {BinPath("quillbar-vu-glibc"), BenchmarkChildOption};
+  const NativeInt real = FindBenchmarkByName("Small upsize benchmark");
+  ASSERT_GT(real, 0);
+  form->PopupClearAllCheckMarks->trigger();
+  form->ListViewBenchmarks->topLevelItem(0)->setCheckState(0, Qt::Checked);
+  form->ListViewBenchmarks->topLevelItem(static_cast<int>(real))->setCheckState(0, Qt::Checked);
+  form->bRunAllCheckedBenchmarks->click();
+  const QStringList progress = MemoLines(form->mResults);
+  ASSERT_EQ(progress.size(), 4);
+  EXPECT_EQ(progress[1], QStringLiteral("Quick test bench: ended with exit code 2 without a result"));
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("Small upsize benchmark +MTicks = +\\d+    Mem = +\\d+    Res = +\\d+$"))
+                  .match(progress[2])
+                  .hasMatch())
+      << progress[2].toStdString();
+  EXPECT_EQ(form->FailedBenchmarks, 1);
+  ASSERT_EQ(form->ResultCount(), 1);
+  EXPECT_GT(std::stoll(form->Results.Row(0).Resident), 0);
 }
 
 TEST(BenchmarkForm, InBatchModeProgressLinesAlsoGoToStandardOutput) {
@@ -461,9 +498,11 @@ TEST_F(BenchmarkFormResults, CopyToClipboardPutsTheListAsTabSeparatedText) {
   form_->ToolButtonCopyResults->click();
   const std::string text = QGuiApplication::clipboard()->text().toStdString();
   EXPECT_EQ(text, form_->Results.CopyResultsText());
-  EXPECT_EQ(text.rfind("Benchmark\tMemory Manager\tTime Ran\tTicks (M)\tPeak Addr Space (K)\tCurrentSession\r\n", 0),
+  EXPECT_EQ(text.rfind("Benchmark\tMemory Manager\tTime Ran\tTicks (M)\tPeak Addr Space (K)\tCurrentSession\t"
+                       "Peak Resident (K)\r\n",
+                       0),
             0u);
-  EXPECT_NE(text.find(b_ + "\tMMTwo\t20240101 10:01:00.000\t50\t1000\tF\r\n"), std::string::npos);
+  EXPECT_NE(text.find(b_ + "\tMMTwo\t20240101 10:01:00.000\t50\t1000\tF\t\r\n"), std::string::npos);
 }
 
 TEST_F(BenchmarkFormResults, DeleteResultsForMMRemovesEveryRowOfTheSelectedManager) {
@@ -647,7 +686,7 @@ TEST(BenchmarkFormClose, AFailedSaveKeepsTheWindowOpen) {
   TfBenchmark form({}, files);
   form.FormCreate();
   form.show();
-  form.RecordResult({"Quick test bench", ResultMMName, "20240101 10:00:00.000", 1, 2});
+  form.RecordResult({"Quick test bench", ResultMMName, "20240101 10:00:00.000", 1, 2, 3});
   EXPECT_FALSE(form.close());
   EXPECT_TRUE(form.isVisible());
   EXPECT_FALSE(TQuillbarApplication::LastReportedError().isEmpty());

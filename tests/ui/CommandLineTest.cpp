@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "framework/BenchmarkClassUnit.h"
+#include "framework/BuildNames.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/QuillbarApplication.h"
 
@@ -31,6 +32,7 @@ struct TCommandLineOutcome {
   QStringList Progress;
   bool Ended;
   bool Visible;
+  int ExitCode;
 };
 
 // Creates the window with these arguments, clears the check marks so that a benchmark
@@ -40,7 +42,7 @@ TCommandLineOutcome RunCommandLine(const TFormFolder& folder, std::vector<std::s
   form->PopupClearAllCheckMarks->trigger();
   form->show();
   QCoreApplication::sendPostedEvents(form.get());
-  return {MemoLines(form->mResults), form->ProgramEnded, form->isVisible()};
+  return {MemoLines(form->mResults), form->ProgramEnded, form->isVisible(), form->ProgramExitCode};
 }
 
 const QStringList Banners{"***Running All Checked Benchmarks***", "***All Checked Benchmarks Done***"};
@@ -51,6 +53,7 @@ TEST(BenchmarkFormCommandLine, DashOrSlashBInAnyCaseRunsTheBenchmarksAndEnds) {
     const TCommandLineOutcome outcome = RunCommandLine(folder, {b});
     EXPECT_EQ(outcome.Progress, Banners) << b;
     EXPECT_TRUE(outcome.Ended) << b;
+    EXPECT_EQ(outcome.ExitCode, 0) << b;
     EXPECT_TRUE(Exists(folder.Files().SummaryFile)) << b;
   }
 }
@@ -107,21 +110,53 @@ TEST(BenchmarkFormCommandLine, CAloneEmptiesTheResultsAndStaysOpen) {
 }
 
 TEST(BenchmarkFormCommandLine, AFailedBatchWithoutADisplayClosesTheWindowKeepingTheResults) {
+  TQuickClass quick;
+  TRegistrySubstitute substitute(0, quick);
+  TFormFolder folder;
+  TBenchmarkFormFiles files = folder.Files();
+  files.SummaryFile = folder.Path("missing-folder/summary.txt");  // the command fails at its end
+  EnsureTestApplication();
+  TfBenchmark form({"-B"}, files);
+  form.BenchmarkChildCommand.clear();
+  form.FormCreate();
+  form.PopupClearAllCheckMarks->trigger();
+  form.ListViewBenchmarks->topLevelItem(0)->setCheckState(0, Qt::Checked);
+  form.show();
+  form.RecordResult({"Quick test bench", "MMTwo", "20240101 10:01:00.000", 1, 2, 3});
+  QCoreApplication::sendPostedEvents(&form);
+  EXPECT_NE(TQuillbarApplication::LastReportedError().indexOf(QStringLiteral("summary.txt")), -1)
+      << TQuillbarApplication::LastReportedError().toStdString();
+  EXPECT_FALSE(form.ProgramEnded);
+  EXPECT_FALSE(form.isVisible());
+  // The rows recorded before the error, and the benchmark's own, are in the file.
+  const std::string saved = ReadFile(files.ResultsFile);
+  EXPECT_NE(saved.find(";MMTwo;"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\"Quick test bench\";" + std::string(ResultMMName) + ";"), std::string::npos) << saved;
+}
+
+// A benchmark's error ends that benchmark: the batch runs the rest of the list, saves,
+// writes the summary and ends with exit code 1.
+TEST(BenchmarkFormCommandLine, ABenchmarkErrorEndsOnlyItsBenchmarkAndTheBatchExitsWithOne) {
   TFailingClass failing;
-  TRegistrySubstitute substitute(0, failing);
+  TQuickClass quick;
+  TRegistrySubstitute first(0, failing), second(1, quick);
   TFormFolder folder;
   auto form = NewForm(folder, {"-B"});
   form->PopupClearAllCheckMarks->trigger();
   form->ListViewBenchmarks->topLevelItem(0)->setCheckState(0, Qt::Checked);
+  form->ListViewBenchmarks->topLevelItem(1)->setCheckState(0, Qt::Checked);
   form->show();
-  form->RecordResult({"Quick test bench", "MMTwo", "20240101 10:01:00.000", 1, 2});
   QCoreApplication::sendPostedEvents(form.get());
-  EXPECT_EQ(TQuillbarApplication::LastReportedError(), QStringLiteral("Out of memory"));
-  EXPECT_FALSE(form->ProgramEnded);
-  EXPECT_FALSE(form->isVisible());
-  // The run command did not save; closing did, with the row recorded before the error.
-  EXPECT_NE(ReadFile(folder.Files().ResultsFile).find(";MMTwo;"), std::string::npos);
-  EXPECT_FALSE(Exists(folder.Files().SummaryFile));
+  EXPECT_TRUE(form->ProgramEnded);
+  EXPECT_EQ(form->ProgramExitCode, 1);
+  const QStringList progress = MemoLines(form->mResults);
+  ASSERT_EQ(progress.size(), 4);
+  EXPECT_EQ(progress[1], QStringLiteral("Failing test bench: Out of memory"));
+  EXPECT_TRUE(progress[2].contains(QStringLiteral("Quick test bench"))) << progress[2].toStdString();
+  EXPECT_EQ(progress[3], Banners[1]);
+  EXPECT_EQ(form->ResultCount(), 1);
+  EXPECT_NE(ReadFile(folder.Files().ResultsFile).find("\"Quick test bench\";"), std::string::npos);
+  EXPECT_TRUE(Exists(folder.Files().SummaryFile));
 }
 
 TEST(BenchmarkFormCommandLine, NoArgumentsPostNothing) {

@@ -50,6 +50,8 @@ std::vector<std::string> TFormFolder::FileNames() const {
 std::unique_ptr<TfBenchmark> NewForm(const TFormFolder& folder, std::vector<std::string> arguments, bool created) {
   EnsureTestApplication();
   auto form = std::make_unique<TfBenchmark>(std::move(arguments), folder.Files());
+  // The stand-in classes exist only in this process.
+  form->BenchmarkChildCommand.clear();
   if (created) form->FormCreate();
   return form;
 }

@@ -1,0 +1,40 @@
+// One benchmark in a child process of the running executable: the child's side (run
+// it, report the measurement or the error on standard output) and the parent's side
+// (start the child with the address-space budget, wait for it within a time limit,
+// read its report).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "framework/RunProtocol.h"
+#include "platform/Process.h"
+
+// The hidden console option that runs one benchmark, given by its display name.
+constexpr const char* BenchmarkChildOption = "--benchmark-child";
+
+// Child side: measures the named benchmark and writes its report. Returns the exit
+// code: 0 after a measurement or a skip, 1 after an error, 2 for an unknown name.
+int RunBenchmarkChild(const std::string& name);
+
+// A child that runs longer is ended: QUILLBAR_BENCHMARK_TIME_LIMIT seconds, 1800 when
+// it is not set. Raises an error for a setting that is not a positive number.
+std::uint32_t BenchmarkChildTimeLimitMs();
+
+// Parent side: runs command + {name} with the configured address-space budget and
+// returns the child's measurement; an error, a signal, the time limit or a missing
+// report raises EQuillbarError with the outcome text ("Out of memory", "ended by
+// SIGSEGV", "stopped after the time limit of 1800 s", ...).
+TBenchmarkMeasurement MeasureBenchmarkInChild(const std::vector<std::string>& command,
+                                              const TBenchmarkClass& benchmarkClass, std::uint32_t timeLimitMs);
+
+// What a child's end and report mean; raises as MeasureBenchmarkInChild does.
+TBenchmarkMeasurement InterpretBenchmarkChild(const TProcessOutcome& process, std::uint32_t timeLimitMs);
+
+// A measurer that runs every benchmark in a child started with command (the program
+// and the hidden option), within BenchmarkChildTimeLimitMs (read now); an empty
+// command measures in this process.
+TBenchmarkMeasurer BenchmarkMeasurer(const std::vector<std::string>& command);
+
+// The command of the running executable's benchmark children.
+std::vector<std::string> OwnBenchmarkChildCommand();

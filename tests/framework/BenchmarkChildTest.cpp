@@ -1,0 +1,156 @@
+// One benchmark in a child process: what the child's end and report mean, the
+// parent's side with stand-in children, and the run that goes on after an error.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include "framework/BenchmarkChild.h"
+#include "platform/AddressSpace.h"
+#include "platform/Errors.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+std::vector<std::string> Script(const std::string& script) { return {"/bin/sh", "-c", script, "sh"}; }
+
+const std::string Tag = "quillbar-benchmark-outcome ";
+const std::string Measured = Tag + "measured 12 3456 789 0 100 200 300 400 500\n";
+
+class TNamedClass : public TBenchmarkClassOf<TQuillbarDEVazezmark> {
+ public:
+  std::string GetBenchmarkName() const override { return "Named bench"; }
+};
+
+// ---- what a child's end means ----
+
+struct TEndCase {
+  const char* Name;
+  TProcessOutcome Process;
+  const char* Error;  // empty: a measurement or a skip
+};
+
+void PrintTo(const TEndCase& c, std::ostream* os) { *os << c.Name; }
+
+class ChildEnd : public testing::TestWithParam<TEndCase> {};
+
+TEST_P(ChildEnd, GivesTheOutcomeText) {
+  const TEndCase& c = GetParam();
+  if (*c.Error == 0) {
+    EXPECT_NO_THROW(InterpretBenchmarkChild(c.Process, 1800000));
+    return;
+  }
+  try {
+    InterpretBenchmarkChild(c.Process, 1800000);
+    ADD_FAILURE() << "no error";
+  } catch (const EQuillbarError& e) {
+    EXPECT_STREQ(e.what(), c.Error);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ChildEnd,
+    testing::Values(
+        TEndCase{"Measured", {false, 0, 0, Measured}, ""},
+        TEndCase{"MeasuredAfterOtherOutput", {false, 0, 0, "noise\n" + Measured + "more noise\n"}, ""},
+        TEndCase{"Skipped", {false, 0, 0, Tag + "skipped\n"}, ""},
+        TEndCase{"ErrorReported", {false, 1, 0, Tag + "error Out of memory\n"}, "Out of memory"},
+        TEndCase{"ErrorWithEscapes", {false, 1, 0, Tag + "error two\\nlines \\\\ here\n"}, "two\nlines \\ here"},
+        TEndCase{"ErrorBeforeASignal", {false, -1, SIGABRT, Tag + "error Out of memory\n"}, "Out of memory"},
+        TEndCase{"Killed", {false, -1, SIGKILL, ""}, "ended by SIGKILL"},
+        TEndCase{"CrashedAfterMeasuring", {false, -1, SIGSEGV, Measured}, "ended by SIGSEGV"},
+        TEndCase{"TimeLimit", {true, -1, SIGKILL, ""}, "stopped after the time limit of 1800 s"},
+        TEndCase{"NoReport", {false, 3, 0, "This build measures ...\n"}, "ended with exit code 3 without a result"},
+        TEndCase{"MeasuredButFailedExit", {false, 1, 0, Measured}, "ended with exit code 1 without a result"},
+        TEndCase{"TruncatedReport", {false, 0, 0, Tag + "measured 12 3456\n"},
+                 "ended with exit code 0 without a result"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(ChildEnd, AReportCarriesTheFiguresAndTheReason) {
+  const TBenchmarkMeasurement m = InterpretBenchmarkChild({false, 0, 0, Measured}, 1000);
+  EXPECT_FALSE(m.Skipped);
+  EXPECT_EQ(m.MTicks, 12u);
+  EXPECT_EQ(m.PeakKB, 3456);
+  EXPECT_EQ(m.PeakResidentKB, 789);
+  EXPECT_EQ(m.ReadyNs, 100);
+  EXPECT_EQ(m.DestroyedNs, 500);
+  const TBenchmarkMeasurement s = InterpretBenchmarkChild({false, 0, 0, Tag + "skipped The log is missing\n"}, 1000);
+  EXPECT_TRUE(s.Skipped);
+  EXPECT_EQ(s.SkipReason, "The log is missing");
+}
+
+// ---- the parent's side with stand-in children ----
+
+TEST(BenchmarkInChild, TheChildGetsTheNameAndTheConfiguredBudget) {
+  const std::string budget = ChildAddressSpaceSetting();
+  const std::string script = "[ \"$1\" = 'Named bench' ] && [ \"QUILLBAR_ADDRESS_SPACE=$QUILLBAR_ADDRESS_SPACE\" = '" +
+                             budget + "' ] && printf '" + Measured + "'";
+  const TBenchmarkMeasurement m = MeasureBenchmarkInChild(Script(script), TNamedClass(), 10000);
+  EXPECT_EQ(m.PeakKB, 3456);
+  EXPECT_GT(m.StartedNs, 0);  // the parent's own clock reading
+}
+
+TEST(BenchmarkInChild, AKilledOrHangingChildEndsWithItsOutcome) {
+  TNamedClass named;
+  EXPECT_THROW(
+      {
+        try {
+          MeasureBenchmarkInChild(Script("kill -KILL $$"), named, 10000);
+        } catch (const EQuillbarError& e) {
+          EXPECT_STREQ(e.what(), "ended by SIGKILL");
+          throw;
+        }
+      },
+      EQuillbarError);
+  EXPECT_THROW(
+      {
+        try {
+          MeasureBenchmarkInChild(Script("exec sleep 60"), named, 1000);
+        } catch (const EQuillbarError& e) {
+          EXPECT_STREQ(e.what(), "stopped after the time limit of 1 s");
+          throw;
+        }
+      },
+      EQuillbarError);
+}
+
+TEST(BenchmarkInChild, TheTimeLimitSetting) {
+  struct TSetting {
+    const char* Value;
+    std::uint32_t Ms;  // 0: refused
+  };
+  for (const TSetting& s : {TSetting{nullptr, 1800000}, TSetting{"5", 5000}, TSetting{"0", 0}, TSetting{"-5", 0},
+                            TSetting{"5s", 0}, TSetting{"", 0}, TSetting{"99999999999", 0}}) {
+    if (s.Value == nullptr) unsetenv("QUILLBAR_BENCHMARK_TIME_LIMIT");
+    else setenv("QUILLBAR_BENCHMARK_TIME_LIMIT", s.Value, 1);
+    if (s.Ms != 0) EXPECT_EQ(BenchmarkChildTimeLimitMs(), s.Ms) << (s.Value ? s.Value : "unset");
+    else EXPECT_THROW(BenchmarkChildTimeLimitMs(), EQuillbarError) << s.Value;
+  }
+  unsetenv("QUILLBAR_BENCHMARK_TIME_LIMIT");
+}
+
+// ---- a run that goes on after an error ----
+
+struct TThrowingHost : TCollectingRunHost {
+  void RecordResult(const TRunRecord&) override { throw EQuillbarError("Cannot save"); }
+};
+
+TEST(RunToOutcome, AnErrorOfTheBenchmarkBecomesItsProgressLine) {
+  TNamedClass named;
+  TCollectingRunHost host;
+  const auto failing = [](const TBenchmarkClass&) -> TBenchmarkMeasurement { throw EOutOfMemory(); };
+  EXPECT_FALSE(RunBenchmarkToOutcome(named, host, failing));
+  EXPECT_EQ(host.Lines, std::vector<std::string>{"Named bench: Out of memory"});
+  EXPECT_TRUE(host.Records.empty());
+  EXPECT_EQ(host.Pumps, 1);
+  const auto measured = [](const TBenchmarkClass&) { return InterpretBenchmarkChild({false, 0, 0, Measured}, 1); };
+  EXPECT_TRUE(RunBenchmarkToOutcome(named, host, measured));
+  ASSERT_EQ(host.Records.size(), 1u);
+  EXPECT_EQ(host.Records[0].Ticks, 12u);
+  EXPECT_EQ(host.Records[0].PeakKB, 3456u);
+  EXPECT_EQ(host.Records[0].PeakResidentKB, 789u);
+  // An error of the front end is not the benchmark's: it ends the command.
+  TThrowingHost throwing;
+  EXPECT_THROW(RunBenchmarkToOutcome(named, throwing, measured), EQuillbarError);
+}
+
+}  // namespace
