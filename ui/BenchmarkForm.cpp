@@ -664,6 +664,7 @@ void TfBenchmark::ReloadResults() {
   if (ResultCount() > 0) ListViewResults->setCurrentItem(ListViewResults->topLevelItem(0));
   for (int column = 0; column < 4; ++column) ListViewResults->resizeColumnToContents(column);
   ListViewResults->setColumnWidth(4, PeakColumnWidth);
+  ListViewResults->setColumnWidth(6, PeakColumnWidth);
   ShowScores();
 }
 

@@ -96,6 +96,55 @@ TEST_F(ResultsListTest, SavedFileReadsBackWithTheSameColumnsAndFlagF) {
   EXPECT_EQ(changes, std::vector<TResultsChange>{TResultsChange::Reset});
 }
 
+// ---- The resident figure, a sixth field that older files lack ----
+
+TEST_F(ResultsListTest, TheResidentFigureIsASixthFieldReadBackAsWritten) {
+  list.AddRunRecord({"Fragmentation Test", "glibc-2.36", "20260102 03:04:05.006", 12, 3456, 789});
+  list.AddResultRow("MemFree1", "my mm", "", 0, 7, "F", 0);
+  list.SaveResults();
+  EXPECT_EQ(ReadFile(path),
+            "\"Fragmentation Test\";glibc-2.36;12;3456;\"20260102 03:04:05.006\";789\r\n"
+            "MemFree1;\"my mm\";0;7;;0\r\n");
+  TResultsList reread(path);
+  reread.ReloadResults();
+  ASSERT_EQ(reread.ResultCount(), 2);
+  EXPECT_EQ(reread.Text(0, 6), "789");
+  EXPECT_EQ(reread.Text(1, 6), "0");
+  EXPECT_EQ(reread.Text(1, 2), "");
+}
+
+TEST_F(ResultsListTest, AnOldFiveFieldFileSavesBackUnchanged) {
+  const std::string old =
+      "\"Fragmentation Test\";glibc-2.36;12;3456;\"20260102 03:04:05.006\"\r\n"
+      "\"Bench X\";mm;5;6;\r\n";
+  WriteFile(old);
+  list.ReloadResults();
+  ASSERT_EQ(list.ResultCount(), 2);
+  EXPECT_EQ(list.Row(0).Resident, "");  // unknown, shown empty
+  list.AddRunRecord({"New", "mm", "t", 1, 2, 3});
+  list.SaveResults();
+  EXPECT_EQ(ReadFile(path), old + "New;mm;1;2;t;3\r\n");
+}
+
+TEST_F(ResultsListTest, AResidentFieldThatIsNoNumberStopsTheReadingLikeTheOthers) {
+  WriteFile("a;mm;1;2;t;3\r\nb;mm;1;2;t;lots\r\nc;mm;1;2;t;4\r\n");
+  EXPECT_THROW(list.ReloadResults(), EConvertError);
+  EXPECT_EQ(list.ResultCount(), 1);
+}
+
+TEST(ParseResidentField, TheSixthFieldOutsideQuotes) {
+  struct TCase {
+    const char* Line;
+    std::optional<std::int32_t> Resident;
+  };
+  for (const TCase& c : {TCase{"\"a\";mm;1;2;\"t\";345", 345}, TCase{"\"a\";mm;1;2;\"t\"", std::nullopt},
+                         TCase{"\"a\";mm;1;2;\"t\";", std::nullopt}, TCase{"\"a\";mm;1;2", std::nullopt},
+                         TCase{"\"a;b\";mm;1;2;\"t;u\";7", 7}, TCase{"a;mm;1;2;;8;more", 8},
+                         TCase{"a;mm;1;2;t;-1", -1}})
+    EXPECT_EQ(ParseResidentField(c.Line), c.Resident) << c.Line;
+  EXPECT_THROW(ParseResidentField("a;mm;1;2;t;x"), EConvertError);
+}
+
 TEST_F(ResultsListTest, EmptyListWritesAnEmptyFile) {
   WriteFile("old;mm;1;2\r\n");
   list.SaveResults();
