@@ -91,8 +91,9 @@ std::uint64_t ConfiguredAddressSpaceBudget() {
   return *parsed;
 }
 
-std::string ChildAddressSpaceSetting() {
-  const std::uint64_t budget = ConfiguredAddressSpaceBudget();
+std::string ChildAddressSpaceSetting() { return AddressSpaceSetting(ConfiguredAddressSpaceBudget()); }
+
+std::string AddressSpaceSetting(std::uint64_t budget) {
   return "QUILLBAR_ADDRESS_SPACE=" + (budget == UINT64_MAX ? std::string("unlimited") : std::to_string(budget));
 }
 

@@ -27,6 +27,9 @@ void ApplyAddressSpaceBudget();
 // configured budget, whether or not this process applied it.
 std::string ChildAddressSpaceSetting();
 
+// The same entry for the budget given (UINT64_MAX: "unlimited").
+std::string AddressSpaceSetting(std::uint64_t budget);
+
 // The budget in force (the soft RLIMIT_AS), in bytes; the usable user address space
 // when there is no limit.
 std::uint64_t AddressSpaceBudgetBytes();

@@ -1,5 +1,6 @@
 // The validations that allocate until the address space runs out: the manager must
 // raise the out-of-memory error, not crash or hand out an unusable block.
+// Their children run under ExhaustionBudgetBytes, which every plan exceeds.
 #include <vector>
 
 #include "platform/Errors.h"
@@ -64,8 +65,13 @@ bool ExhaustAddressSpace(const TExhaustionPlan& plan) {
 
 }  // namespace
 
+// Running out with blocks of 16 KB raises the out-of-memory error, not a crash.
 bool Validate13(TMMValidation&) { return ExhaustAddressSpace(Plan13); }
+// Running out with blocks of 160 KB raises the out-of-memory error, not a crash.
 bool Validate29(TMMValidation&) { return ExhaustAddressSpace(Plan29); }
+// Running out with 32 KB blocks beside one of 512 MiB raises the out-of-memory error.
 bool Validate30(TMMValidation&) { return ExhaustAddressSpace(Plan30); }
+// Running out with 24 KB blocks beside one of 512 MiB raises the out-of-memory error.
 bool Validate31(TMMValidation&) { return ExhaustAddressSpace(Plan31); }
+// Running out with blocks that grow by a tenth each raises the out-of-memory error.
 bool Validate33(TMMValidation&) { return ExhaustAddressSpace(Plan33); }

@@ -25,4 +25,5 @@ bool LeakCheck(const std::string& libraryName) {
   return after - before < 4u;
 }
 
+// Unloading the test library gives back the address space that its leak took.
 bool Validate27(TMMValidation&) { return LeakCheck(TestLibraryName()); }

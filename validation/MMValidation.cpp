@@ -1,6 +1,9 @@
 #include "validation/MMValidation.h"
 
+#include <algorithm>
+
 #include "framework/Random.h"
+#include "platform/AddressSpace.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "validation/ValidationChild.h"
@@ -18,8 +21,8 @@ const std::vector<TValidationStep>& NormalValidationList() {
   static const std::vector<TValidationStep> list = {
       {"Validate1", &Validate1, 0},
       {"Validate2", &Validate2, 0},
-      {"Validate3", &Validate3, 0},
-      {"Validate4", &Validate4, 0},
+      {"Validate3", &Validate3, 0, 0, &PrepareHeapForValidate3},
+      {"Validate4", &Validate4, 0, 0, &PrepareHeapForValidate4},
       {"Validate5", &Validate5, 0},
       {"Validate6", &Validate6, 0},
       {"Validate7", &Validate7, 0},
@@ -42,11 +45,11 @@ const std::vector<TValidationStep>& NormalValidationList() {
       {"Validate36", &Validate36, 0},
       {"Validate37", &Validate37, 0},
       {"Validate38", &Validate38, 0},
-      {"Validate13", &Validate13, PauseAfterExhaustionMs},
-      {"Validate29", &Validate29, PauseAfterExhaustionMs},
-      {"Validate30", &Validate30, PauseAfterExhaustionMs},
-      {"Validate31", &Validate31, PauseAfterExhaustionMs},
-      {"Validate33", &Validate33, PauseAfterExhaustionMs},
+      {"Validate13", &Validate13, PauseAfterExhaustionMs, ExhaustionBudgetBytes},
+      {"Validate29", &Validate29, PauseAfterExhaustionMs, ExhaustionBudgetBytes},
+      {"Validate30", &Validate30, PauseAfterExhaustionMs, ExhaustionBudgetBytes},
+      {"Validate31", &Validate31, PauseAfterExhaustionMs, ExhaustionBudgetBytes},
+      {"Validate33", &Validate33, PauseAfterExhaustionMs, ExhaustionBudgetBytes},
   };
   return list;
 }
@@ -59,11 +62,22 @@ const std::vector<TValidationStep>& ExtraValidationList() {
   return list;
 }
 
-TValidationProcedure FindValidationProcedure(const std::string& name) {
+const TValidationStep* FindValidationStep(const std::string& name) {
   for (const auto* list : {&NormalValidationList(), &ExtraValidationList()})
     for (const TValidationStep& step : *list)
-      if (name == step.Name) return step.Procedure;
+      if (name == step.Name) return &step;
   return nullptr;
+}
+
+TValidationProcedure FindValidationProcedure(const std::string& name) {
+  const TValidationStep* step = FindValidationStep(name);
+  return step == nullptr ? nullptr : step->Procedure;
+}
+
+std::uint64_t ValidationChildBudget(const std::string& name, std::uint64_t childBudget) {
+  const TValidationStep* step = FindValidationStep(name);
+  if (step == nullptr || step->ChildBudgetBytes == 0) return childBudget;
+  return std::min(step->ChildBudgetBytes, childBudget);
 }
 
 std::string FormatValidationProgress(const std::string& validationName, const std::string& failedSoFar) {
@@ -108,7 +122,9 @@ void TMMValidation::RunValidation(const std::string& name, TValidationProcedure 
 bool TMMValidation::RunInChildProcess(const std::string& name) {
   TChildValidationOutcome outcome;
   try {
-    outcome = RunValidationInChild(ChildCommand, name, RandSeed.load(), ChildTimeLimitMs);
+    // The configured budget, or the validation's own when that is smaller.
+    const std::uint64_t budget = ValidationChildBudget(name, ConfiguredAddressSpaceBudget());
+    outcome = RunValidationInChild(ChildCommand, name, RandSeed.load(), ChildTimeLimitMs, budget);
   } catch (const std::exception& e) {
     outcome.Note = e.what();
   }

@@ -22,19 +22,32 @@ using TValidationProgressEvent =
 // limit, no report) with a short text for that validation's progress line.
 using TValidationNoteEvent = std::function<void(const std::string& validationName, const std::string& note)>;
 
-// One step of a list: the procedure and the pause after it.
+// The budget of a child that must run out of address space: the 2 GiB of the 32-bit
+// process whose address space the exhaustion plans (3.3 to 4.2 GB) were sized to
+// exceed. A larger budget lets a manager pass them without ever running out.
+constexpr std::uint64_t ExhaustionBudgetBytes = 2ull << 30;
+
+// One step of a list: the procedure and the pause after it; in its child, the budget
+// (0: the one every child gets) and what gives the heap a history first (or null).
 struct TValidationStep {
   const char* Name;
   TValidationProcedure Procedure;
   std::uint32_t PauseMs;
+  std::uint64_t ChildBudgetBytes = 0;
+  void (*PrepareHeap)() = nullptr;
 };
 
 // The normal list (31 steps) and the extra list (6 steps), in the order of running.
 const std::vector<TValidationStep>& NormalValidationList();
 const std::vector<TValidationStep>& ExtraValidationList();
 
-// The procedure of a validation of either list, or null for an unknown name.
+// The step or the procedure of a validation of either list, or null for an unknown name.
+const TValidationStep* FindValidationStep(const std::string& name);
 TValidationProcedure FindValidationProcedure(const std::string& name);
+
+// The budget of a validation's child, given the budget every child gets: the step's
+// own where it has one and that is smaller.
+std::uint64_t ValidationChildBudget(const std::string& name, std::uint64_t childBudget);
 
 // The progress line of a step: "Running %s..." while nothing failed, otherwise
 // "Running %s... - Failed: %s" with the failures so far.

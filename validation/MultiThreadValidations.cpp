@@ -148,6 +148,7 @@ void TValidate28Thread::Execute() {
 
 // ---- the procedures ----
 
+// Four threads at four priorities, started 5 s apart, check arrays and strings.
 bool Validate25(TMMValidation&) {
   constexpr TThreadPriority priorities[4] = {TThreadPriority::Lowest, TThreadPriority::Lower,
                                              TThreadPriority::Normal, TThreadPriority::Highest};
@@ -167,7 +168,8 @@ bool Validate25(TMMValidation&) {
   return passed;
 }
 
-// A thread that ended by an error fails, whatever its return value was.
+// Six threads resizing strings at once keep every string's content; a thread that
+// ended by an error fails, whatever its return value was.
 bool Validate28(TMMValidation&) {
   std::unique_ptr<TValidate28Thread> threads[6];
   for (auto& thread : threads) thread.reset(NewThread<TValidate28Thread>(false));

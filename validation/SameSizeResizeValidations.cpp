@@ -28,9 +28,12 @@ bool RawResizesStay(NativeInt first, NativeInt last) {
 
 }  // namespace
 
+// A raw resize to the same size keeps the block in place, sizes 1 up to 2 MiB.
 bool Validate34(TMMValidation&) { return RawResizesStay(1, LargestSize); }
+// A raw resize to the same size keeps the block in place, sizes 2 MiB down to 1.
 bool Validate35(TMMValidation&) { return RawResizesStay(LargestSize, 1); }
 
+// After a raw resize from a random size, a second one to the same size stays in place.
 bool Validate36(TMMValidation&) {
   ResetRandom();
   const std::uint64_t free = AvailableAddressSpaceBytes();
@@ -45,6 +48,7 @@ bool Validate36(TMMValidation&) {
   return true;
 }
 
+// Checked resizes to the block's own size keep it in place, sizes 1 up to 2 MiB.
 bool Validate37(TMMValidation&) {
   const std::uint64_t free = AvailableAddressSpaceBytes();
   for (NativeInt s = 1; s <= LargestSize; ++s) {
@@ -67,6 +71,7 @@ bool Validate37(TMMValidation&) {
   return true;
 }
 
+// After a resize from a to b, a second one to b stays in place, for all a, b to 5120.
 bool Validate38(TMMValidation&) {
   for (NativeInt a = 1; a <= 5120; ++a) {
     for (NativeInt b = 1; b <= 5120; ++b) {

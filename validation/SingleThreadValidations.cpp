@@ -1,6 +1,7 @@
 // The validations that run on the calling thread alone: distinct blocks, content
 // kept across resizes, alignment, zero-filled allocation, double frees, creep.
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "framework/Random.h"
@@ -91,14 +92,42 @@ bool SecondFreeRefused(void* p) {
   return refused;
 }
 
+// ---- heap history ----
+
+// More blocks of one size than a manager's thread cache or one run of blocks of a
+// mid size holds, so that the next block of that size is a recycled one under every
+// built manager.
+constexpr int HistoryBlockCount = 40;
+
+// Fills HistoryBlockCount blocks of each size with a byte that is not 0, then frees them.
+void FillAndFreeBlocks(std::initializer_list<NativeInt> sizes) {
+  void* blocks[HistoryBlockCount];
+  for (const NativeInt size : sizes) {
+    for (void*& block : blocks) {
+      block = GetMem(size);
+      std::memset(block, 0xA5, static_cast<std::size_t>(size));
+      KeepWrites(block);
+    }
+    for (void* block : blocks) FreeMem(block);
+  }
+}
+
 }  // namespace
+
+// A 1-byte array is a block of 9 bytes, grown to 10.
+void PrepareHeapForValidate3() { FillAndFreeBlocks({9, 10}); }
+void PrepareHeapForValidate4() { FillAndFreeBlocks({32000}); }
 
 // ---- plain allocation and distinct blocks ----
 
+// One 1-byte array can be had.
 bool Validate1(TMMValidation&) { return AllocateOneArray(1); }
+// One array of 256,000,000 bytes can be had.
 bool Validate17(TMMValidation&) { return AllocateOneArray(256000000); }
+// One array of 1 GiB can be had.
 bool Validate20(TMMValidation&) { return AllocateOneArray(1073741824); }
 
+// Two live 1-byte arrays have different addresses.
 bool Validate2(TMMValidation&) {
   if (!AddressSpaceFree(1)) return true;
   TByteArray a, b;
@@ -107,9 +136,12 @@ bool Validate2(TMMValidation&) {
   return &a[0] != &b[0];
 }
 
+// Ten live 1-byte blocks do not overlap.
 bool Validate7(TMMValidation&) { return TenDistinctBlocks(1); }
+// Ten live 2-byte blocks do not overlap.
 bool Validate8(TMMValidation&) { return TenDistinctBlocks(2); }
 
+// 2000 live blocks of one size do not overlap, for every size from 1 to 3000.
 bool Validate9(TMMValidation&) {
   std::vector<void*> slots(2000);
   for (NativeInt size = 1; size <= 3000; ++size) {
@@ -122,6 +154,7 @@ bool Validate9(TMMValidation&) {
 
 // ---- content, zero fill, repeated allocation ----
 
+// Growing a 1-byte array to 2 keeps its first byte.
 bool Validate3(TMMValidation&) {
   if (!AddressSpaceFree(2)) return true;
   TByteArray a;
@@ -131,6 +164,7 @@ bool Validate3(TMMValidation&) {
   return a[0] == 0;
 }
 
+// Zero-filled allocation really is zero, also in a block that held other bytes.
 bool Validate4(TMMValidation&) {
   if (!AddressSpaceFree(32000)) return true;
   auto* p = static_cast<std::uint8_t*>(AllocMem(32000));
@@ -145,6 +179,7 @@ bool Validate4(TMMValidation&) {
   return zero;
 }
 
+// An array of 64,000 bytes created and freed 100,000 times raises no error.
 bool Validate5(TMMValidation&) {
   const std::uint64_t free = AvailableAddressSpaceBytes();
   TByteArray a;
@@ -155,6 +190,7 @@ bool Validate5(TMMValidation&) {
   return true;
 }
 
+// A block of 40,000 bytes allocated and freed 200,000 times raises no error.
 bool Validate6(TMMValidation&) {
   const std::uint64_t free = AvailableAddressSpaceBytes();
   for (int n = 0; n < 200000; ++n) {
@@ -163,6 +199,7 @@ bool Validate6(TMMValidation&) {
   return true;
 }
 
+// A large array's elements start on a multiple of 4.
 bool Validate10(TMMValidation&) {
   if (!AddressSpaceFree(1000000)) return true;
   TByteArray a;
@@ -188,6 +225,7 @@ bool Validate11(TMMValidation&) {
   return true;
 }
 
+// A square grid growing row by row and column by column keeps every element.
 bool Validate12(TMMValidation&) {
   const std::uint64_t free = AvailableAddressSpaceBytes();
   const NativeInt n = static_cast<NativeInt>(std::sqrt(10000000.0));
@@ -206,6 +244,7 @@ bool Validate12(TMMValidation&) {
 
 // ---- alignment ----
 
+// Every array from 10,240 to 102,400 bytes is 4-byte aligned and can be filled.
 bool Validate14(TMMValidation&) {
   const std::uint64_t free = AvailableAddressSpaceBytes();
   TByteArray a;
@@ -214,6 +253,7 @@ bool Validate14(TMMValidation&) {
   return true;
 }
 
+// Blocks of seven sizes from 16 bytes to 34 MB are 16-byte aligned.
 bool Validate18(TMMValidation&) {
   const std::uint64_t free = AvailableAddressSpaceBytes();
   TByteArray a;
@@ -222,6 +262,7 @@ bool Validate18(TMMValidation&) {
   return true;
 }
 
+// Blocks of random sizes up to 2 MiB are 16-byte aligned, 1,250,000 of them.
 bool Validate32(TMMValidation&) {
   std::vector<void*> slots(1000);
   ResetRandom();
@@ -242,12 +283,14 @@ bool Validate32(TMMValidation&) {
 
 // ---- double free ----
 
+// The manager refuses a double free.
 bool Validate15(TMMValidation&) {
   void* p = GetMem(10);
   FreeMem(p);
   return SecondFreeRefused(p);
 }
 
+// The manager refuses a double free every time, and never hands one block out twice.
 bool Validate16(TMMValidation&) {
   for (int n = 0; n < 1000; ++n) {
     try {
@@ -268,8 +311,8 @@ bool Validate16(TMMValidation&) {
 
 // ---- self-describing blocks ----
 
-// Each block holds its size in 32-bit words in its first word and the low 32 bits
-// of its own address in every following word.
+// Many blocks of random sizes keep their content: each holds its size in 32-bit
+// words in its first word and the low 32 bits of its own address in every other.
 bool Validate19(TMMValidation&) {
   constexpr NativeInt slotCount = 100000;
   std::vector<std::uint32_t*> slots(slotCount);
@@ -302,6 +345,7 @@ bool Validate19(TMMValidation&) {
 
 // ---- content across growth and shrink ----
 
+// Small content survives growing to 1 MiB and shrinking back, in place or moved.
 bool Validate21(TMMValidation&) {
   TByteArray a;
   for (NativeInt s = 1; s <= 100; ++s) {
@@ -318,6 +362,7 @@ bool Validate21(TMMValidation&) {
   return true;
 }
 
+// Content survives doubling growth up to 50 MiB, and the array stays 4-byte aligned.
 bool Validate22(TMMValidation&) {
   TByteArray a;
   a.SetLength(1);
@@ -361,6 +406,7 @@ bool Validate26(TMMValidation&) {
 
 // ---- address-space creep ----
 
+// A second pass of a million growing blocks leaves no less address space than the first.
 bool Validate24(TMMValidation&) {
   std::int64_t freeAfterPass[2];
   for (std::int64_t& freeAfter : freeAfterPass) {

@@ -5,6 +5,7 @@
 
 #include "framework/Random.h"
 #include "platform/AddressSpace.h"
+#include "platform/RawOutput.h"
 #include "validation/MMValidation.h"
 
 // The child's report, one line each on standard output.
@@ -17,9 +18,24 @@ constexpr const char* FailedWord = "failed";
 
 bool inChild = false;
 
-void Report(const std::string& line) {
-  std::fputs((line + "\n").c_str(), stdout);
-  std::fflush(stdout);  // before the free that may stop the process
+// Writes word, and the number when withNumber, as one line: no heap, no stdio buffer,
+// so nothing is left unwritten when the next free stops the process.
+void Report(const char* word, bool withNumber = false, std::uint32_t number = 0) {
+  char line[64];
+  std::size_t n = 0;
+  for (const char* c = word; *c != 0 && n < sizeof line - 12; ++c) line[n++] = *c;
+  if (withNumber) {
+    char digits[10];
+    std::size_t count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + number % 10);
+      number /= 10;
+    } while (number != 0);
+    line[n++] = ' ';
+    while (count > 0) line[n++] = digits[--count];
+  }
+  line[n++] = '\n';
+  WriteStandardOutputRaw(line, n);
 }
 
 }  // namespace
@@ -27,8 +43,8 @@ void Report(const std::string& line) {
 // ---- child side ----
 
 int RunValidationChild(const std::string& name, std::uint32_t seed) {
-  const TValidationProcedure procedure = FindValidationProcedure(name);
-  if (procedure == nullptr) {
+  const TValidationStep* step = FindValidationStep(name);
+  if (step == nullptr) {
     std::fprintf(stderr, "Unknown validation '%s'\n", name.c_str());
     return 2;
   }
@@ -36,8 +52,9 @@ int RunValidationChild(const std::string& name, std::uint32_t seed) {
   RandSeed.store(seed);
   TMMValidation validation;
   validation.ChildCommand.clear();
-  const bool passed = RunValidationProcedure(validation, procedure);
-  Report(std::string(passed ? PassedWord : FailedWord) + " " + std::to_string(RandSeed.load()));
+  if (step->PrepareHeap != nullptr) step->PrepareHeap();
+  const bool passed = RunValidationProcedure(validation, step->Procedure);
+  Report(passed ? PassedWord : FailedWord, true, RandSeed.load());
   return 0;
 }
 
@@ -48,12 +65,13 @@ void ExpectRefusedFree(bool expected) {
 // ---- runner side ----
 
 TChildValidationOutcome RunValidationInChild(const std::vector<std::string>& command, const std::string& name,
-                                             std::uint32_t seed, std::uint32_t timeLimitMs) {
+                                             std::uint32_t seed, std::uint32_t timeLimitMs,
+                                             std::uint64_t budgetBytes) {
   std::vector<std::string> argv = command;
   argv.push_back(name);
   argv.push_back(std::to_string(seed));
-  // The configured budget, which binds the child whether or not it binds this process.
-  return InterpretChildOutcome(RunProcess(argv, {ChildAddressSpaceSetting()}, timeLimitMs), timeLimitMs);
+  // The budget given binds the child whether or not one binds this process.
+  return InterpretChildOutcome(RunProcess(argv, {AddressSpaceSetting(budgetBytes)}, timeLimitMs), timeLimitMs);
 }
 
 TChildValidationOutcome InterpretChildOutcome(const TProcessOutcome& process, std::uint32_t timeLimitMs) {

@@ -49,6 +49,14 @@ bool Validate36(TMMValidation&);
 bool Validate37(TMMValidation&);
 bool Validate38(TMMValidation&);
 
+// ---- heap history ----
+// Run in the child before the validation of that number: fill blocks of the sizes it
+// will request and free them, so that a manager that hands out recycled memory
+// without the content a check expects (zeros, the kept bytes) is caught, as in one
+// long-running process.
+void PrepareHeapForValidate3();
+void PrepareHeapForValidate4();
+
 // ---- leak check ----
 bool Validate27(TMMValidation&);
 

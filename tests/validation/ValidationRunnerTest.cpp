@@ -4,6 +4,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -174,6 +175,42 @@ TEST(ValidationChildProcess, TheChildGetsTheBudgetInForceHere) {
   validation.RunValidation("Validate1", nullptr);
   EXPECT_EQ(validation.FailedValidations, "");
 }
+
+// The exhaustion plans need a budget that they exceed, whatever the default.
+TEST(ValidationChildProcess, ExhaustionChildrenGetTwoGibibytesAndTheOthersTheConfiguredBudget) {
+  const std::string configured = ChildAddressSpaceSetting();
+  const std::string exhaustion =
+      AddressSpaceSetting(std::min<std::uint64_t>(2ull << 30, ConfiguredAddressSpaceBudget()));
+  TMMValidation validation;
+  validation.Pause = [](std::uint32_t) {};
+  validation.ChildCommand =
+      Script("case $1 in Validate13|Validate29|Validate30|Validate31|Validate33) want=" + exhaustion +
+             ";; *) want=" + configured +
+             ";; esac; [ \"QUILLBAR_ADDRESS_SPACE=$QUILLBAR_ADDRESS_SPACE\" = $want ] && echo \"passed $2\" || "
+             "echo \"failed $2\"");
+  EXPECT_EQ(validation.RunValidations(), "");
+  EXPECT_EQ(validation.RunExtraValidations(), "");
+}
+
+struct TBudgetCase {
+  const char* Validation;
+  std::uint64_t ChildBudget;
+  std::uint64_t Expected;
+};
+
+void PrintTo(const TBudgetCase& c, std::ostream* out) { *out << c.Validation << " with " << c.ChildBudget; }
+
+class ValidationChildBudgetOf : public testing::TestWithParam<TBudgetCase> {};
+
+TEST_P(ValidationChildBudgetOf, IsTheSmallerOfItsOwnAndTheOneEveryChildGets) {
+  EXPECT_EQ(ValidationChildBudget(GetParam().Validation, GetParam().ChildBudget), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ValidationChildBudgetOf,
+    testing::Values(TBudgetCase{"Validate13", 64ull << 30, 2ull << 30}, TBudgetCase{"Validate33", UINT64_MAX, 2ull << 30},
+                    TBudgetCase{"Validate29", 1ull << 30, 1ull << 30}, TBudgetCase{"Validate20", 64ull << 30, 64ull << 30},
+                    TBudgetCase{"Validate1", 1ull << 30, 1ull << 30}, TBudgetCase{"Validate23", 5, 5}));
 
 TEST(ValidationChildProcess, AChildThatCannotStartFailsWithANote) {
   TMMValidation validation;

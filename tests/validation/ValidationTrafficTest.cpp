@@ -1,6 +1,8 @@
 // The exact memory-manager calls of the validations, counted through the table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <vector>
 
 #include "framework/Random.h"
@@ -57,6 +59,68 @@ TEST(ValidationTraffic, ZeroFilledBlockIsFreedAfterTheScan) {
   ASSERT_EQ(calls.size(), 2u);
   ExpectCall(calls[0], TMMCallKind::AllocateZeroed, 32000);
   ExpectCall(calls[1], TMMCallKind::Free, 0, calls[0].Out);
+}
+
+// The history before Validate3 and Validate4: forty blocks of each size they will
+// request, each filled with a byte that is not 0, then all freed.
+struct THistoryCase {
+  const char* Validation;
+  std::vector<NativeUInt> Sizes;
+};
+
+void PrintTo(const THistoryCase& c, std::ostream* out) { *out << c.Validation; }
+
+class HeapHistoryTraffic : public testing::TestWithParam<THistoryCase> {};
+
+// Counts the freed blocks whose every byte was 0xA5.
+class TFillCheckingMemoryManager : public TRecordingMemoryManager {
+ public:
+  void* DoAllocate(NativeUInt size) override {
+    void* p = TRecordingMemoryManager::DoAllocate(size);
+    sizes_[p] = size;
+    return p;
+  }
+  int DoFree(void* p) override {
+    const auto* bytes = static_cast<const unsigned char*>(p);
+    if (std::all_of(bytes, bytes + sizes_[p], [](unsigned char b) { return b == 0xA5; })) ++filled_;
+    sizes_.erase(p);
+    return TRecordingMemoryManager::DoFree(p);
+  }
+  std::size_t FilledBlocksFreed() const { return filled_; }
+
+ private:
+  std::map<void*, NativeUInt> sizes_;
+  std::size_t filled_ = 0;
+};
+
+TEST_P(HeapHistoryTraffic, FortyDirtyBlocksOfEachSizeAreFreed) {
+  const THistoryCase& c = GetParam();
+  const TValidationStep* step = FindValidationStep(c.Validation);
+  ASSERT_NE(step, nullptr);
+  ASSERT_NE(step->PrepareHeap, nullptr);
+  TFillCheckingMemoryManager table;
+  step->PrepareHeap();
+  const auto calls = table.Calls();
+  ASSERT_EQ(calls.size(), 80 * c.Sizes.size());
+  for (std::size_t s = 0; s < c.Sizes.size(); ++s) {
+    for (std::size_t k = 0; k < 40; ++k) {
+      ExpectCall(calls[80 * s + k], TMMCallKind::Allocate, c.Sizes[s]);
+      ExpectCall(calls[80 * s + 40 + k], TMMCallKind::Free, 0, calls[80 * s + k].Out);
+    }
+  }
+  EXPECT_EQ(table.FilledBlocksFreed(), 40 * c.Sizes.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(History, HeapHistoryTraffic,
+                         testing::Values(THistoryCase{"Validate3", {9, 10}}, THistoryCase{"Validate4", {32000}}),
+                         [](const auto& info) { return std::string(info.param.Validation); });
+
+// Only those two depend on what the heap held before: the others write what they read.
+TEST(ValidationTraffic, NoOtherStepPreparesTheHeap) {
+  for (const auto* list : {&NormalValidationList(), &ExtraValidationList()})
+    for (const TValidationStep& step : *list)
+      if (std::string(step.Name) != "Validate3" && std::string(step.Name) != "Validate4")
+        EXPECT_EQ(step.PrepareHeap, nullptr) << step.Name;
 }
 
 TEST(ValidationTraffic, RepeatedAllocationFreesEachBlockAtOnce) {
