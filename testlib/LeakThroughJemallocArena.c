@@ -69,9 +69,12 @@ QB_EXPORT void LeakSomeMemory(void) {
   }
 }
 
+/* The tests build this file with QB_KEEP_INSTANCE too: an instance never destroyed. */
+#ifndef QB_KEEP_INSTANCE
 __attribute__((destructor)) static void DestroyArena(void) {
   if (!haveArena) return;
   char name[64];
   snprintf(name, sizeof name, "arena.%u.destroy", arenaIndex);
   mallctl(name, NULL, NULL, NULL, 0);
 }
+#endif

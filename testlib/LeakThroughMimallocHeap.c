@@ -14,6 +14,9 @@ QB_EXPORT void LeakSomeMemory(void) {
   }
 }
 
+/* The tests build this file with QB_KEEP_INSTANCE too: an instance never destroyed. */
+#ifndef QB_KEEP_INSTANCE
 __attribute__((destructor)) static void DestroyHeap(void) {
   if (heap != NULL) mi_heap_destroy(heap);
 }
+#endif

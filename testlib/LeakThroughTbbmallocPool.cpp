@@ -20,9 +20,12 @@ int UnmapRegion(std::intptr_t, void* region, std::size_t bytes) { return munmap(
 
 rml::MemoryPool* pool;
 
+// The tests build this file with QB_KEEP_INSTANCE too: a pool never destroyed.
+#ifndef QB_KEEP_INSTANCE
 __attribute__((destructor)) void DestroyPool() {
   if (pool != nullptr) rml::pool_destroy(pool);
 }
+#endif
 
 }  // namespace
 
