@@ -185,9 +185,9 @@ static int SetRemove(uintptr_t key) {
 }
 
 /* ---- misaligned blocks ----
-   The C++ library's operator delete ends in a jump to free, so a free from the
-   executable may be of a block it did not allocate: the set knows the shifted ones,
-   and the 16 bytes before each one's boundary hold its size. */
+   The set knows the shifted blocks, so that a free of any other block from the
+   executable reaches the manager as it is; the 16 bytes before each shifted block's
+   boundary hold its size. */
 
 static size_t Shift(void) { return fault == FaultMisaligned8 ? 8 : 2; }
 
@@ -378,6 +378,20 @@ SHIM_EXPORT void free(void* block) {
     default: realFree(block); return;
   }
 }
+
+/* The C++ library's operator delete ends in a jump to free, which would make its
+   frees look like the executable's own: they go straight to the manager, as the
+   blocks of its operator new come from it. */
+static void PassThroughFree(void* block) {
+  if (block == NULL || FromBootstrap(block)) return;
+  if (realFree == NULL) Resolve();
+  realFree(block);
+}
+
+SHIM_EXPORT void _ZdlPv(void* block) { PassThroughFree(block); }
+SHIM_EXPORT void _ZdaPv(void* block) { PassThroughFree(block); }
+SHIM_EXPORT void _ZdlPvm(void* block, size_t size __attribute__((unused))) { PassThroughFree(block); }
+SHIM_EXPORT void _ZdaPvm(void* block, size_t size __attribute__((unused))) { PassThroughFree(block); }
 
 SHIM_EXPORT void* realloc(void* block, size_t size) {
   if (realRealloc == NULL) Resolve();
