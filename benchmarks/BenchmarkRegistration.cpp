@@ -18,6 +18,7 @@
 #include "benchmarks/allocation/AddressSpaceCreepBenchmarkLarge.h"
 #include "benchmarks/allocation/ArrayUpsizeSingleThread.h"
 #include "benchmarks/allocation/BlockSizeSpreadBenchmark.h"
+#include "benchmarks/allocation/CrossThreadFreeBenchmarkUnit.h"
 #include "benchmarks/allocation/DownsizeTestUnit.h"
 #include "benchmarks/allocation/FragmentationTestUnit.h"
 #include "benchmarks/allocation/LargeBlockSpreadBenchmark.h"
@@ -85,4 +86,7 @@ void RegisterAllBenchmarks() {
   RegisterBenchmark(TTwinViewBenchmark::Class());
   RegisterBenchmark(TSingleThreadAllocMemBenchmark::Class());
   RegisterBenchmark(TReplayBenchmark::Class());
+  RegisterBenchmark(TProducerConsumerBenchmark::Class());
+  RegisterBenchmark(TRotatingOwnershipBenchmark::Class());
+  RegisterBenchmark(TRemoteLargeFreeBenchmark::Class());
 }

@@ -13,9 +13,14 @@ const char* const CategoryNames[CategoryCount] = {
     "Single Thread Replay",
     "Multi-threaded Replay",
     "Memory Access Speed",
+    "Multi-threaded cross-thread free",
 };
 
-const double CategoryWeights[CategoryCount] = {0.08, 0.11, 0.10, 0.14, 0.20, 0.29, 0.08};
+// The default categories add up to 1.00; the cross-thread category weighs as much as
+// the other multi-threaded GetMem and FreeMem category, on top of them.
+const double CategoryWeights[CategoryCount] = {0.08, 0.11, 0.10, 0.14, 0.20, 0.29, 0.08, 0.14};
+
+const bool CategoryWithoutDefaults[CategoryCount] = {false, false, false, false, false, false, false, true};
 
 std::int32_t StartupUsageKB = 0;
 std::int32_t StartupResidentKB = 0;
@@ -76,7 +81,8 @@ void ComputeGlobalWeights() {
   const NativeInt count = BenchmarkRegistry.Length();
   for (NativeInt i = 0; i < count; ++i) {
     const TBenchmarkClass& c = *BenchmarkRegistry[i];
-    if (c.IsDefaultBenchmark()) sums[c.GetCategory()] += c.GetRelativeWeight();
+    if (c.IsDefaultBenchmark() || CategoryWithoutDefaults[c.GetCategory()])
+      sums[c.GetCategory()] += c.GetRelativeWeight();
   }
   GlobalWeights.SetLength(count);
   for (NativeInt i = 0; i < count; ++i) {

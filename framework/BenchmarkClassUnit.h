@@ -17,11 +17,17 @@ enum TBenchmarkCategory : int {
   bmSingleThreadReplay = 4,
   bmMultiThreadReplay = 5,
   bmMemoryAccessSpeed = 6,
+  bmMultiThreadCrossThreadFree = 7,
 };
-constexpr int CategoryCount = 7;
+// Eight categories: a set of them fits one byte.
+constexpr int CategoryCount = 8;
 
 extern const char* const CategoryNames[CategoryCount];
 extern const double CategoryWeights[CategoryCount];
+// A category whose members are all outside the default set: they are weighed among
+// themselves, so that a run of them counts in the scores without changing the weights
+// of the default benchmarks. In the other categories only default members form the sum.
+extern const bool CategoryWithoutDefaults[CategoryCount];
 
 class TBenchmarkClass;
 

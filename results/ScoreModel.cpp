@@ -103,12 +103,14 @@ void TScoreModel::CalculateScores() {
 
   AddGroup("All", Categories({bmSingleThreadRealloc, bmMultiThreadRealloc, bmSingleThreadAllocAndFree,
                               bmMultiThreadAllocAndFree, bmSingleThreadReplay, bmMultiThreadReplay,
-                              bmMemoryAccessSpeed}),
+                              bmMemoryAccessSpeed, bmMultiThreadCrossThreadFree}),
            nullptr);
   AddGroup("Categories: All Single Thread",
            Categories({bmSingleThreadRealloc, bmSingleThreadAllocAndFree, bmSingleThreadReplay}), nullptr);
   AddGroup("Categories: All Multithread",
-           Categories({bmMultiThreadRealloc, bmMultiThreadAllocAndFree, bmMultiThreadReplay}), nullptr);
+           Categories({bmMultiThreadRealloc, bmMultiThreadAllocAndFree, bmMultiThreadReplay,
+                       bmMultiThreadCrossThreadFree}),
+           nullptr);
   AddGroup("Categories: All Realloc", Categories({bmSingleThreadRealloc, bmMultiThreadRealloc}), nullptr);
   AddGroup("Categories: All Alloc and Free",
            Categories({bmSingleThreadAllocAndFree, bmMultiThreadAllocAndFree}), nullptr);

@@ -1,9 +1,6 @@
 #include "benchmarks/allocation/RealWorldMix.h"
 
-#include <exception>
-
-#include "framework/DynamicArray.h"
-#include "platform/Clock.h"
+#include "benchmarks/allocation/PolledWorkers.h"
 
 namespace RealWorldMix {
 
@@ -69,44 +66,14 @@ void TMixWorkerThread::RunTableThenReport(int passes, TRenewal renewal) {
   WorkDone.store(1, std::memory_order_release);
 }
 
-namespace {
-
-// A worker whose body failed never sets WorkDone: the end of its thread counts then.
-bool HasEnded(const TMixWorkerThread& worker) {
-  return worker.WorkDone.load(std::memory_order_acquire) != 0 || worker.Finished();
-}
-
-}  // namespace
-
 void RunMixWorkers(TQuillbarDEVazezmark& benchmark, TMixWorkerThread* (*newWorker)()) {
-  TDynArray<TMixWorkerThread*> workers;
-  workers.SetLength(WorkerCount);
-  std::exception_ptr failure;
-  try {
-    for (int i = 0; i < WorkerCount; ++i) workers[i] = newWorker();
-    {
-      TRaisedThreadPriority raised;
-      for (int i = 0; i < WorkerCount; ++i) workers[i]->Resume();
-    }
-    bool allDone;
-    do {
-      allDone = true;
-      for (int i = 0; allDone && i < WorkerCount; ++i) allDone = HasEnded(*workers[i]);
-      benchmark.UpdatePeakUsage();
-      Sleep(PollIntervalMs);
-    } while (!allDone);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  for (int i = 0; i < WorkerCount; ++i) {
-    TMixWorkerThread* worker = workers[i];
-    if (worker == nullptr) continue;
-    // Without an earlier failure the poll has seen this worker end, so its error is settled.
-    if (!failure) failure = worker->FatalException();
-    delete worker;  // waits until its thread has ended
-  }
-  workers.Clear();
-  if (failure) std::rethrow_exception(failure);
+  PolledWorkers::RunPolledWorkers<TMixWorkerThread>(
+      benchmark, WorkerCount, [newWorker](int) { return newWorker(); },
+      // A worker whose body failed never sets WorkDone: the end of its thread counts then.
+      [](const TMixWorkerThread& worker) {
+        return worker.WorkDone.load(std::memory_order_acquire) != 0 || worker.Finished();
+      },
+      [] {});
 }
 
 }  // namespace RealWorldMix

@@ -16,7 +16,6 @@ constexpr NativeInt SingleThreadTableSize = 75000;
 constexpr int SingleThreadPasses = 100;
 constexpr NativeInt WorkerTableSize = 2500;
 constexpr int WorkerCount = 10;
-constexpr std::uint32_t PollIntervalMs = 10;
 
 // The part of the description that the four mix benchmarks share.
 inline constexpr const char* MixDescriptionTail =
@@ -26,22 +25,40 @@ inline constexpr const char* MixDescriptionTail =
 // ---- the mixed size rule and the use step ----
 
 // Size of the block at table position i: half of them 1..64 bytes, most others up to
-// 1 KB, one in 16 up to 4 KB, one in 256 up to 256 KB. One draw per block.
-inline NativeInt MixedBlockSize(NativeInt i) {
-  if (i & 1) return Random(64) + 1;
-  if (i & 15) return Random(1024) + 1;
-  if (i & 255) return Random(4096) + 1;
-  return Random(262144) + 1;
+// 1 KB, one in 16 up to 4 KB, one in 256 up to 256 KB. One draw(range) per block.
+template <class TDraw>
+inline NativeInt MixedBlockSizeFrom(NativeInt i, TDraw&& draw) {
+  if (i & 1) return draw(64) + 1;
+  if (i & 15) return draw(1024) + 1;
+  if (i & 255) return draw(4096) + 1;
+  return draw(262144) + 1;
 }
 
-// Writes the low byte of the position every 32 bytes from offset 0, then reads back
-// the bytes at 15, 47, 79, ... below size as signed values into a discarded sum.
+// The mixed size drawn from the process-wide generator.
+inline NativeInt MixedBlockSize(NativeInt i) { return MixedBlockSizeFrom(i, Random); }
+
+// The write step: the low byte of the position every Stride bytes from offset 0.
+template <NativeInt Stride = 32>
+inline void WriteMarks(std::uint8_t* bytes, NativeInt size, NativeInt position) {
+  const auto mark = static_cast<std::uint8_t>(position);
+  for (NativeInt offset = 0; offset < size; offset += Stride) bytes[offset] = mark;
+}
+
+// The read step: the bytes every Stride bytes from offset Stride / 2 - 1 (15, 47, 79,
+// ... for the mix) below size, summed as signed values.
+template <NativeInt Stride = 32>
+inline std::int32_t SumMarks(const std::uint8_t* bytes, NativeInt size) {
+  std::int32_t sum = 0;
+  for (NativeInt offset = Stride / 2 - 1; offset < size; offset += Stride)
+    sum += static_cast<std::int8_t>(bytes[offset]);
+  return sum;
+}
+
+// Writes the block, then reads it back into a discarded sum.
 inline void UseBlock(void* block, NativeInt size, NativeInt position) {
   auto* bytes = static_cast<std::uint8_t*>(block);
-  const auto mark = static_cast<std::uint8_t>(position);
-  for (NativeInt offset = 0; offset < size; offset += 32) bytes[offset] = mark;
-  std::int32_t sum = 0;
-  for (NativeInt offset = 15; offset < size; offset += 32) sum += static_cast<std::int8_t>(bytes[offset]);
+  WriteMarks(bytes, size, position);
+  const std::int32_t sum = SumMarks(bytes, size);
   // The writes and reads are the measured use of the block: keep them, add nothing.
   asm volatile("" : : "r"(sum), "r"(bytes) : "memory");
 }

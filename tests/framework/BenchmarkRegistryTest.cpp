@@ -69,14 +69,28 @@ const TExpected Registry[] = {
     {"Replay: Twinview 3 - 4 threads", 5, 0.4, 1.0, true, "7.25 %"},
     {"Single-threaded AllocMem", 2, 0.5, 1.0, true, "1.11 %"},
     {"Usage Replay Benchmark", 4, 0.5, 1.0, false, "6.67 %"},
+    {"Producer/consumer cross-thread free", 7, 0.6, 1.0, false, "4.67 %"},
+    {"Rotating ownership 8 threads", 7, 0.6, 1.0, false, "4.67 %"},
+    {"Remote free of large blocks", 7, 0.5, 1.0, false, "4.67 %"},
+};
+
+// The global weights of the 46 default benchmarks before the cross-thread category,
+// in registry order: the category weight over the category's default count.
+constexpr double PreviousDefaultWeights[46] = {
+    0.08 / 7,  0.08 / 7,  0.08 / 7,  0.08 / 7,  0.08 / 7,  0.10 / 9,  0.10 / 9,  0.10 / 9,  0.10 / 9,
+    0.08 / 7,  0.10 / 9,  0.08 / 7,  0.10 / 9,  0.20 / 3,  0.20 / 3,  0.20 / 3,  0.08 / 13, 0.08 / 13,
+    0.08 / 13, 0.08 / 13, 0.08 / 13, 0.08 / 13, 0.08 / 13, 0.08 / 13, 0.08 / 13, 0.08 / 13, 0.10 / 9,
+    0.10 / 9,  0.08 / 13, 0.14 / 3,  0.11 / 5,  0.08 / 13, 0.08 / 13, 0.11 / 10, 0.11 / 10, 0.11 / 10,
+    0.11 / 10, 0.14 / 3,  0.14 / 3,  0.11 / 5,  0.11 / 5,  0.29 / 4,  0.29 / 4,  0.29 / 4,  0.29 / 4,
+    0.10 / 9,
 };
 
 }  // namespace
 
-TEST(BenchmarkRegistry, HoldsTheFortySevenClassesInOrderWithTheirAnswers) {
-  ASSERT_EQ(BenchmarkRegistry.Length(), 47);
-  ASSERT_EQ(GlobalWeights.Length(), 47);
-  for (NativeInt i = 0; i < 47; ++i) {
+TEST(BenchmarkRegistry, HoldsTheFiftyClassesInOrderWithTheirAnswers) {
+  ASSERT_EQ(BenchmarkRegistry.Length(), 50);
+  ASSERT_EQ(GlobalWeights.Length(), 50);
+  for (NativeInt i = 0; i < 50; ++i) {
     const TBenchmarkClass& c = *BenchmarkRegistry[i];
     const TExpected& e = Registry[i];
     SCOPED_TRACE(e.Name);
@@ -102,12 +116,38 @@ TEST(BenchmarkRegistry, DefaultWeightsSumToOneAndGenericReplayCarriesExtra) {
 
 TEST(BenchmarkRegistry, ExactWeightsPerCategory) {
   const double perCategory[CategoryCount] = {0.08 / 7, 0.11 / 5, 0.10 / 9, 0.14 / 3,
-                                             0.20 / 3, 0.29 / 4, 0.08 / 13};
-  for (NativeInt i = 0; i < 47; ++i) {
+                                             0.20 / 3, 0.29 / 4, 0.08 / 13, 0.14 / 3};
+  for (NativeInt i = 0; i < 50; ++i) {
     const TBenchmarkClass& c = *BenchmarkRegistry[i];
     EXPECT_NEAR(GlobalWeights[i], perCategory[c.GetCategory()] * c.GetRelativeWeight() / 1.0, 1e-15)
         << c.GetBenchmarkName();
   }
+}
+
+TEST(BenchmarkRegistry, TheDefaultWeightsAreThoseFromBeforeTheCrossThreadCategory) {
+  std::vector<double> defaults;
+  for (NativeInt i = 0; i < GlobalWeights.Length(); ++i)
+    if (BenchmarkRegistry[i]->IsDefaultBenchmark()) defaults.push_back(GlobalWeights[i]);
+  ASSERT_EQ(defaults.size(), 46u);
+  // Bit for bit: the same divisions as before, no rounding of their own.
+  for (std::size_t i = 0; i < defaults.size(); ++i) EXPECT_EQ(defaults[i], PreviousDefaultWeights[i]) << i;
+}
+
+TEST(BenchmarkRegistry, TheCrossThreadCategoryHasNoDefaultMemberAndWeighsAbove) {
+  EXPECT_STREQ(CategoryNames[bmMultiThreadCrossThreadFree], "Multi-threaded cross-thread free");
+  EXPECT_EQ(CategoryWeights[bmMultiThreadCrossThreadFree], 0.14);
+  double defaults = 0, crossThread = 0;
+  for (NativeInt i = 0; i < GlobalWeights.Length(); ++i) {
+    const TBenchmarkClass& c = *BenchmarkRegistry[i];
+    if (c.GetCategory() == bmMultiThreadCrossThreadFree) {
+      EXPECT_FALSE(c.IsDefaultBenchmark()) << c.GetBenchmarkName();
+      crossThread += GlobalWeights[i];
+    } else if (c.IsDefaultBenchmark()) {
+      defaults += GlobalWeights[i];
+    }
+  }
+  EXPECT_NEAR(defaults, 1.0, 1e-12);
+  EXPECT_NEAR(crossThread, 0.14, 1e-15);
 }
 
 namespace {
@@ -163,6 +203,25 @@ TEST(GlobalWeights, CategoryWithoutDefaultMemberGivesZero) {
   EXPECT_EQ(GlobalWeights[1], 0.0);
   EXPECT_DOUBLE_EQ(GlobalWeights[2], 0.04);
   EXPECT_DOUBLE_EQ(GlobalWeights[3], 0.04);
+}
+
+TEST(GlobalWeights, ACategoryOutsideTheDefaultSetWeighsAllItsMembers) {
+  TScopedRegistry scope;
+  TPlainClass optionalA(bmMultiThreadCrossThreadFree, false, 1.0);
+  TPlainClass optionalB(bmMultiThreadCrossThreadFree, false, 3.0);
+  TPlainClass weightless(bmMultiThreadCrossThreadFree, false, 0.0);
+  TPlainClass normal(bmSingleThreadRealloc, true, 2.0);
+  for (const TBenchmarkClass* c : {static_cast<const TBenchmarkClass*>(&optionalA),
+                                   static_cast<const TBenchmarkClass*>(&optionalB),
+                                   static_cast<const TBenchmarkClass*>(&weightless),
+                                   static_cast<const TBenchmarkClass*>(&normal)})
+    RegisterBenchmark(*c);
+  ComputeGlobalWeights();
+  ASSERT_EQ(GlobalWeights.Length(), 4);
+  EXPECT_DOUBLE_EQ(GlobalWeights[0], 0.14 / 4);
+  EXPECT_DOUBLE_EQ(GlobalWeights[1], 0.14 * 3 / 4);
+  EXPECT_EQ(GlobalWeights[2], 0.0);
+  EXPECT_DOUBLE_EQ(GlobalWeights[3], 0.08);
 }
 
 TEST(GlobalWeights, ShownWithUpToTwoDecimals) {

@@ -23,3 +23,15 @@ TEST(Random, ResultsStayInRange) {
       ASSERT_LT(r, range);
     }
 }
+
+TEST(Random, AnOwnSeedStepsLikeTheSharedOneAndLeavesItAlone) {
+  ResetRandom();
+  RandSeed.store(77);
+  std::uint32_t own = 0;
+  const std::int32_t expected[] = {0, 31, 861, 202, 272, 671};
+  for (std::int32_t value : expected) EXPECT_EQ(RandomFrom(own, 1000), value);
+  EXPECT_EQ(RandSeed.load(), 77u);
+  ResetRandom();
+  for (int i = 0; i < 6; ++i) Random(1000);
+  EXPECT_EQ(own, RandSeed.load());
+}

@@ -55,11 +55,11 @@ TEST_F(ScoreModelTest, NoFileGivesTheGroupsInOrderWithoutEntries) {
   EXPECT_TRUE(model.ResultLines.empty());
   EXPECT_TRUE(model.MMNames.empty());
   EXPECT_TRUE(model.BenchmarkNames.empty());
-  ASSERT_EQ(model.GroupResults.size(), 61u);
+  ASSERT_EQ(model.GroupResults.size(), 65u);
   const std::pair<const char*, int> fixed[] = {
-      {"All", 127},
+      {"All", 255},
       {"Categories: All Single Thread", 21},
-      {"Categories: All Multithread", 42},
+      {"Categories: All Multithread", 170},
       {"Categories: All Realloc", 3},
       {"Categories: All Alloc and Free", 12},
       {"Categories: All Replays", 48},
@@ -75,14 +75,14 @@ TEST_F(ScoreModelTest, NoFileGivesTheGroupsInOrderWithoutEntries) {
     EXPECT_EQ(g.Categories, 1 << c);
   }
   for (NativeInt i = 0; i < BenchmarkRegistry.Length(); ++i) {
-    const TBenchmarkGroupResult& g = model.GroupResults[14 + i];
+    const TBenchmarkGroupResult& g = model.GroupResults[15 + i];
     EXPECT_EQ(g.GroupName, "Benchmark: " + BenchmarkRegistry[i]->GetBenchmarkName());
     EXPECT_EQ(g.Categories, 0);
     EXPECT_EQ(g.BenchmarkClass, BenchmarkRegistry[i]);
   }
   for (const TBenchmarkGroupResult& g : model.GroupResults) {
     EXPECT_TRUE(g.MMScores.empty()) << g.GroupName;
-    if (&g - model.GroupResults.data() < 14) EXPECT_EQ(g.BenchmarkClass, nullptr) << g.GroupName;
+    if (&g - model.GroupResults.data() < 15) EXPECT_EQ(g.BenchmarkClass, nullptr) << g.GroupName;
   }
 }
 
@@ -92,7 +92,7 @@ TEST_F(ScoreModelTest, FileWithoutAcceptedRowsIsLikeNoFile) {
   model.LoadResultsFile(folder.File("r.csv"));
   EXPECT_EQ(model.ResultLines.size(), 3u);
   EXPECT_TRUE(model.MMNames.empty());
-  EXPECT_EQ(model.GroupResults.size(), 61u);
+  EXPECT_EQ(model.GroupResults.size(), 65u);
 }
 
 TEST_F(ScoreModelTest, WorkedExample) {
@@ -120,6 +120,44 @@ TEST_F(ScoreModelTest, OneRunScores100InItsGroupsAnd0Elsewhere) {
     ExpectScores(g.MMScores[0], expected, expected, expected, g.GroupName);
   }
   EXPECT_EQ(members, 4);  // All, All Memory Access Speed, its category, itself
+}
+
+TEST_F(ScoreModelTest, TheCrossThreadCategoryHoldsItsThreeBenchmarksAndCountsInAllAndAllMultithread) {
+  std::vector<std::string> lines;
+  for (NativeInt i = 0; i < BenchmarkRegistry.Length(); ++i)
+    lines.push_back(Row(BenchmarkRegistry[i]->GetBenchmarkName(), "A", 100, 100));
+  Calculate(lines);
+  const std::vector<std::string> crossThread = {"Producer/consumer cross-thread free", "Remote free of large blocks",
+                                                "Rotating ownership 8 threads"};
+  std::vector<std::string> members;
+  for (std::size_t k = 0; k < model.BenchmarkNames.size(); ++k)
+    if (model.IsGroupMember(Group("Category: Multi-threaded cross-thread free"), k))
+      members.push_back(model.BenchmarkNames[k]);
+  EXPECT_EQ(members, crossThread);
+  for (const std::string& name : crossThread) {
+    const std::size_t k = Bench(name);
+    std::vector<std::string> groups;
+    for (const TBenchmarkGroupResult& g : model.GroupResults)
+      if (model.IsGroupMember(g, k)) groups.push_back(g.GroupName);
+    EXPECT_EQ(groups, (std::vector<std::string>{"All", "Categories: All Multithread",
+                                                "Category: Multi-threaded cross-thread free", "Benchmark: " + name}));
+  }
+}
+
+TEST_F(ScoreModelTest, ACheckedCrossThreadRunWeighsLikeAMultithreadedAllocAndFreeBenchmark) {
+  const std::string ProducerConsumer = "Producer/consumer cross-thread free";
+  const std::string MultiAllocFree = "Multi-threaded allocate, use and free";
+  // A wins the default benchmark, B the cross-thread one by the same factor; both have
+  // speed weight 0.6 and the same global weight, so A and B tie in every group of both.
+  Calculate({Row(MultiAllocFree, "A", 100, 1000), Row(MultiAllocFree, "B", 200, 1000),
+             Row(ProducerConsumer, "A", 200, 1000), Row(ProducerConsumer, "B", 100, 1000)});
+  EXPECT_EQ(model.BenchmarkWeights[Bench(ProducerConsumer)], model.BenchmarkWeights[Bench(MultiAllocFree)]);
+  for (const char* group : {"All", "Categories: All Multithread"}) {
+    ExpectScores(Group(group).MMScores[MM("A")], 100, 100, 100, std::string("A in ") + group);
+    ExpectScores(Group(group).MMScores[MM("B")], 100, 100, 100, std::string("B in ") + group);
+  }
+  ExpectScores(Group("Category: Multi-threaded cross-thread free").MMScores[MM("A")], 50, 100, 70, "A");
+  ExpectScores(Group("Category: Multi-threaded cross-thread free").MMScores[MM("B")], 100, 100, 100, "B");
 }
 
 TEST_F(ScoreModelTest, ManagerThatOnlyRanWhatItWonGetsSpeed100InAll) {
@@ -240,7 +278,7 @@ TEST_F(ScoreModelTest, HooksComeWithTheNewNamesAndAfterTheScores) {
     events.push_back("scores " + std::to_string(static_cast<int>(model.GroupResults[0].MMScores[0].SpeedScore)));
   };
   Calculate({Row(ReallocBench, "A", 100, 1000), Row(ReallocBench, "B", 200, 3000)});
-  EXPECT_EQ(events, (std::vector<std::string>{"names 2 61 0", "scores 100"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"names 2 65 0", "scores 100"}));
 }
 
 TEST(ScoreModel, FindRegisteredBenchmarkIgnoresTheCaseOfAsciiLetters) {

@@ -99,7 +99,7 @@ void ExpectClassAnswers(const TExpectedClassAnswers& expected) {
   EXPECT_EQ(c.GetBenchmarkDescription(), expected.Description);
   EXPECT_EQ(c.GetSpeedWeight(), expected.SpeedWeight);
   EXPECT_EQ(c.GetRelativeWeight(), expected.RelativeWeight);
-  EXPECT_TRUE(c.IsDefaultBenchmark());
+  EXPECT_EQ(c.IsDefaultBenchmark(), expected.Default);
   EXPECT_EQ(c.GetCategory(), expected.Category);
   const NativeInt index = FindBenchmarkByName(expected.Name);
   ASSERT_GE(index, 0);

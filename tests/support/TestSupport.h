@@ -76,6 +76,7 @@ struct TExpectedClassAnswers {
   double SpeedWeight;
   double RelativeWeight;
   TBenchmarkCategory Category;
+  bool Default = true;
 };
 
 // Checks the answers, that the registry holds this very descriptor under the name,

@@ -62,9 +62,9 @@ TEST(BenchmarkForm, ListShowsEveryRegisteredBenchmarkWithDefaultMarksAndFirstSel
   TFormFolder folder;
   auto form = NewForm(folder);
   QTreeWidget* list = form->ListViewBenchmarks;
-  ASSERT_EQ(list->topLevelItemCount(), 47);
+  ASSERT_EQ(list->topLevelItemCount(), 50);
   EXPECT_EQ(CheckedCount(list), 46);
-  for (int i = 0; i < 47; ++i) {
+  for (int i = 0; i < 50; ++i) {
     const TBenchmarkClass& c = *BenchmarkRegistry[i];
     const QTreeWidgetItem* item = list->topLevelItem(i);
     EXPECT_EQ(item->checkState(0) == Qt::Checked, c.IsDefaultBenchmark()) << i;
@@ -88,7 +88,7 @@ TEST(BenchmarkForm, ListShowsEveryRegisteredBenchmarkWithDefaultMarksAndFirstSel
 TEST(BenchmarkForm, MemoryWeightIsTheRestOfTheSpeedWeight) {
   TFormFolder folder;
   auto form = NewForm(folder);
-  for (int i = 0; i < 47; ++i) {
+  for (int i = 0; i < 50; ++i) {
     const double speed = BenchmarkRegistry[i]->GetSpeedWeight();
     EXPECT_EQ(form->ListViewBenchmarks->topLevelItem(i)->text(3).toStdString(), FormatGlobalWeight(1.0 - speed));
   }
@@ -101,7 +101,7 @@ TEST(BenchmarkForm, WeightsFollowTheLocalesDecimalSeparator) {
   auto form = NewForm(folder);
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   int fractional = 0;
-  for (int i = 0; i < 47; ++i) {
+  for (int i = 0; i < 50; ++i) {
     const QString text = form->ListViewBenchmarks->topLevelItem(i)->text(5);
     EXPECT_FALSE(text.contains(u'.')) << text.toStdString();
     fractional += text.contains(u',');
@@ -209,7 +209,7 @@ TEST(BenchmarkForm, AFailedCopyIsIgnored) {
   files.ExecutablePath = folder.Path("missing-executable");
   TfBenchmark form({}, files);
   EXPECT_NO_THROW(form.FormCreate());
-  EXPECT_EQ(form.ListViewBenchmarks->topLevelItemCount(), 47);
+  EXPECT_EQ(form.ListViewBenchmarks->topLevelItemCount(), 50);
 }
 
 // ---- The benchmark list and its menu ----
@@ -221,11 +221,11 @@ TEST(BenchmarkForm, MenuCommandsSetTheCheckMarks) {
   form->PopupClearAllCheckMarks->trigger();
   EXPECT_EQ(CheckedCount(list), 0);
   form->PopupSelectAllCheckMarks->trigger();
-  EXPECT_EQ(CheckedCount(list), 47);
+  EXPECT_EQ(CheckedCount(list), 50);
   list->topLevelItem(3)->setCheckState(0, Qt::Unchecked);
   form->PopupCheckAllDefaultBenchmarks->trigger();
   EXPECT_EQ(CheckedCount(list), 46);
-  for (int i = 0; i < 47; ++i)
+  for (int i = 0; i < 50; ++i)
     EXPECT_EQ(list->topLevelItem(i)->checkState(0) == Qt::Checked, BenchmarkRegistry[i]->IsDefaultBenchmark()) << i;
   form->PopupClearAllCheckMarks->trigger();
   form->PopupCheckAllDefaultBenchmarks->trigger();
@@ -623,7 +623,7 @@ TEST(BenchmarkFormCreation, AMalformedResultsFileEndsCreationWithTheConversionEr
     EXPECT_STREQ(e.what(), "'1x' is not a valid integer value");
   }
   EXPECT_EQ(form->ListViewResults->topLevelItemCount(), 1);
-  EXPECT_EQ(form->ListViewBenchmarks->topLevelItemCount(), 47);
+  EXPECT_EQ(form->ListViewBenchmarks->topLevelItemCount(), 50);
 }
 
 // ---- The validation display ----

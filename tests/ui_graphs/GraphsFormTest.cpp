@@ -293,6 +293,25 @@ TEST_F(GraphsFormTest, DetailOfTheSingleThreadReplayCategoryShowsItsBenchmarksAl
   ExpectValues(Sets(*graphs)[1], std::vector<double>(replays.size(), 0));
 }
 
+TEST_F(GraphsFormTest, TheCrossThreadCategoryIsOfferedAndShowsItsBenchmarks) {
+  // A wins the producer/consumer run, B the large-block one; the default run is apart.
+  Load({Row(ReallocBench, "A", 100, 1000), Row("Producer/consumer cross-thread free", "A", 100, 1000),
+        Row("Producer/consumer cross-thread free", "B", 200, 1000), Row("Remote free of large blocks", "B", 100, 1000)});
+  EXPECT_EQ(graphs->cbBenchmarks->itemText(14), QStringLiteral("Category: Multi-threaded cross-thread free"));
+  Choose(graphs->cbBenchmarks, QStringLiteral("Category: Multi-threaded cross-thread free"));
+  Choose(graphs->cbResultType, QStringLiteral("Detail"));
+  Choose(graphs->cbResults, QStringLiteral("Speed Score"));
+  EXPECT_EQ(Labels(*graphs), (QStringList{"Producer/consumer cross-thread free", "Remote free of large blocks"}));
+  ASSERT_EQ(SetNames(*graphs), (QStringList{"A", "B"}));
+  ExpectValues(Sets(*graphs)[0], {100, 0});
+  ExpectValues(Sets(*graphs)[1], {50, 100});
+  Choose(graphs->cbResultType, QStringLiteral("Summary"));
+  EXPECT_EQ(Labels(*graphs), QStringList{"Summary: Category: Multi-threaded cross-thread free"});
+  // Each over what it ran: A 100, B (50 + 100) / 2.
+  ExpectValues(Sets(*graphs)[0], {100});
+  ExpectValues(Sets(*graphs)[1], {75});
+}
+
 TEST_F(GraphsFormTest, DetailShowsEveryMemberWithTheBenchmarkPercentagesAndZeroWhereNotRun) {
   Load({Row(ReallocBench, "A", 100, 1000), Row(ReallocBench, "B", 200, 3000),
         Row("Linked-list container benchmark", "A", 100, 1000), Row("Unlisted benchmark", "B", 100, 1000)});
@@ -325,7 +344,7 @@ TEST_F(GraphsFormTest, AMissingResultsFileGivesAnEmptyChartWithItsLegend) {
   EXPECT_TRUE(Sets(*graphs).isEmpty());
   EXPECT_TRUE(Labels(*graphs).isEmpty());
   EXPECT_TRUE(graphs->Chart->chart()->legend()->isVisible());
-  EXPECT_EQ(graphs->cbBenchmarks->count(), 61);
+  EXPECT_EQ(graphs->cbBenchmarks->count(), 65);
   EXPECT_EQ(graphs->cbBenchmarks->currentText(), QStringLiteral("All"));
   EXPECT_EQ(Items(graphs->cbMemoryManager), QStringList{"All Memory Managers"});
 }
@@ -349,15 +368,15 @@ TEST_F(GraphsFormTest, ARebuildReplacesTheBarsOfTheLastOne) {
 
 TEST_F(GraphsFormTest, ACalculationRefillsTheSelectorsKeepsTheGroupPositionAndResetsTheManager) {
   LoadExample();
-  EXPECT_EQ(graphs->cbBenchmarks->count(), 61);
+  EXPECT_EQ(graphs->cbBenchmarks->count(), 65);
   EXPECT_EQ(graphs->cbBenchmarks->itemText(0), QStringLiteral("All"));
-  EXPECT_EQ(graphs->cbBenchmarks->itemText(14), QString::fromStdString("Benchmark: " + BenchmarkRegistry[0]->GetBenchmarkName()));
+  EXPECT_EQ(graphs->cbBenchmarks->itemText(15), QString::fromStdString("Benchmark: " + BenchmarkRegistry[0]->GetBenchmarkName()));
   Choose(graphs->cbBenchmarks, QStringLiteral("Categories: All Realloc"));
   Choose(graphs->cbMemoryManager, QStringLiteral("B"));
   ASSERT_EQ(SetNames(*graphs), QStringList{"B"});
   Load({Row(ReallocBench, "A", 100, 1000), Row(ReallocBench, "B", 200, 3000), Row(ReallocBench, "C", 400, 1000)});
   EXPECT_EQ(graphs->cbBenchmarks->currentIndex(), 3);
-  EXPECT_EQ(graphs->cbBenchmarks->count(), 61);
+  EXPECT_EQ(graphs->cbBenchmarks->count(), 65);
   EXPECT_EQ(Items(graphs->cbMemoryManager), (QStringList{"All Memory Managers", "A", "B", "C"}));
   EXPECT_EQ(graphs->cbMemoryManager->currentIndex(), 0);
   // A selection from code fires nothing: the chart is the one built before.

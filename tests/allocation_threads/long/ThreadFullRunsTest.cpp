@@ -1,7 +1,8 @@
-// Whole runs of the thread-stress benchmarks: the traffic of every worker and of the
-// benchmark thread, the waves and the samples, a wild worker that fails while the
-// others finish; and the three run by every built executable, completing under the
-// default budget and ending with the error under an exhausted one.
+// Whole runs of the thread-stress and the cross-thread benchmarks: the traffic of
+// every worker and of the benchmark thread, the waves and the samples, a wild worker
+// that fails while the others finish, every cross-thread block freed once by another
+// thread; and all six run by every built executable, completing under the default
+// budget and ending with the error under an exhausted one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,9 +13,11 @@
 #include <tuple>
 #include <vector>
 
+#include "benchmarks/allocation/CrossThreadFreeBenchmarkUnit.h"
 #include "benchmarks/allocation/StringThreadTestUnit.h"
 #include "benchmarks/allocation/WildThreadsBenchmarkUnit.h"
 #include "framework/PointerList.h"
+#include "tests/allocation_threads/CrossThreadExpectations.h"
 #include "tests/allocation_threads/ThreadTestSupport.h"
 #include "tests/allocation_threads/ThreadTraffic.h"
 #include "tests/support/ChildProcess.h"
@@ -169,12 +172,51 @@ TEST(WildThreadsFull, AFailingWorkerEndsTheRunWithItsErrorOnceTheOthersHaveFinis
   EXPECT_EQ(finished, WorkerCount - 1u);
 }
 
+// ---- the cross-thread benchmarks, whole, through the ownership table ----
+
+TEST(CrossThreadFull, ProducerConsumerFreesEveryBlockOnceOnItsConsumer) {
+  TOwnershipTraffic traffic;
+  TProbedBenchmark<TProducerConsumerBenchmark> bench;
+  ASSERT_EQ(RunCatching(bench), "");
+  CrossThreadTest::ExpectPipelineTraffic(
+      traffic, {CrossThreadTest::TBlockKind::MixedSmall, CrossThreadTest::SmallBlocksPerProducer,
+                CrossThreadTest::SmallQueueCapacity});
+  EXPECT_GE(bench.Samples, 1);
+}
+
+TEST(CrossThreadFull, RotatingOwnershipFreesEveryBlockOnceOnAnotherWorker) {
+  TOwnershipTraffic traffic;
+  traffic.MarkOf = [](std::size_t ordinal) {
+    return ordinal % ((CrossThreadTest::RotationThreads - 1) * CrossThreadTest::MaxBlocksPerShare);
+  };
+  TProbedBenchmark<TRotatingOwnershipBenchmark> bench;
+  ASSERT_EQ(RunCatching(bench), "");
+  CrossThreadTest::ExpectRotationTraffic(traffic,
+                                         {CrossThreadTest::RotationRounds, CrossThreadTest::MaxBlocksPerShare});
+  EXPECT_GE(bench.Samples, 1);
+}
+
+TEST(CrossThreadFull, LargeBlocksAreFreedOnceOnTheirConsumer) {
+  TOwnershipTraffic traffic;
+  traffic.Stride = CrossThreadTest::LargeStride;
+  TProbedBenchmark<TRemoteLargeFreeBenchmark> bench;
+  ASSERT_EQ(RunCatching(bench), "");
+  CrossThreadTest::ExpectPipelineTraffic(traffic, {CrossThreadTest::TBlockKind::Large,
+                                                   CrossThreadTest::LargeBlocksPerProducer,
+                                                   CrossThreadTest::LargeQueueCapacity});
+  EXPECT_GE(bench.Samples, 1);
+}
+
 // ---- the executables ----
 
 namespace {
 
-const std::vector<std::string> Benchmarks = {"StringThreadTest", "ManyShortLivedThreads",
-                                             "Transient threaded objects"};
+const std::vector<std::string> Benchmarks = {"StringThreadTest",
+                                             "ManyShortLivedThreads",
+                                             "Transient threaded objects",
+                                             "Producer/consumer cross-thread free",
+                                             "Rotating ownership 8 threads",
+                                             "Remote free of large blocks"};
 
 using TRunParam = std::tuple<std::string, std::string>;  // manager, benchmark
 
@@ -232,4 +274,24 @@ TEST_P(ThreadBenchmarkExhausted, ManyThreadsEndWithTheErrorWhenTheirStacksDoNotF
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, ThreadBenchmarkExhausted, testing::ValuesIn(ManagersThatFailCleanly()),
+                         [](const auto& info) { return info.param; });
+
+namespace {
+
+class CrossThreadExhausted : public testing::TestWithParam<std::string> {};
+
+}  // namespace
+
+TEST_P(CrossThreadExhausted, ATightBudgetEndsTheRunWithTheErrorAndNoResult) {
+  // 96 MB do not hold the program, eight stacks and the large blocks in flight: a
+  // producer's block or a worker's start fails, and the run still ends.
+  const TConsoleBenchmarkRun run =
+      RunBenchmarkThroughConsole(GetParam(), "Remote free of large blocks", {"QUILLBAR_ADDRESS_SPACE=96M"}, 120);
+  const TChildResult& r = run.Child;
+  EXPECT_EQ(r.ExitCode, 1) << r.Stdout << r.Stderr;
+  EXPECT_TRUE(HasLineStarting(r.Stderr, "Error: ")) << r.Stderr;
+  EXPECT_EQ(run.MTicks.size(), 0u) << r.Stdout;
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, CrossThreadExhausted, testing::ValuesIn(ManagersThatFailCleanly()),
                          [](const auto& info) { return info.param; });

@@ -1,0 +1,423 @@
+#include "benchmarks/allocation/CrossThreadFreeBenchmarkUnit.h"
+
+#include <string>
+
+#include "benchmarks/allocation/PolledWorkers.h"
+#include "benchmarks/allocation/RealWorldMix.h"
+#include "framework/Random.h"
+#include "platform/Clock.h"
+#include "platform/Thread.h"
+
+namespace CrossThreadFreeBenchmarkUnit {
+
+namespace {
+
+// ---- waiting without locks ----
+
+// Raised by the first worker that fails, or by the benchmark thread when a start fails,
+// so that workers waiting for a partner that will not come end their bodies.
+using TStopFlag = std::atomic<bool>;
+
+// One wait step of a worker whose partner is not ready: a few spins, then the rest of
+// the time slice, so that a machine with fewer cores than workers keeps moving.
+void WaitStep(int& spins) {
+  if (++spins < 64) return;
+  spins = 0;
+  Sleep(0);
+}
+
+// ---- the bounded single-producer, single-consumer queue ----
+
+struct TQueuedBlock {
+  std::uint8_t* Block;
+  NativeInt Size;
+};
+
+// A ring of at most MaxQueueCapacity entries, kept in place (on the stack of the
+// benchmark thread): pushing and popping touch only its own memory.
+class TBlockQueue {
+ public:
+  explicit TBlockQueue(NativeInt capacity) : capacity_(capacity) {}
+
+  // Producer side: waits while the queue is full; false when stop was raised first.
+  bool Push(const TQueuedBlock& item, const TStopFlag& stop) {
+    const NativeInt tail = tail_.load(std::memory_order_relaxed);
+    if (tail - headSeen_ == capacity_) {
+      int spins = 0;
+      while (tail - (headSeen_ = head_.load(std::memory_order_acquire)) == capacity_) {
+        if (stop.load(std::memory_order_relaxed)) return false;
+        WaitStep(spins);
+      }
+    }
+    entries_[tail % capacity_] = item;
+    tail_.store(tail + 1, std::memory_order_release);
+    return true;
+  }
+  // Producer side: no more blocks will come.
+  void Close() { closed_.store(true, std::memory_order_release); }
+
+  // Consumer side: waits while the queue is empty; false once it is closed and empty,
+  // or when stop was raised first.
+  bool Pop(TQueuedBlock& item, const TStopFlag& stop) {
+    const NativeInt head = head_.load(std::memory_order_relaxed);
+    if (head == tailSeen_) {
+      int spins = 0;
+      while (head == (tailSeen_ = tail_.load(std::memory_order_acquire))) {
+        // Closed after the last push: an empty queue seen after that stays empty.
+        if (closed_.load(std::memory_order_acquire) && head == tail_.load(std::memory_order_acquire))
+          return false;
+        if (stop.load(std::memory_order_relaxed)) return false;
+        WaitStep(spins);
+      }
+    }
+    item = entries_[head % capacity_];
+    head_.store(head + 1, std::memory_order_release);
+    return true;
+  }
+
+  // After both sides have ended: gives back the blocks still queued.
+  void ReleaseQueued() {
+    for (NativeInt i = head_.load(); i != tail_.load(); ++i) SysFreeMemUnchecked(entries_[i % capacity_].Block);
+    head_.store(tail_.load());
+  }
+
+ private:
+  // Each side's index and its last view of the other side's on a cache line of its
+  // own, so that the sides meet only when the queue looks full or empty.
+  alignas(64) std::atomic<NativeInt> head_{0};  // entries popped, written by the consumer
+  NativeInt tailSeen_ = 0;                      // the consumer's view of tail_
+  alignas(64) std::atomic<NativeInt> tail_{0};  // entries pushed, written by the producer
+  NativeInt headSeen_ = 0;                      // the producer's view of head_
+  alignas(64) std::atomic<bool> closed_{false};
+  const NativeInt capacity_;
+  TQueuedBlock entries_[MaxQueueCapacity];
+};
+
+// ---- the write and read steps ----
+
+// A small block is written like a message: the low byte of its position into its first
+// and its last byte. A large block gets the mix's marks every 4 KB, so that every page
+// of it is touched.
+void WriteBlock(TBlockKind kind, std::uint8_t* bytes, NativeInt size, NativeInt position) {
+  if (kind == TBlockKind::Large) {
+    RealWorldMix::WriteMarks<LargeStride>(bytes, size, position);
+  } else {
+    bytes[0] = static_cast<std::uint8_t>(position);
+    bytes[size - 1] = static_cast<std::uint8_t>(position);
+  }
+  asm volatile("" : : "r"(bytes) : "memory");  // the writes are measured work
+}
+
+// Reads back what WriteBlock wrote (for a large block, one byte every 4 KB).
+void ReadBlock(TBlockKind kind, const std::uint8_t* bytes, NativeInt size) {
+  const std::int32_t sum = kind == TBlockKind::Large ? RealWorldMix::SumMarks<LargeStride>(bytes, size)
+                                                     : bytes[0] + bytes[size - 1];
+  asm volatile("" : : "r"(sum), "r"(bytes) : "memory");  // the reads are measured work
+}
+
+// ---- the pipeline workers ----
+
+struct TPipelineShared {
+  const TPipelinePlan& Plan;
+  TStopFlag Stop{false};
+};
+
+// A worker that raises the stop flag when its body fails, so that its partner ends.
+class TStoppingWorker : public TThread {
+ public:
+  explicit TStoppingWorker(TStopFlag& stop) : TThread(true), stop_(stop) {}
+
+ protected:
+  void Execute() final {
+    try {
+      Work();
+    } catch (...) {
+      stop_.store(true, std::memory_order_relaxed);
+      throw;
+    }
+  }
+  virtual void Work() = 0;
+  bool Stopped() const { return stop_.load(std::memory_order_relaxed); }
+
+ private:
+  TStopFlag& stop_;
+};
+
+class TProducerThread final : public TStoppingWorker {
+ public:
+  TProducerThread(TPipelineShared& shared, TBlockQueue& queue, std::uint32_t seed)
+      : TStoppingWorker(shared.Stop), shared_(shared), queue_(queue), seed_(seed) {}
+
+ protected:
+  void Work() override {
+    const TPipelinePlan& plan = shared_.Plan;
+    std::uint32_t seed = seed_;
+    auto draw = [&seed](std::int32_t range) { return RandomFrom(seed, range); };
+    for (NativeInt i = 0; i < plan.BlocksPerProducer; ++i) {
+      const NativeInt size =
+          plan.Kind == TBlockKind::Large ? LargeBlockSize(seed) : RealWorldMix::MixedBlockSizeFrom(i, draw);
+      auto* block = static_cast<std::uint8_t*>(GetMem(size));
+      WriteBlock(plan.Kind, block, size, i);
+      if (!queue_.Push({block, size}, shared_.Stop)) {
+        SysFreeMemUnchecked(block);  // the run is ending with another worker's error
+        return;
+      }
+    }
+    queue_.Close();
+  }
+
+ private:
+  TPipelineShared& shared_;
+  TBlockQueue& queue_;
+  const std::uint32_t seed_;
+};
+
+class TConsumerThread final : public TStoppingWorker {
+ public:
+  TConsumerThread(TPipelineShared& shared, TBlockQueue& queue)
+      : TStoppingWorker(shared.Stop), shared_(shared), queue_(queue) {}
+
+ protected:
+  void Work() override {
+    TQueuedBlock item;
+    while (queue_.Pop(item, shared_.Stop)) {
+      ReadBlock(shared_.Plan.Kind, item.Block, item.Size);
+      FreeMem(item.Block);
+    }
+  }
+
+ private:
+  TPipelineShared& shared_;
+  TBlockQueue& queue_;
+};
+
+bool HasEnded(const TThread& worker) { return worker.Finished(); }
+
+}  // namespace
+
+NativeInt LargeBlockSize(std::uint32_t& seed) {
+  return LargeMinSize + RandomFrom(seed, LargeMaxSize - LargeMinSize + 1);
+}
+
+void RunPipeline(TQuillbarDEVazezmark& benchmark, const TPipelinePlan& plan) {
+  TPipelineShared shared{plan};
+  TBlockQueue queues[ThreadPairs] = {TBlockQueue(plan.QueueCapacity), TBlockQueue(plan.QueueCapacity),
+                                     TBlockQueue(plan.QueueCapacity), TBlockQueue(plan.QueueCapacity)};
+  static_assert(ThreadPairs == 4, "one queue per pair");
+  struct TReleaseQueued {
+    TBlockQueue* Queues;
+    ~TReleaseQueued() {
+      for (int p = 0; p < ThreadPairs; ++p) Queues[p].ReleaseQueued();
+    }
+  } releaseQueued{queues};
+  // Each producer is followed by its consumer in the list.
+  PolledWorkers::RunPolledWorkers<TStoppingWorker>(
+      benchmark, 2 * ThreadPairs,
+      [&](int i) -> TStoppingWorker* {
+        if (i % 2 == 0) return NewThread<TProducerThread>(shared, queues[i / 2], std::uint32_t(i / 2));
+        return NewThread<TConsumerThread>(shared, queues[i / 2]);
+      },
+      HasEnded, [&] { shared.Stop.store(true, std::memory_order_relaxed); });
+}
+
+// ---- rotating ownership ----
+
+namespace {
+
+struct TCell {
+  std::uint8_t* Block;
+  NativeInt Size;
+};
+
+// All workers wait here at the end of a round until the last one arrives.
+class TRoundBarrier {
+ public:
+  explicit TRoundBarrier(int count) : count_(count) {}
+  // False when stop was raised while waiting.
+  bool Arrive(const TStopFlag& stop) {
+    const int round = round_.load(std::memory_order_acquire);
+    if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == count_) {
+      arrived_.store(0, std::memory_order_relaxed);
+      round_.store(round + 1, std::memory_order_release);
+      return true;
+    }
+    int spins = 0;
+    while (round_.load(std::memory_order_acquire) == round) {
+      if (stop.load(std::memory_order_relaxed)) return false;
+      WaitStep(spins);
+    }
+    return true;
+  }
+
+ private:
+  const int count_;
+  alignas(64) std::atomic<int> arrived_{0};
+  alignas(64) std::atomic<int> round_{0};
+};
+
+// Shares by round parity: Cells[parity][from][to][k]. A share is written in one round
+// and freed in the next, while the other parity is being refilled.
+struct TRotationShared {
+  const TRotationPlan& Plan;
+  TStopFlag Stop{false};
+  TRoundBarrier Barrier{RotationThreads};
+  TCell Cells[2][RotationThreads][RotationThreads][MaxBlocksPerShare] = {};
+};
+
+class TRotatingThread final : public TStoppingWorker {
+ public:
+  TRotatingThread(TRotationShared& shared, int index)
+      : TStoppingWorker(shared.Stop), shared_(shared), index_(index) {}
+
+ protected:
+  void Work() override {
+    const TRotationPlan& plan = shared_.Plan;
+    std::uint32_t seed = static_cast<std::uint32_t>(index_);
+    auto draw = [&seed](std::int32_t range) { return RandomFrom(seed, range); };
+    for (int round = 0; round < plan.Rounds; ++round) {
+      if (round > 0) FreeSharesFor(1 - round % 2);
+      NativeInt position = 0;
+      for (int to = 0; to < RotationThreads; ++to) {
+        if (to == index_) continue;
+        TCell* share = shared_.Cells[round % 2][index_][to];
+        for (NativeInt k = 0; k < plan.BlocksPerShare; ++k, ++position) {
+          const NativeInt size = RealWorldMix::MixedBlockSizeFrom(position, draw);
+          auto* block = static_cast<std::uint8_t*>(GetMem(size));
+          share[k] = {block, size};
+          WriteBlock(TBlockKind::MixedSmall, block, size, position);
+        }
+      }
+      if (!shared_.Barrier.Arrive(shared_.Stop)) return;
+    }
+    if (plan.Rounds > 0) FreeSharesFor((plan.Rounds - 1) % 2);
+  }
+
+ private:
+  // Reads and frees the shares that the other workers left for this one.
+  void FreeSharesFor(int parity) {
+    for (int from = 0; from < RotationThreads; ++from) {
+      if (from == index_) continue;
+      TCell* share = shared_.Cells[parity][from][index_];
+      for (NativeInt k = 0; k < shared_.Plan.BlocksPerShare; ++k) {
+        std::uint8_t* block = share[k].Block;
+        share[k].Block = nullptr;  // given back even when the free is refused
+        ReadBlock(TBlockKind::MixedSmall, block, share[k].Size);
+        FreeMem(block);
+      }
+    }
+  }
+
+  TRotationShared& shared_;
+  const int index_;
+};
+
+}  // namespace
+
+void RunRotation(TQuillbarDEVazezmark& benchmark, const TRotationPlan& plan) {
+  TRotationShared shared{plan};
+  struct TReleaseCells {
+    TRotationShared& Shared;
+    ~TReleaseCells() {
+      for (auto& parity : Shared.Cells)
+        for (auto& from : parity)
+          for (auto& to : from)
+            for (TCell& cell : to)
+              if (cell.Block != nullptr) SysFreeMemUnchecked(cell.Block);
+    }
+  } releaseCells{shared};
+  PolledWorkers::RunPolledWorkers<TStoppingWorker>(
+      benchmark, RotationThreads, [&](int i) { return NewThread<TRotatingThread>(shared, i); }, HasEnded,
+      [&] { shared.Stop.store(true, std::memory_order_relaxed); });
+}
+
+}  // namespace CrossThreadFreeBenchmarkUnit
+
+using namespace CrossThreadFreeBenchmarkUnit;
+
+void TProducerConsumerBenchmark::RunBenchmark() {
+  TQuillbarDEVazezmark::RunBenchmark();
+  RunPipeline(*this, {TBlockKind::MixedSmall, SmallBlocksPerProducer, SmallQueueCapacity});
+}
+
+void TRotatingOwnershipBenchmark::RunBenchmark() {
+  TQuillbarDEVazezmark::RunBenchmark();
+  RunRotation(*this, {RotationRounds, MaxBlocksPerShare});
+}
+
+void TRemoteLargeFreeBenchmark::RunBenchmark() {
+  TQuillbarDEVazezmark::RunBenchmark();
+  RunPipeline(*this, {TBlockKind::Large, LargeBlocksPerProducer, LargeQueueCapacity});
+}
+
+namespace {
+
+// What the three descriptions end with.
+constexpr const char* CrossThreadTail =
+    " Every block is freed by a thread other than the one that allocated it. Not a default benchmark: it "
+    "counts in the scores only when it is checked and run.";
+
+// The answers the three share: the category, outside the default set.
+template <class TBench>
+class TCrossThreadClass : public TBenchmarkClassOf<TBench> {
+ public:
+  bool IsDefaultBenchmark() const override { return false; }
+  TBenchmarkCategory GetCategory() const override { return bmMultiThreadCrossThreadFree; }
+};
+
+class TProducerConsumerBenchmarkClass final : public TCrossThreadClass<TProducerConsumerBenchmark> {
+ public:
+  std::string GetBenchmarkName() const override { return "Producer/consumer cross-thread free"; }
+  std::string GetBenchmarkDescription() const override {
+    return std::string(
+               "A multi-threaded benchmark of blocks passed between threads, as in a pipeline or a message "
+               "queue: 4 producer threads allocate 1,000,000 blocks each, of mixed small sizes as in the "
+               "real-world mix, write their first and last byte and pass them through bounded single-producer "
+               "queues to 4 consumer threads, which read those bytes and free the blocks.") +
+           CrossThreadTail;
+  }
+  double GetSpeedWeight() const override { return 0.6; }
+};
+
+class TRotatingOwnershipBenchmarkClass final : public TCrossThreadClass<TRotatingOwnershipBenchmark> {
+ public:
+  std::string GetBenchmarkName() const override { return "Rotating ownership 8 threads"; }
+  std::string GetBenchmarkDescription() const override {
+    return std::string(
+               "A multi-threaded benchmark of rotating ownership, as in a worker pool: in each of 500 rounds "
+               "each of 8 threads reads and frees the blocks that the 7 others allocated for it in the round "
+               "before, then allocates 32 blocks of mixed sizes for each of them and writes their first and last "
+               "byte.") +
+           CrossThreadTail;
+  }
+  double GetSpeedWeight() const override { return 0.6; }
+};
+
+class TRemoteLargeFreeBenchmarkClass final : public TCrossThreadClass<TRemoteLargeFreeBenchmark> {
+ public:
+  std::string GetBenchmarkName() const override { return "Remote free of large blocks"; }
+  std::string GetBenchmarkDescription() const override {
+    return std::string(
+               "A multi-threaded benchmark of large blocks passed between threads: 4 producer threads "
+               "allocate 5,000 blocks each, of 64 KB to 1 MB, write to every 4 KB of them and pass them "
+               "through bounded single-producer queues to 4 consumer threads, which read them and free "
+               "them.") +
+           CrossThreadTail;
+  }
+};
+
+}  // namespace
+
+const TBenchmarkClass& TProducerConsumerBenchmark::Class() {
+  static const TProducerConsumerBenchmarkClass descriptor;
+  return descriptor;
+}
+
+const TBenchmarkClass& TRotatingOwnershipBenchmark::Class() {
+  static const TRotatingOwnershipBenchmarkClass descriptor;
+  return descriptor;
+}
+
+const TBenchmarkClass& TRemoteLargeFreeBenchmark::Class() {
+  static const TRemoteLargeFreeBenchmarkClass descriptor;
+  return descriptor;
+}

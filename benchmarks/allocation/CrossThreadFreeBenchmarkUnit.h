@@ -1,0 +1,89 @@
+// Blocks freed by a thread other than the one that allocated them: a producer/consumer
+// pipeline of small blocks, rotating ownership in a pool of workers, and a pipeline of
+// large blocks. None of the three is a default benchmark.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "framework/BenchmarkClassUnit.h"
+#include "platform/MemoryManager.h"
+
+class TProducerConsumerBenchmark : public TQuillbarDEVazezmark {
+ public:
+  using TQuillbarDEVazezmark::TQuillbarDEVazezmark;
+  void RunBenchmark() override;
+  static const TBenchmarkClass& Class();
+};
+
+class TRotatingOwnershipBenchmark : public TQuillbarDEVazezmark {
+ public:
+  using TQuillbarDEVazezmark::TQuillbarDEVazezmark;
+  void RunBenchmark() override;
+  static const TBenchmarkClass& Class();
+};
+
+class TRemoteLargeFreeBenchmark : public TQuillbarDEVazezmark {
+ public:
+  using TQuillbarDEVazezmark::TQuillbarDEVazezmark;
+  void RunBenchmark() override;
+  static const TBenchmarkClass& Class();
+};
+
+namespace CrossThreadFreeBenchmarkUnit {
+
+// ---- the pipelines: producers hand blocks to consumers ----
+
+constexpr int ThreadPairs = 4;
+constexpr NativeInt MaxQueueCapacity = 256;
+
+constexpr NativeInt SmallBlocksPerProducer = 1000000;
+constexpr NativeInt SmallQueueCapacity = 256;
+
+constexpr NativeInt LargeBlocksPerProducer = 5000;
+// Few large blocks in flight: at most 4 x 16 MB queued.
+constexpr NativeInt LargeQueueCapacity = 16;
+constexpr NativeInt LargeMinSize = 64 * 1024;
+constexpr NativeInt LargeMaxSize = 1024 * 1024;
+// A large block is written and read once every 4 KB.
+constexpr NativeInt LargeStride = 4096;
+
+enum class TBlockKind { MixedSmall, Large };
+
+struct TPipelinePlan {
+  TBlockKind Kind;
+  NativeInt BlocksPerProducer;
+  NativeInt QueueCapacity;  // 1 .. MaxQueueCapacity
+};
+
+// Size of a large block: 64 KB .. 1 MB, one draw from the seed.
+NativeInt LargeBlockSize(std::uint32_t& seed);
+
+// ThreadPairs producers, each allocating its blocks (mixed sizes by position, or
+// large ones), writing them and pushing them into its own bounded queue; beside each
+// a consumer that pops them in order, reads them and frees them. The queues live on
+// this thread's stack and never call the memory manager. Producer p draws its sizes
+// from its own copy of the generator, seeded with p: workers contending for the
+// shared seed would be measured instead of the manager, and the sizes are the same in
+// every run. The peak is sampled every 10 ms while the workers run.
+void RunPipeline(TQuillbarDEVazezmark& benchmark, const TPipelinePlan& plan);
+
+// ---- rotating ownership ----
+
+constexpr int RotationThreads = 8;
+constexpr int RotationRounds = 500;
+constexpr NativeInt MaxBlocksPerShare = 32;
+
+struct TRotationPlan {
+  int Rounds;
+  NativeInt BlocksPerShare;  // 1 .. MaxBlocksPerShare
+};
+
+// RotationThreads workers in rounds, all starting a round together: in each round a
+// worker reads and frees the shares that each other worker allocated for it in the
+// round before, then allocates and writes one share of mixed-size blocks for each
+// other worker (positions counted from 0 each round, sizes from the worker's own copy
+// of the generator, seeded with its index). After the last round each worker frees
+// the shares left for it. The peak is sampled every 10 ms while the workers run.
+void RunRotation(TQuillbarDEVazezmark& benchmark, const TRotationPlan& plan);
+
+}  // namespace CrossThreadFreeBenchmarkUnit
