@@ -257,6 +257,18 @@ std::vector<std::string> ManagersThatFailCleanly() {
   return managers;
 }
 
+// Runs the benchmark under the budget: it must end with the program's error line and
+// no result.
+void ExpectErrorWithoutResult(const std::string& manager, const std::string& benchmark, const std::string& budget) {
+  const TConsoleBenchmarkRun run =
+      RunBenchmarkThroughConsole(manager, benchmark, {"QUILLBAR_ADDRESS_SPACE=" + budget}, 120);
+  const TChildResult& r = run.Child;
+  EXPECT_EQ(r.ExitCode, 1) << r.Stdout << r.Stderr;
+  // The manager may write its own complaints before the program's error line.
+  EXPECT_TRUE(HasLineStarting(r.Stderr, "Error: ")) << r.Stderr;
+  EXPECT_EQ(run.MTicks.size(), 0u) << r.Stdout;
+}
+
 class ThreadBenchmarkExhausted : public testing::TestWithParam<std::string> {};
 
 }  // namespace
@@ -264,13 +276,7 @@ class ThreadBenchmarkExhausted : public testing::TestWithParam<std::string> {};
 TEST_P(ThreadBenchmarkExhausted, ManyThreadsEndWithTheErrorWhenTheirStacksDoNotFit) {
   // 128 MB hold far fewer than the 1,250 stacks of 1 MiB: a start or a worker fails,
   // and the run still ends, with that error and no result.
-  const TConsoleBenchmarkRun run =
-      RunBenchmarkThroughConsole(GetParam(), "ManyShortLivedThreads", {"QUILLBAR_ADDRESS_SPACE=128M"}, 120);
-  const TChildResult& r = run.Child;
-  EXPECT_EQ(r.ExitCode, 1) << r.Stdout << r.Stderr;
-  // The manager may write its own complaints before the program's error line.
-  EXPECT_TRUE(HasLineStarting(r.Stderr, "Error: ")) << r.Stderr;
-  EXPECT_EQ(run.MTicks.size(), 0u) << r.Stdout;
+  ExpectErrorWithoutResult(GetParam(), "ManyShortLivedThreads", "128M");
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, ThreadBenchmarkExhausted, testing::ValuesIn(ManagersThatFailCleanly()),
@@ -285,12 +291,7 @@ class CrossThreadExhausted : public testing::TestWithParam<std::string> {};
 TEST_P(CrossThreadExhausted, ATightBudgetEndsTheRunWithTheErrorAndNoResult) {
   // 96 MB do not hold the program, eight stacks and the large blocks in flight: a
   // producer's block or a worker's start fails, and the run still ends.
-  const TConsoleBenchmarkRun run =
-      RunBenchmarkThroughConsole(GetParam(), "Remote free of large blocks", {"QUILLBAR_ADDRESS_SPACE=96M"}, 120);
-  const TChildResult& r = run.Child;
-  EXPECT_EQ(r.ExitCode, 1) << r.Stdout << r.Stderr;
-  EXPECT_TRUE(HasLineStarting(r.Stderr, "Error: ")) << r.Stderr;
-  EXPECT_EQ(run.MTicks.size(), 0u) << r.Stdout;
+  ExpectErrorWithoutResult(GetParam(), "Remote free of large blocks", "96M");
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, CrossThreadExhausted, testing::ValuesIn(ManagersThatFailCleanly()),
