@@ -35,7 +35,9 @@ inline NativeInt MixedBlockSizeFrom(NativeInt i, TDraw&& draw) {
 }
 
 // The mixed size drawn from the process-wide generator.
-inline NativeInt MixedBlockSize(NativeInt i) { return MixedBlockSizeFrom(i, Random); }
+inline NativeInt MixedBlockSize(NativeInt i) {
+  return MixedBlockSizeFrom(i, [](std::int32_t range) { return Random(range); });
+}
 
 // The write step: the low byte of the position every Stride bytes from offset 0.
 template <NativeInt Stride = 32>
