@@ -209,11 +209,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "Out of memory"}),
     [](const auto& info) { return std::string(info.param.Label); });
 
-TEST(CrossThreadErrors, AFailedRunLeavesNoRow) {
+TEST(CrossThreadErrors, AFailedRunShowsTheWorkersErrorAndLeavesNoRow) {
   TOwnershipTraffic traffic;
   traffic.Refuse = [](const TCountingTraffic::TRequest& request) { return !request.MainThread; };
   TCollectingRunHost host;
-  EXPECT_THROW(RunSingleBenchmark(TProducerConsumerBenchmark::Class(), host), std::exception);
+  EXPECT_FALSE(RunBenchmarkToOutcome(TProducerConsumerBenchmark::Class(), host));
   EXPECT_TRUE(host.Records.empty());
+  ASSERT_FALSE(host.Lines.empty());
+  EXPECT_EQ(host.Lines.back(), "Producer/consumer cross-thread free: Out of memory");
   EXPECT_EQ(traffic.LiveBlocks(), 0u);
 }
