@@ -257,15 +257,14 @@ std::vector<std::string> ManagersThatFailCleanly() {
   return managers;
 }
 
-// Runs the benchmark under the budget: it must end with the program's error line and
-// no result.
+// Runs the benchmark under the budget: its outcome line must be its error, with no
+// result, and the command must end with exit code 1.
 void ExpectErrorWithoutResult(const std::string& manager, const std::string& benchmark, const std::string& budget) {
   const TConsoleBenchmarkRun run =
       RunBenchmarkThroughConsole(manager, benchmark, {"QUILLBAR_ADDRESS_SPACE=" + budget}, 120);
   const TChildResult& r = run.Child;
   EXPECT_EQ(r.ExitCode, 1) << r.Stdout << r.Stderr;
-  // The manager may write its own complaints before the program's error line.
-  EXPECT_TRUE(HasLineStarting(r.Stderr, "Error: ")) << r.Stderr;
+  EXPECT_TRUE(HasLineStarting(r.Stdout, benchmark + ": ")) << r.Stdout;
   EXPECT_EQ(run.MTicks.size(), 0u) << r.Stdout;
 }
 
