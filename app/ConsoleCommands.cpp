@@ -61,6 +61,7 @@ int ConsoleRun(const std::vector<std::string>& args) {
   const TBenchmarkMeasurer measure = BenchmarkMeasurer(OwnBenchmarkChildCommand());
   TResultsList results;
   results.ReloadResults();
+  results.CheckCanRecord();
   TConsoleRunHost host(results);
   bool allRan = true;
   try {

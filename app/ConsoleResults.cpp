@@ -38,5 +38,6 @@ int ConsoleReport(const std::vector<std::string>& args) {
   TScoreModel model;
   model.LoadResultsFile(ResultsFile());
   SaveScoreReport(model, args[0]);
+  std::printf("Score report written to %s\n", args[0].c_str());
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "framework/Random.h"
 #include "mm/MemoryManagerBinding.h"
 #include "platform/AddressSpace.h"
+#include "platform/Files.h"
 #include "platform/Processor.h"
 
 std::string RunStartupSteps(TBudgetUse budget) {
@@ -17,6 +18,7 @@ std::string RunStartupSteps(TBudgetUse budget) {
     return std::string("This build measures ") + MMName + ", but " + refusal +
            ". Results would be for the wrong allocator; refusing to run.";
   BindMemoryManager(MemoryManager);
+  IgnoreFileSizeSignal();
   try {
     if (budget == TBudgetUse::Apply) ApplyAddressSpaceBudget();
     else ConfiguredAddressSpaceBudget();

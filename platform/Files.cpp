@@ -1,12 +1,16 @@
 #include "platform/Files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 
 #include "platform/Errors.h"
 
@@ -75,27 +79,125 @@ void WriteAll(int fd, const char* data, std::size_t size, const std::string& pat
   }
 }
 
-}  // namespace
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+}
 
-void ReplaceFileAtomically(const std::string& path, const std::string& contents) {
-  std::string temp = path + ".tmpXXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) throw EOSError(errno, "Cannot create " + temp);
+std::string NameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The process's umask as the kernel reports it; reading it with umask() would change
+// it for a moment under every thread.
+mode_t CurrentUmask() {
   try {
-    WriteAll(fd, contents.data(), contents.size(), temp);
-    if (fsync(fd) != 0) throw EOSError(errno, "Cannot write " + temp);
-    fchmod(fd, 0644);
-    if (close(fd) != 0) {
-      fd = -1;
-      throw EOSError(errno, "Cannot write " + temp);
-    }
+    const std::string status = ReadWholeFile("/proc/self/status");
+    const std::size_t at = status.find("\nUmask:");
+    if (at != std::string::npos) return static_cast<mode_t>(std::strtoul(status.c_str() + at + 7, nullptr, 8));
+  } catch (const std::exception&) {
+  }
+  return 022;
+}
+
+// ---- Temporaries: "<name>.tmp<pid>.XXXXXX" beside the file ----
+
+std::string TemporaryPrefix(const std::string& target) { return NameOf(target) + ".tmp"; }
+
+// A temporary is stale when the process that made it has ended; one of the older form
+// without a process number ("<name>.tmpXXXXXX") when it is an hour old.
+bool IsStaleTemporary(const std::string& rest, const struct stat& st) {
+  const std::size_t dot = rest.find('.');
+  if (dot == std::string::npos)
+    return rest.size() == 6 && st.st_mtime + 3600 < time(nullptr);
+  if (dot == 0 || rest.size() != dot + 7) return false;
+  for (std::size_t i = 0; i < dot; ++i)
+    if (rest[i] < '0' || rest[i] > '9') return false;
+  const long pid = std::strtol(rest.c_str(), nullptr, 10);
+  return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+void RemoveStaleTemporaries(const std::string& target) {
+  const std::string folder = FolderOf(target);
+  const std::string prefix = TemporaryPrefix(target);
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    struct stat st;
+    const std::string path = folder + name;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) continue;
+    if (IsStaleTemporary(name.substr(prefix.size()), st)) unlink(path.c_str());
+  }
+  closedir(dir);
+}
+
+// Refuses what is not a regular file; fills st and returns true when the file exists.
+bool StatReplaceTarget(const std::string& target, const std::string& path, struct stat& st) {
+  if (lstat(target.c_str(), &st) != 0) {
+    if (errno == ENOENT) return false;
+    throw EOSError(errno, "Cannot replace " + path);
+  }
+  if (!S_ISREG(st.st_mode)) throw EQuillbarError("Cannot replace " + path + ": not a regular file");
+  return true;
+}
+
+// mode: the permission bits of the new file, or -1 to keep the old file's.
+void ReplaceFile(const std::string& path, const std::string& contents, int mode) {
+  const std::string target = ResolveSymbolicLinks(path);
+  struct stat old;
+  const bool exists = StatReplaceTarget(target, path, old);
+  RemoveStaleTemporaries(target);
+  std::string temp = FolderOf(target) + TemporaryPrefix(target) + std::to_string(getpid()) + ".XXXXXX";
+  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) throw EOSError(errno, "Cannot create " + path);
+  try {
+    WriteAll(fd, contents.data(), contents.size(), path);
+    if (fsync(fd) != 0) throw EOSError(errno, "Cannot write " + path);
+    const mode_t bits = mode >= 0 ? static_cast<mode_t>(mode) : exists ? old.st_mode & 07777 : 0666 & ~CurrentUmask();
+    if (exists && (old.st_uid != geteuid() || old.st_gid != getegid()))
+      (void)!fchown(fd, old.st_uid, old.st_gid);  // only as far as the system allows
+    if (fchmod(fd, bits) != 0) throw EOSError(errno, "Cannot write " + path);
+    const int closing = fd;
     fd = -1;
-    if (rename(temp.c_str(), path.c_str()) != 0) throw EOSError(errno, "Cannot replace " + path);
+    if (close(closing) != 0) throw EOSError(errno, "Cannot write " + path);
+    if (rename(temp.c_str(), target.c_str()) != 0) throw EOSError(errno, "Cannot replace " + path);
   } catch (...) {
     if (fd >= 0) close(fd);
     unlink(temp.c_str());
     throw;
   }
+}
+
+}  // namespace
+
+std::string ResolveSymbolicLinks(const std::string& path) {
+  std::string current = path;
+  for (int depth = 0; depth < 40; ++depth) {
+    char buffer[PATH_MAX];
+    const ssize_t n = readlink(current.c_str(), buffer, sizeof buffer - 1);
+    if (n <= 0) return current;
+    const std::string link(buffer, static_cast<std::size_t>(n));
+    current = link[0] == '/' ? link : FolderOf(current) + link;
+  }
+  return current;
+}
+
+void ReplaceFileAtomically(const std::string& path, const std::string& contents) { ReplaceFile(path, contents, -1); }
+
+std::string WhyFileCannotBeReplaced(const std::string& path) {
+  const std::string target = ResolveSymbolicLinks(path);
+  struct stat st;
+  if (lstat(target.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return path + " is not a regular file";
+    if (access(target.c_str(), R_OK) != 0) return "Cannot read " + path + ": " + SysErrorMessage(errno);
+  }
+  const std::string folder = FolderOf(target);
+  if (access(folder.c_str(), W_OK | X_OK) != 0)
+    return "Cannot write into the folder " + folder + ": " + SysErrorMessage(errno);
+  return {};
 }
 
 std::string ReadWholeFile(const std::string& path) {
@@ -121,15 +223,23 @@ std::string ReadWholeFile(const std::string& path) {
 void CopyFileKeepingMode(const std::string& from, const std::string& to) {
   struct stat st;
   if (stat(from.c_str(), &st) != 0) throw EOSError(errno, "Cannot open " + from);
-  std::string contents = ReadWholeFile(from);
-  int fd = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777);
-  if (fd < 0) throw EOSError(errno, "Cannot create " + to);
-  try {
-    WriteAll(fd, contents.data(), contents.size(), to);
-  } catch (...) {
-    close(fd);
-    throw;
-  }
-  fchmod(fd, st.st_mode & 07777);
-  close(fd);
+  ReplaceFile(to, ReadWholeFile(from), static_cast<int>(st.st_mode & 07777));
 }
+
+void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
+
+// ---- The lock beside a shared file ----
+
+TFileLock::TFileLock(const std::string& path) {
+  const std::string lockPath = ResolveSymbolicLinks(path) + ".lock";
+  fd_ = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd_ < 0) throw EOSError(errno, "Cannot lock " + path + " (" + lockPath + ")");
+  while (flock(fd_, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    const int error = errno;
+    close(fd_);
+    throw EOSError(error, "Cannot lock " + path + " (" + lockPath + ")");
+  }
+}
+
+TFileLock::~TFileLock() { close(fd_); }

@@ -20,12 +20,43 @@ std::string SearchDataFile(const std::string& name);
 
 bool FileExists(const std::string& path);
 
-// Writes contents to a temporary file in the same folder and renames it over path;
-// on any failure the old file stays as it was and an error is raised.
+// The file that path finally names: symbolic links are followed (a relative link
+// against its own folder), the last one may name a file that does not exist yet.
+std::string ResolveSymbolicLinks(const std::string& path);
+
+// Writes contents to a temporary file beside the file that path resolves to and
+// renames it over that file, so that a link keeps pointing at the new contents. Only a
+// regular file (or none) is replaced: a folder, device or FIFO is refused. The new file
+// keeps the old one's mode and, where the system allows, its owner; a new file gets
+// the mode the umask leaves of 0666. Temporaries that an ended process of this program
+// left beside the file are removed first. On any failure the old file stays as it was,
+// the temporary is removed and an error naming path is raised.
 void ReplaceFileAtomically(const std::string& path, const std::string& contents);
+
+// Empty when ReplaceFileAtomically can replace path: its folder can be written and the
+// file is either missing or a readable regular file. Otherwise the reason, naming path.
+std::string WhyFileCannotBeReplaced(const std::string& path);
 
 // Reads a whole file; raises an error when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
 
-// Copies a file, keeping its permission bits; raises an error on failure.
+// Copies a file whole or not at all, keeping its permission bits; raises an error on
+// failure, leaving no partial copy.
 void CopyFileKeepingMode(const std::string& from, const std::string& to);
+
+// Writes beyond the file-size limit fail with their error instead of ending the process.
+void IgnoreFileSizeSignal();
+
+// An exclusive lock that every process changing the same file takes: flock on
+// "<file>.lock" beside the file that path resolves to. The constructor waits for
+// another holder; the lock is released with the object (or when the process ends).
+class TFileLock {
+ public:
+  explicit TFileLock(const std::string& path);
+  ~TFileLock();
+  TFileLock(const TFileLock&) = delete;
+  TFileLock& operator=(const TFileLock&) = delete;
+
+ private:
+  int fd_;
+};

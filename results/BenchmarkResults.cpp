@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <unordered_map>
 
 #include "framework/BuildNames.h"
 #include "platform/Errors.h"
@@ -73,34 +74,29 @@ void TResultsList::Changed(TResultsChange change) const {
   if (observer_) observer_(change);
 }
 
-void TResultsList::AppendRow(const std::string& benchmark, const std::string& memoryManager,
-                             const std::string& timeRan, std::int64_t ticks, std::int64_t peak,
-                             const std::string& sessionFlag, std::optional<std::int64_t> resident) {
-  rows_.push_back({benchmark, memoryManager, timeRan, std::to_string(ticks), std::to_string(peak), sessionFlag,
-                   resident ? std::to_string(*resident) : std::string()});
+namespace {
+
+BenchmarkResult NewRow(const std::string& benchmark, const std::string& memoryManager, const std::string& timeRan,
+                       std::int64_t ticks, std::int64_t peak, const std::string& sessionFlag,
+                       std::optional<std::int64_t> resident) {
+  return {benchmark,           memoryManager, timeRan, std::to_string(ticks), std::to_string(peak), sessionFlag,
+          resident ? std::to_string(*resident) : std::string()};
 }
 
-void TResultsList::AddResultRow(const std::string& benchmark, const std::string& memoryManager,
-                                const std::string& timeRan, std::int64_t ticks, std::int64_t peak,
-                                const std::string& sessionFlag, std::optional<std::int64_t> resident) {
-  AppendRow(benchmark, memoryManager, timeRan, ticks, peak, sessionFlag, resident);
-  Changed(TResultsChange::RowAppended);
-}
+// What a file holds as the list reads it; a conversion error ends the rows, the rest of
+// the lines are kept unread and the error is handed back.
+struct TFileRead {
+  std::vector<BenchmarkResult> Rows;
+  std::vector<std::string> UnreadLines;
+  std::optional<EConvertError> Error;
+  bool Exists = false;
+};
 
-void TResultsList::AddRunRecord(const TRunRecord& record) {
-  AddResultRow(record.BenchmarkName, record.MMName, record.TimeRan, record.Ticks, record.PeakKB, "T",
-               record.PeakResidentKB);
-}
-
-void TResultsList::ReloadResults() {
-  rows_.clear();
-  unreadLines_.clear();
-  struct TNotify {
-    const TResultsList& list;
-    ~TNotify() { list.Changed(TResultsChange::Reset); }
-  } notify{*this};
-  if (!FileExists(fileName_)) return;
-  const std::vector<std::string> lines = SplitTextLines(ReadWholeFile(fileName_));
+TFileRead ReadResultsFile(const std::string& fileName) {
+  TFileRead read;
+  read.Exists = FileExists(fileName);
+  if (!read.Exists) return read;
+  const std::vector<std::string> lines = SplitTextLines(ReadWholeFile(fileName));
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::vector<std::string> fields = SplitDelimitedText(lines[i]);
     if (fields.size() < 4) continue;
@@ -113,26 +109,121 @@ void TResultsList::ReloadResults() {
       ticks = StrToInt(fields[2]);
       peak = StrToInt(fields[3]);
       if (fields.size() >= 6 && !fields[5].empty()) resident = StrToInt(fields[5]);
-    } catch (const EConvertError&) {
-      unreadLines_.assign(lines.begin() + static_cast<std::ptrdiff_t>(i), lines.end());
-      throw;
+    } catch (const EConvertError& e) {
+      read.UnreadLines.assign(lines.begin() + static_cast<std::ptrdiff_t>(i), lines.end());
+      read.Error = e;
+      break;
     }
-    // Rows are not announced one by one: the reload ends with one reset.
-    AppendRow(fields[0], fields[1], fields.size() >= 5 ? fields[4] : "", ticks, peak, "F", resident);
+    read.Rows.push_back(
+        NewRow(fields[0], fields[1], fields.size() >= 5 ? fields[4] : "", ticks, peak, "F", resident));
+  }
+  return read;
+}
+
+std::vector<std::string> FileLines(const std::vector<BenchmarkResult>& rows, const std::vector<std::string>& unread) {
+  std::vector<std::string> lines;
+  lines.reserve(rows.size() + unread.size());
+  for (const BenchmarkResult& r : rows) lines.push_back(ResultFileLine(r));
+  lines.insert(lines.end(), unread.begin(), unread.end());
+  return lines;
+}
+
+// Lines counted, so that equal lines are matched one for one.
+using TLineCounts = std::unordered_map<std::string, int>;
+
+TLineCounts CountLines(const std::vector<std::string>& lines) {
+  TLineCounts counts;
+  for (const std::string& line : lines) ++counts[line];
+  return counts;
+}
+
+// Takes one of line from counts; false when there is none left.
+bool TakeLine(TLineCounts& counts, const std::string& line) {
+  const auto it = counts.find(line);
+  if (it == counts.end() || it->second == 0) return false;
+  --it->second;
+  return true;
+}
+
+}  // namespace
+
+std::string ResultFileLine(const BenchmarkResult& r) {
+  std::vector<std::string> fields = {r.Benchmark, r.MemoryManager, r.Ticks, r.Peak, r.TimeRan};
+  // A row without a resident figure keeps its five fields.
+  if (!r.Resident.empty()) fields.push_back(r.Resident);
+  return JoinDelimitedText(fields);
+}
+
+void TResultsList::AddResultRow(const std::string& benchmark, const std::string& memoryManager,
+                                const std::string& timeRan, std::int64_t ticks, std::int64_t peak,
+                                const std::string& sessionFlag, std::optional<std::int64_t> resident) {
+  contents_.Rows.push_back(NewRow(benchmark, memoryManager, timeRan, ticks, peak, sessionFlag, resident));
+  Changed(TResultsChange::RowAppended);
+}
+
+void TResultsList::AddRunRecord(const TRunRecord& record) {
+  const BenchmarkResult row = NewRow(record.BenchmarkName, record.MMName, record.TimeRan, record.Ticks,
+                                     record.PeakKB, "T", record.PeakResidentKB);
+  try {
+    ChangeFile([&](TContents& contents) { contents.Rows.push_back(row); }, true);
+  } catch (...) {
+    // The row is not lost: it stays in the list, and the next change writes it.
+    contents_.Rows.push_back(row);
+    Changed(TResultsChange::RowAppended);
+    throw;
   }
 }
 
-void TResultsList::SaveResults() const {
-  std::vector<std::string> lines;
-  lines.reserve(rows_.size() + unreadLines_.size());
-  for (const BenchmarkResult& r : rows_) {
-    std::vector<std::string> fields = {r.Benchmark, r.MemoryManager, r.Ticks, r.Peak, r.TimeRan};
-    // A row without a resident figure keeps its five fields.
-    if (!r.Resident.empty()) fields.push_back(r.Resident);
-    lines.push_back(JoinDelimitedText(fields));
+void TResultsList::ReloadResults() {
+  struct TNotify {
+    const TResultsList& list;
+    ~TNotify() { list.Changed(TResultsChange::Reset); }
+  } notify{*this};
+  contents_ = {};
+  TFileRead read = ReadResultsFile(fileName_);
+  contents_.Rows = std::move(read.Rows);
+  contents_.UnreadLines = std::move(read.UnreadLines);
+  lastWritten_ = FileLines(contents_.Rows, contents_.UnreadLines);
+  if (read.Error) throw *read.Error;
+}
+
+// The file as it is now is the truth about what others did since this list last read
+// or wrote it; the list adds the rows it has not written yet. A list that never read
+// the file, or whose file is gone, is the master copy and is written as it is.
+void TResultsList::ChangeFile(const std::function<void(TContents&)>& change, bool recording) {
+  TFileLock lock(fileName_);
+  const TFileRead read = ReadResultsFile(fileName_);
+  TContents merged;
+  bool othersChanged = false;
+  if (!read.Exists || !lastWritten_) {
+    merged = contents_;
+  } else {
+    othersChanged = FileLines(read.Rows, read.UnreadLines) != *lastWritten_;
+    TLineCounts session, written = CountLines(*lastWritten_);
+    for (const BenchmarkResult& row : contents_.Rows)
+      if (row.CurrentSession == "T") ++session[ResultFileLine(row)];
+    merged.Rows = read.Rows;
+    for (BenchmarkResult& row : merged.Rows)
+      if (TakeLine(session, ResultFileLine(row))) row.CurrentSession = "T";
+    merged.UnreadLines = read.UnreadLines;
+    for (const BenchmarkResult& row : contents_.Rows)
+      if (!TakeLine(written, ResultFileLine(row))) merged.Rows.push_back(row);
   }
-  lines.insert(lines.end(), unreadLines_.begin(), unreadLines_.end());
+  change(merged);
+  std::vector<std::string> lines = FileLines(merged.Rows, merged.UnreadLines);
   ReplaceFileAtomically(fileName_, JoinTextLines(lines));
+  contents_ = std::move(merged);
+  lastWritten_ = std::move(lines);
+  Changed(recording && !othersChanged ? TResultsChange::RowAppended : TResultsChange::Reset);
+}
+
+void TResultsList::SaveResults() {
+  ChangeFile([](TContents&) {});
+}
+
+void TResultsList::CheckCanRecord() const {
+  const std::string reason = WhyFileCannotBeReplaced(fileName_);
+  if (!reason.empty()) throw EQuillbarError("The results cannot be recorded: " + reason);
 }
 
 // ---- The tool buttons ----
@@ -151,22 +242,25 @@ std::string TResultsList::CopyResultsText() const {
 }
 
 void TResultsList::RenameMM(std::string oldName, const std::string& newName) {
-  if (!newName.empty())
-    for (BenchmarkResult& r : rows_)
+  ChangeFile([&](TContents& contents) {
+    if (newName.empty()) return;
+    for (BenchmarkResult& r : contents.Rows)
       if (r.MemoryManager == oldName) r.MemoryManager = newName;
-  Changed(TResultsChange::Reset);
-  SaveResults();
+  });
 }
 
 void TResultsList::DeleteResultsForMM(std::string name) {
-  std::erase_if(rows_, [&](const BenchmarkResult& r) { return r.MemoryManager == name; });
-  Changed(TResultsChange::Reset);
-  SaveResults();
+  ChangeFile([&](TContents& contents) {
+    std::erase_if(contents.Rows, [&](const BenchmarkResult& r) { return r.MemoryManager == name; });
+  });
 }
 
 void TResultsList::DeleteAllResults() {
-  rows_.clear();
-  unreadLines_.clear();
+  TFileLock lock(fileName_);
+  // A link to a shared file stays: its target goes, and the next save makes it anew.
+  const std::string target = ResolveSymbolicLinks(fileName_);
+  if (std::remove(target.c_str()) != 0 && errno != ENOENT) throw EOSError(errno, "Cannot delete " + fileName_);
+  contents_ = {};
+  lastWritten_ = std::vector<std::string>{};
   Changed(TResultsChange::Reset);
-  if (std::remove(fileName_.c_str()) != 0 && errno != ENOENT) throw EOSError(errno, "Cannot delete " + fileName_);
 }

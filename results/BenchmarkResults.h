@@ -45,6 +45,10 @@ struct TResultLineFields {
   std::int32_t Peak;
 };
 
+// The file line of a row: benchmark, memory manager, ticks, peak, time ran, and the
+// resident figure when the row has one.
+std::string ResultFileLine(const BenchmarkResult& row);
+
 // Splits a raw file line at its first four ';'. Returns nothing for a rejected line;
 // raises EConvertError when the ticks or peak field is not an integer.
 std::optional<TResultLineFields> ParseResultLine(const std::string& line);
@@ -71,15 +75,18 @@ class TResultsList {
   // Called after every change of the rows.
   void SetObserver(TObserver observer) { observer_ = std::move(observer); }
 
-  int ResultCount() const { return static_cast<int>(rows_.size()); }
-  const BenchmarkResult& Row(int index) const { return rows_.at(static_cast<std::size_t>(index)); }
+  int ResultCount() const { return static_cast<int>(contents_.Rows.size()); }
+  const BenchmarkResult& Row(int index) const { return contents_.Rows.at(static_cast<std::size_t>(index)); }
   // Column 0 to 5 of a row, in the order of ResultColumns.
   const std::string& Text(int row, int column) const;
 
+  // Appends a row to the list only; the file is not touched.
   void AddResultRow(const std::string& benchmark, const std::string& memoryManager,
                     const std::string& timeRan, std::int64_t ticks, std::int64_t peak,
                     const std::string& sessionFlag, std::optional<std::int64_t> resident = std::nullopt);
-  // A run of this session: the row with flag "T".
+  // A run of this session: the row with flag "T", written to the file at once. When the
+  // write fails the row stays in the list, is written by the next change, and the
+  // error is raised.
   void AddRunRecord(const TRunRecord& record);
 
   // Empties the list and reads the file into it (a missing file is no error). A number
@@ -88,8 +95,15 @@ class TResultsList {
   // every later save, so that no line of the file is lost. The caller then shows the
   // scores (and the window selects the first row and sizes the columns).
   void ReloadResults();
-  // Rewrites the file from the list, replacing it whole or not at all.
-  void SaveResults() const;
+  // Writes the list to the file. Like every change of the file, under the file's lock
+  // and from the file as it is now: rows that another process added since this list
+  // last read or wrote the file are kept (and join the list), rows it removed stay
+  // removed (unless the whole file is gone); the file is replaced whole or not at all.
+  void SaveResults();
+  // Raises the reason why the file could not be written (its folder is not writable,
+  // the file cannot be read or is no regular file), so that a run can refuse before
+  // its first benchmark instead of losing its results at the end.
+  void CheckCanRecord() const;
 
   // ---- The tool buttons of the list; the window shows the scores afterwards ----
 
@@ -105,13 +119,18 @@ class TResultsList {
   void DeleteAllResults();
 
  private:
-  void AppendRow(const std::string& benchmark, const std::string& memoryManager,
-                 const std::string& timeRan, std::int64_t ticks, std::int64_t peak,
-                 const std::string& sessionFlag, std::optional<std::int64_t> resident);
+  struct TContents {
+    std::vector<BenchmarkResult> Rows;
+    std::vector<std::string> UnreadLines;  // the file's lines from an unreadable one on
+  };
+  // Locks the file, merges what others changed since lastWritten_ into the list, lets
+  // change edit the merged contents, writes them and makes them the list.
+  void ChangeFile(const std::function<void(TContents&)>& change, bool recording = false);
   void Changed(TResultsChange change) const;
 
   std::string fileName_;
-  std::vector<BenchmarkResult> rows_;
-  std::vector<std::string> unreadLines_;  // the file's lines from an unreadable one on
+  TContents contents_;
+  // The file's lines as this list last read or wrote them; unknown until then.
+  std::optional<std::vector<std::string>> lastWritten_;
   TObserver observer_;
 };

@@ -63,6 +63,61 @@ std::string ResultLine(const BenchmarkResult& row) {
          "\" mem=\"" + row.Peak + "\" />";
 }
 
+// ---- Entries by their position among the entries of their kind ----
+
+// kind "validation" or "benchmark": the entry opens with "<kind " and closes with "</kind>".
+bool OpensEntry(const std::string& line, const char* kind) { return StartsWithText(line, "<" + std::string(kind) + " "); }
+
+// First and last line of the entry of this kind at ordinal, or {-1, -1}.
+std::pair<int, int> FindEntry(const TLines& lines, const char* kind, int ordinal) {
+  int seen = 0;
+  for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+    if (!OpensEntry(lines[static_cast<std::size_t>(i)], kind) || seen++ != ordinal) continue;
+    const std::string closing = "</" + std::string(kind) + ">";
+    for (int end = i + 1; end < static_cast<int>(lines.size()); ++end)
+      if (SameText(lines[static_cast<std::size_t>(end)], closing)) return {i, end};
+    break;
+  }
+  return {-1, -1};
+}
+
+int OrdinalAt(const TLines& lines, const char* kind, int position) {
+  int ordinal = 0;
+  for (int i = 0; i < position; ++i) ordinal += OpensEntry(lines[static_cast<std::size_t>(i)], kind);
+  return ordinal;
+}
+
+// Inserts an entry as the last of its block, making the block where the format puts
+// it; returns the entry's first line.
+int InsertValidationEntry(TLines& lines, const TLines& entry) {
+  int p = IndexOfLine(lines, "</validations>");
+  if (p < 0) {
+    const int benchmarks = IndexOfLine(lines, "<benchmarks>");
+    p = InsertEmptyBlock(lines, benchmarks >= 0 ? benchmarks : BeforeDevazezEnd(lines), "validations");
+  }
+  InsertLines(lines, p, entry);
+  return p;
+}
+
+int InsertBenchmarkEntry(TLines& lines, const TLines& entry) {
+  int p = IndexOfLine(lines, "</benchmarks>");
+  if (p < 0) p = InsertEmptyBlock(lines, BeforeDevazezEnd(lines), "benchmarks");
+  InsertLines(lines, p, entry);
+  return p;
+}
+
+TLines ReadDocument() {
+  TLines lines;
+  if (FileExists(ChallengeXmlFileName)) lines = SplitTextLines(ReadWholeFile(ChallengeXmlFileName));
+  // A file without lines holds nothing to keep: it starts anew like a missing one.
+  if (lines.empty()) {
+    lines = {"<mmchallenge>", "<devazez>", "</devazez>", "</mmchallenge>"};
+  } else if (IndexOfLine(lines, "</devazez>") < 0) {
+    InsertEmptyBlock(lines, static_cast<int>(lines.size()) - 1, "devazez");
+  }
+  return lines;
+}
+
 }  // namespace
 
 TBuildDescription DescribeThisBuild() {
@@ -85,68 +140,97 @@ TChallengeXml::TChallengeXml(TDescribe describe) : describe_(std::move(describe)
 
 void TChallengeXml::LoadChallengeXml() {
   lines_.clear();
-  TLines lines;
-  if (FileExists(ChallengeXmlFileName)) lines = SplitTextLines(ReadWholeFile(ChallengeXmlFileName));
-  // A file without lines holds nothing to keep: it starts anew like a missing one.
-  if (lines.empty()) {
-    lines = {"<mmchallenge>", "<devazez>", "</devazez>", "</mmchallenge>"};
-  } else if (IndexOfLine(lines, "</devazez>") < 0) {
-    InsertEmptyBlock(lines, static_cast<int>(lines.size()) - 1, "devazez");
-  }
-  lines_ = std::move(lines);
+  validation_ = benchmark_ = {};
+  lines_ = ReadDocument();
+  lastRead_ = lines_;
 }
 
-void TChallengeXml::SaveChallengeXml() const {
-  const std::string text = JoinTextLines(lines_);
+void TChallengeXml::PlaceOwnEntry(TLines& document, TOwnEntry& entry, const char* kind) const {
+  if (entry.Ordinal < 0) return;
+  const auto [first, last] = FindEntry(lines_, kind, entry.Ordinal);
+  if (first < 0) return;
+  const TLines lines(lines_.begin() + first, lines_.begin() + last + 1);
+  if (entry.Written) {
+    const auto [at, end] = FindEntry(document, kind, entry.Ordinal);
+    if (at >= 0 && SameText(document[static_cast<std::size_t>(at)], lines.front())) {
+      document.erase(document.begin() + at, document.begin() + end + 1);
+      document.insert(document.begin() + at, lines.begin(), lines.end());
+      return;
+    }
+  }
+  const bool validation = std::string(kind) == "validation";
+  const int at = validation ? InsertValidationEntry(document, lines) : InsertBenchmarkEntry(document, lines);
+  entry.Ordinal = OrdinalAt(document, kind, at);
+}
+
+void TChallengeXml::SaveChallengeXml() {
+  TFileLock lock(ChallengeXmlFileName);
+  TLines document = ReadDocument();
+  TOwnEntry validation = validation_, benchmark = benchmark_;
+  if (document == lastRead_) {
+    document = lines_;
+  } else {
+    PlaceOwnEntry(document, validation, "validation");
+    PlaceOwnEntry(document, benchmark, "benchmark");
+  }
+  const std::string text = JoinTextLines(document);
   ReplaceFileAtomically(ChallengeXmlFileName, text);
   try {
     ReplaceFileAtomically(ChallengeXmlBackupName, text);
   } catch (const std::exception& e) {
     DebugTrace((std::string("Backup of the challenge XML not written: ") + e.what()).c_str());
   }
+  validation_ = validation;
+  benchmark_ = benchmark;
+  validation_.Written = validation_.Ordinal >= 0;
+  benchmark_.Written = benchmark_.Ordinal >= 0;
+  lines_ = document;
+  lastRead_ = std::move(document);
+}
+
+void TChallengeXml::CheckCanSave() const {
+  const std::string reason = WhyFileCannotBeReplaced(ChallengeXmlFileName);
+  if (!reason.empty()) throw EQuillbarError("The challenge file cannot be written: " + reason);
 }
 
 // ---- Entries: each operation edits a copy, so that an error leaves the document as it was ----
 
 void TChallengeXml::AddValidationEntry() {
   TLines lines = lines_;
-  int p = IndexOfLine(lines, "</validations>");
-  if (p < 0) {
-    const int benchmarks = IndexOfLine(lines, "<benchmarks>");
-    p = InsertEmptyBlock(lines, benchmarks >= 0 ? benchmarks : BeforeDevazezEnd(lines), "validations");
-  }
   TLines entry = EntryHead("validation", describe_());
   entry.insert(entry.end(), {"<result> </result>", "<extraresult> </extraresult>", "</validation>"});
-  InsertLines(lines, p, entry);
+  const int at = InsertValidationEntry(lines, entry);
   lines_ = std::move(lines);
+  validation_ = {OrdinalAt(lines_, "validation", at), false};
 }
 
 void TChallengeXml::UpdateValidationResults(bool validationDone, const std::string& validationFailures,
                                             bool extraValidationDone, const std::string& extraValidationFailures) {
   TLines lines = lines_;
-  const int end = IndexOfLine(lines, "</validations>");
-  if (validationDone) LineAt(lines, end - 3) = "<result>" + ValidationOutcome(validationFailures) + "</result>";
+  const int first = FindEntry(lines, "validation", validation_.Ordinal).first;
+  if (first < 0) throw OutOfBounds(first);
+  if (validationDone) LineAt(lines, first + 3) = "<result>" + ValidationOutcome(validationFailures) + "</result>";
   if (extraValidationDone)
-    LineAt(lines, end - 2) = "<extraresult>" + ValidationOutcome(extraValidationFailures) + "</extraresult>";
+    LineAt(lines, first + 4) = "<extraresult>" + ValidationOutcome(extraValidationFailures) + "</extraresult>";
   lines_ = std::move(lines);
   SaveChallengeXml();
 }
 
 void TChallengeXml::AddBenchmarkEntry() {
   TLines lines = lines_;
-  int p = IndexOfLine(lines, "</benchmarks>");
-  if (p < 0) p = InsertEmptyBlock(lines, BeforeDevazezEnd(lines), "benchmarks");
   TLines entry = EntryHead("benchmark", describe_());
   entry.insert(entry.end(), {"<result> </result>", "</benchmark>"});
-  InsertLines(lines, p, entry);
+  const int at = InsertBenchmarkEntry(lines, entry);
   lines_ = std::move(lines);
+  benchmark_ = {OrdinalAt(lines_, "benchmark", at), false};
 }
 
 void TChallengeXml::UpdateBenchmarkResults(const TResultsList& results) {
   TLines lines = lines_;
-  // The "</benchmark>" line of the last entry; the placeholder or the previous result
-  // lines stand right above it.
-  int at = IndexOfLine(lines, "</benchmarks>") - 1;
+  // The entry's closing line; the placeholder or the previous result lines stand right
+  // above it.
+  int at = FindEntry(lines, "benchmark", benchmark_.Ordinal).second;
+  if (at < 0) throw OutOfBounds(at);
   while (StartsWithText(LineAt(lines, at - 1), "<result")) {
     lines.erase(lines.begin() + (at - 1));
     --at;

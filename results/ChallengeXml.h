@@ -53,22 +53,38 @@ class TChallengeXml {
   // Inserts this build's validation entry as the last one of the validations block,
   // creating the block (before "<benchmarks>", else before "</devazez>") if needed.
   void AddValidationEntry();
-  // Writes the outcome of each list that has run into the last validation entry,
-  // then saves.
+  // Writes the outcome of each list that has run into this run's validation entry,
+  // then saves; raises when the entry was not added.
   void UpdateValidationResults(bool validationDone, const std::string& validationFailures,
                                bool extraValidationDone, const std::string& extraValidationFailures);
   // Inserts this build's benchmark entry as the last one of the benchmarks block,
   // creating the block before "</devazez>" if needed.
   void AddBenchmarkEntry();
-  // Replaces the result lines of the last benchmark entry by one line per row of this
-  // session ("T"), in the order of the list, then saves.
+  // Replaces the result lines of this run's benchmark entry by one line per row of
+  // this session ("T"), in the order of the list, then saves; raises when the entry
+  // was not added.
   void UpdateBenchmarkResults(const TResultsList& results);
   // Replaces the file whole with every line followed by CR LF, then writes the same
   // text as the backup. A failed backup is ignored; a failed save raises and leaves
-  // the file as it was.
-  void SaveChallengeXml() const;
+  // the file as it was. Other builds may share the file: the save holds the file's
+  // lock and reads it again; when another process changed it since this document last
+  // read or wrote it, the document becomes the file as it is now with this run's
+  // entries put in (where they were written before, else as new last entries).
+  void SaveChallengeXml();
+  // Raises the reason why the file could not be written, before a command starts work
+  // whose outcome it would lose.
+  void CheckCanSave() const;
 
  private:
+  // This run's entry of one kind: its position among the entries of that kind.
+  struct TOwnEntry {
+    int Ordinal = -1;      // -1 until added
+    bool Written = false;  // the file holds it at that position
+  };
+  void PlaceOwnEntry(std::vector<std::string>& document, TOwnEntry& entry, const char* kind) const;
+
   TDescribe describe_;
   std::vector<std::string> lines_;
+  std::vector<std::string> lastRead_;  // the file as last loaded or written
+  TOwnEntry validation_, benchmark_;
 };

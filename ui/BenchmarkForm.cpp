@@ -498,6 +498,12 @@ void TfBenchmark::RecordResult(const TRunRecord& record) {
   ChallengeXml.UpdateBenchmarkResults(Results);
 }
 
+// A run refuses before its first benchmark when its results could not be kept.
+void TfBenchmark::CheckCanRecord() const {
+  Results.CheckCanRecord();
+  ChallengeXml.CheckCanSave();
+}
+
 // Like the screen cursor of the toolkit it stands for: set, not stacked.
 void TfBenchmark::SetBusyCursor(bool busy) {
   if (busy) {
@@ -533,6 +539,7 @@ bool TfBenchmark::RunBenchmark(const TBenchmarkClass& benchmarkClass, const TBen
 void TfBenchmark::bRunSelectedBenchmarkClick() {
   const QList<QTreeWidgetItem*> selected = ListViewBenchmarks->selectedItems();
   if (selected.isEmpty()) return;
+  CheckCanRecord();
   const TBenchmarkMeasurer measure = BenchmarkMeasurer(BenchmarkChildCommand);
   FailedBenchmarks = 0;
   BeginBusy(bRunSelectedBenchmark);
@@ -547,6 +554,7 @@ void TfBenchmark::bRunSelectedBenchmarkClick() {
 }
 
 void TfBenchmark::bRunAllCheckedBenchmarksClick() {
+  CheckCanRecord();
   const TBenchmarkMeasurer measure = BenchmarkMeasurer(BenchmarkChildCommand);
   FailedBenchmarks = 0;
   BeginBusy(bRunAllCheckedBenchmarks);
@@ -573,6 +581,7 @@ void TfBenchmark::bRunAllCheckedBenchmarksClick() {
 // ---- The validation buttons ----
 
 void TfBenchmark::ValidateButtonClick(QPushButton* sender) {
+  ChallengeXml.CheckCanSave();
   commandTimer_.start();
   SetBusyCursor(true);
   // The normal state comes back in every case, also when an error escapes.

@@ -149,6 +149,7 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   void CreateControls();
   void ConnectHandlers();
   void MakeExecutableCopy() const;
+  void CheckCanRecord() const;
   void FillBenchmarkList();
   void SetBenchmarkChecks(bool (*checked)(int index));
   void ShowResultsChange(TResultsChange change);

@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/Errors.h"
 #include "platform/Files.h"
@@ -62,14 +69,146 @@ TEST(Files, ReplaceKeepsOldFileWhenWriteFails) {
     EXPECT_EQ(ReadWholeFile(path), "new contents\n");
   }
   chmod(folder.c_str(), 0755);
-  // Renaming over a folder fails after the temporary is written: no temporary stays.
+  // A folder is no file to replace: refused, and no temporary stays.
   const std::string dirPath = folder + "adir";
   mkdir(dirPath.c_str(), 0755);
   mkdir((dirPath + "/x").c_str(), 0755);
-  EXPECT_THROW(ReplaceFileAtomically(dirPath, "y"), EOSError);
+  EXPECT_THROW(ReplaceFileAtomically(dirPath, "y"), EQuillbarError);
   std::string leftovers = ReadWholeFile("/proc/self/cmdline").empty() ? "" : "";
   int count = 0;
   for (const char* n : {"results.csv"}) count += FileExists(folder + n);
   EXPECT_EQ(count, 1);
   EXPECT_THROW(ReadWholeFile(folder + "missing"), EOSError);
+}
+
+// ---- Files replaced with care ----
+
+namespace {
+
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st;
+  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+  return st.st_mode;
+}
+
+}  // namespace
+
+TEST(FilesReplace, ALinkIsFollowedAndKeptAndItsTargetReplacedInItsOwnFolder) {
+  const std::string folder = TempFolder();
+  mkdir((folder + "shared").c_str(), 0755);
+  ReplaceFileAtomically(folder + "shared/results.csv", "old\r\n");
+  ASSERT_EQ(symlink("shared/results.csv", (folder + "link.csv").c_str()), 0);
+  ASSERT_EQ(symlink((folder + "link.csv").c_str(), (folder + "link2.csv").c_str()), 0);
+  ReplaceFileAtomically(folder + "link2.csv", "new\r\n");
+  EXPECT_TRUE(S_ISLNK(ModeOf(folder + "link.csv")));
+  EXPECT_TRUE(S_ISLNK(ModeOf(folder + "link2.csv")));
+  EXPECT_EQ(ReadWholeFile(folder + "shared/results.csv"), "new\r\n");
+  EXPECT_EQ(ResolveSymbolicLinks(folder + "link2.csv"), folder + "shared/results.csv");
+  EXPECT_EQ(Names(folder), (std::vector<std::string>{"link.csv", "link2.csv", "shared"}));
+  // A link to a file not made yet makes it.
+  ASSERT_EQ(symlink("shared/later.csv", (folder + "later.csv").c_str()), 0);
+  ReplaceFileAtomically(folder + "later.csv", "made\r\n");
+  EXPECT_EQ(ReadWholeFile(folder + "shared/later.csv"), "made\r\n");
+  EXPECT_TRUE(S_ISLNK(ModeOf(folder + "later.csv")));
+}
+
+TEST(FilesReplace, TheFileKeepsItsModeAndANewFileFollowsTheUmask) {
+  const std::string folder = TempFolder();
+  const std::string path = folder + "private.csv";
+  ReplaceFileAtomically(path, "a");
+  const mode_t mask = umask(022);
+  umask(mask);
+  EXPECT_EQ(ModeOf(path) & 07777, 0666 & ~mask);
+  for (const mode_t mode : {0600, 0640, 0604}) {
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    ReplaceFileAtomically(path, "b");
+    EXPECT_EQ(ModeOf(path) & 07777, mode);
+  }
+}
+
+TEST(FilesReplace, OnlyARegularFileIsReplaced) {
+  const std::string folder = TempFolder();
+  ASSERT_EQ(mkfifo((folder + "fifo").c_str(), 0644), 0);
+  mkdir((folder + "folder").c_str(), 0755);
+  std::vector<std::string> targets = {folder + "fifo", folder + "folder"};
+  // A character device of our own, as /dev/null is one; only root may make it.
+  if (mknod((folder + "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) targets.push_back(folder + "null");
+  for (const std::string& target : targets) {
+    const mode_t before = ModeOf(target);
+    try {
+      ReplaceFileAtomically(target, "text");
+      ADD_FAILURE() << target << " was replaced";
+    } catch (const EQuillbarError& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot replace " + target + ": not a regular file");
+    }
+    EXPECT_EQ(ModeOf(target), before) << target;
+    EXPECT_FALSE(WhyFileCannotBeReplaced(target).empty()) << target;
+  }
+  EXPECT_EQ(Names(folder).size(), targets.size());
+  EXPECT_EQ(WhyFileCannotBeReplaced(folder + "new.csv"), "");
+  EXPECT_EQ(WhyFileCannotBeReplaced(folder + "missing/new.csv").rfind("Cannot write into the folder " + folder + "missing/", 0), 0u);
+}
+
+TEST(FilesReplace, TemporariesOfEndedProcessesAreRemovedAtTheNextSave) {
+  const std::string folder = TempFolder();
+  const std::string path = folder + "results.csv";
+  // A process number that no process has: a child that has ended and been reaped.
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  waitpid(ended, nullptr, 0);
+  const std::string stale = path + ".tmp" + std::to_string(ended) + ".AbC123";
+  const std::string live = path + ".tmp" + std::to_string(getppid()) + ".XyZ789";
+  const std::string other = folder + "other.csv.tmp" + std::to_string(ended) + ".AbC123";
+  for (const std::string& name : {stale, live, other}) ReplaceFileAtomically(name, "partial");
+  ReplaceFileAtomically(path, "whole");
+  EXPECT_FALSE(FileExists(stale));
+  EXPECT_TRUE(FileExists(live));
+  EXPECT_TRUE(FileExists(other));
+  EXPECT_EQ(ReadWholeFile(path), "whole");
+}
+
+// Under a file-size limit, with SIGXFSZ ignored as the program does at start-up, a write
+// fails with its message, a failed copy leaves nothing, and the old file stays.
+TEST(FilesReplace, AWriteBeyondTheSizeLimitFailsWithItsMessageAndLeavesNoPartialFile) {
+  const std::string folder = TempFolder();
+  ReplaceFileAtomically(folder + "source", std::string(100000, 'x'));
+  ReplaceFileAtomically(folder + "kept", "kept");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    IgnoreFileSizeSignal();
+    const rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    int failures = 0;
+    for (const char* target : {"copy", "kept"}) {
+      try {
+        CopyFileKeepingMode(folder + "source", folder + target);
+      } catch (const EOSError& e) {
+        failures += std::string(e.what()) == "Cannot write " + folder + target + ": File too large";
+      }
+    }
+    _exit(failures);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_EQ(Names(folder), (std::vector<std::string>{"kept", "source"}));
+  EXPECT_EQ(ReadWholeFile(folder + "kept"), "kept");
+}
+
+TEST(FilesReplace, ACopyKeepsTheRunBitAndReplacesARunningProgramsFile) {
+  const std::string folder = TempFolder();
+  ReplaceFileAtomically(folder + "program", "#!/bin/sh\n");
+  chmod((folder + "program").c_str(), 0755);
+  ReplaceFileAtomically(folder + "copy", "old");
+  CopyFileKeepingMode(folder + "program", folder + "copy");
+  EXPECT_EQ(ModeOf(folder + "copy") & 07777, 0755);
+  EXPECT_EQ(ReadWholeFile(folder + "copy"), "#!/bin/sh\n");
 }

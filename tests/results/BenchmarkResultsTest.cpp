@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
+#include <sys/stat.h>
 
 #include "framework/BuildNames.h"
 #include "platform/Files.h"
@@ -361,6 +363,133 @@ TEST_F(ResultsListTest, DeleteAllEmptiesTheListAndDeletesTheFile) {
   EXPECT_NO_THROW(list.DeleteAllResults());
 }
 
+// ---- One file shared by several processes ----
+
+// Children started together, each running body(child) on its own list of the file.
+template <class TBody>
+void RunTogether(int children, TBody body) {
+  std::vector<pid_t> pids;
+  for (int child = 0; child < children; ++child) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      int status = 0;
+      try {
+        body(child);
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "child %d: %s\n", child, e.what());
+        status = 1;
+      }
+      _exit(status);
+    }
+    pids.push_back(pid);
+  }
+  for (const pid_t pid : pids) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+}
+
+TEST_F(ResultsListTest, RecordersRunningTogetherLoseNoRow) {
+  WriteFile("\"Earlier run\";old;1;2;\r\n");
+  constexpr int children = 8, records = 12;
+  RunTogether(children, [&](int child) {
+    TResultsList mine(path);
+    mine.ReloadResults();
+    for (int i = 0; i < records; ++i)
+      mine.AddRunRecord({"Bench " + std::to_string(i), "mm" + std::to_string(child), "", 1, 2});
+  });
+  list.ReloadResults();
+  ASSERT_EQ(list.ResultCount(), 1 + children * records);
+  std::multiset<std::string> rows;
+  for (int r = 0; r < list.ResultCount(); ++r) rows.insert(list.Row(r).MemoryManager + "/" + list.Row(r).Benchmark);
+  for (int child = 0; child < children; ++child)
+    for (int i = 0; i < records; ++i)
+      EXPECT_EQ(rows.count("mm" + std::to_string(child) + "/Bench " + std::to_string(i)), 1u);
+  EXPECT_EQ(list.Row(0).Benchmark, "Earlier run");
+}
+
+// Every change starts from the file as it is now: what another list added since is
+// kept, and what it removed or renamed stays so.
+TEST_F(ResultsListTest, EveryChangeKeepsWhatAnotherListChangedSince) {
+  WriteFile("a;X;1;2;\r\nb;Y;3;4;\r\nc;X;5;6;\r\n");
+  TResultsList other(path);
+  list.ReloadResults();
+  other.ReloadResults();
+  other.AddRunRecord({"d", "Z", "", 7, 8});
+  list.AddRunRecord({"e", "X", "", 9, 10});
+  EXPECT_EQ(ReadFile(path), "a;X;1;2;\r\nb;Y;3;4;\r\nc;X;5;6;\r\nd;Z;7;8;;0\r\ne;X;9;10;;0\r\n");
+  EXPECT_EQ(list.ResultCount(), 5);
+  EXPECT_EQ(list.Row(3).CurrentSession, "F");
+  EXPECT_EQ(list.Row(4).CurrentSession, "T");
+  other.DeleteResultsForMM("X");
+  other.RenameMM("Y", "W");
+  list.SaveResults();
+  EXPECT_EQ(ReadFile(path), "b;W;3;4;\r\nd;Z;7;8;;0\r\n");
+  list.RenameMM("Z", "V");
+  EXPECT_EQ(ReadFile(path), "b;W;3;4;\r\nd;V;7;8;;0\r\n");
+  other.AddRunRecord({"f", "U", "", 1, 1});
+  EXPECT_EQ(ReadFile(path), "b;W;3;4;\r\nd;V;7;8;;0\r\nf;U;1;1;;0\r\n");
+}
+
+TEST_F(ResultsListTest, ALinkedFileKeepsItsLinkAndModeAndGetsTheRowInItsTarget) {
+  const std::string target = folder.File("shared.csv");
+  ReplaceFileAtomically(target, "a;mm;1;2;\r\n");
+  ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+  ASSERT_EQ(symlink("shared.csv", path.c_str()), 0);
+  list.ReloadResults();
+  list.AddRunRecord({"b", "mm", "", 3, 4});
+  struct stat st;
+  ASSERT_EQ(lstat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(ReadFile(target), "a;mm;1;2;\r\nb;mm;3;4;;0\r\n");
+  EXPECT_TRUE(std::filesystem::exists(target + ".lock"));
+  list.DeleteAllResults();
+  EXPECT_FALSE(std::filesystem::exists(target));
+  ASSERT_EQ(lstat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST_F(ResultsListTest, ARecordThatCannotBeWrittenStaysAndIsWrittenByTheNextChange) {
+  list.ReloadResults();
+  std::filesystem::create_directory(path);  // a folder in the file's place
+  EXPECT_THROW(list.AddRunRecord({"a", "mm", "", 1, 2}), EQuillbarError);
+  ASSERT_EQ(list.ResultCount(), 1);
+  std::filesystem::remove(path);
+  list.AddRunRecord({"b", "mm", "", 3, 4});
+  EXPECT_EQ(ReadFile(path), "a;mm;1;2;;0\r\nb;mm;3;4;;0\r\n");
+}
+
+TEST_F(ResultsListTest, ARunRefusesBeforeItsFirstBenchmarkWhenTheResultsCannotBeWritten) {
+  EXPECT_NO_THROW(list.CheckCanRecord());
+  WriteFile("a;mm;1;2;\r\n");
+  ASSERT_EQ(chmod(path.c_str(), 0200), 0);
+  if (geteuid() != 0) {
+    try {
+      list.CheckCanRecord();
+      ADD_FAILURE() << "no refusal for an unreadable file";
+    } catch (const EQuillbarError& e) {
+      EXPECT_NE(std::string(e.what()).find("Cannot read " + path), std::string::npos) << e.what();
+    }
+  }
+  chmod(path.c_str(), 0644);
+  ASSERT_EQ(chmod(folder.Path().c_str(), 0555), 0);
+  if (geteuid() != 0) {
+    try {
+      list.CheckCanRecord();
+      ADD_FAILURE() << "no refusal for a folder that cannot be written";
+    } catch (const EQuillbarError& e) {
+      EXPECT_NE(std::string(e.what()).find("Cannot write into the folder " + folder.Path()), std::string::npos)
+          << e.what();
+    }
+  }
+  chmod(folder.Path().c_str(), 0755);
+  const TResultsList inDevice("/dev/null");
+  EXPECT_THROW(inDevice.CheckCanRecord(), EQuillbarError);
+}
+
 // ---- Saves that never damage the file ----
 
 TResultsList ListOfRows(const std::string& path, int rows, const std::string& memoryManager) {
@@ -374,7 +503,7 @@ TResultsList ListOfRows(const std::string& path, int rows, const std::string& me
 TEST_F(ResultsListTest, FailedWriteLeavesTheOldFileAsItWas) {
   ListOfRows(path, 3, "old").SaveResults();
   const std::string before = ReadFile(path);
-  const TResultsList big = ListOfRows(path, 10000, "new");
+  TResultsList big = ListOfRows(path, 10000, "new");
   // A file-size limit makes the write fail as a full disk would.
   rlimit saved;
   getrlimit(RLIMIT_FSIZE, &saved);
@@ -392,14 +521,16 @@ TEST_F(ResultsListTest, FailedWriteLeavesTheOldFileAsItWas) {
   signal(SIGXFSZ, previous);
   EXPECT_TRUE(failed);
   EXPECT_EQ(ReadFile(path), before);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
 TEST_F(ResultsListTest, SaveKilledAtAnyPointOfItsWriteLeavesTheOldFileWhole) {
   ListOfRows(path, 3, "old").SaveResults();
   const std::string before = ReadFile(path);
-  const TResultsList big = ListOfRows(path, 10000, "new");
-  big.SaveResults();
+  // Each save is made by a list that has not read the file, so that it writes its own
+  // rows whatever the file holds.
+  ListOfRows(path, 10000, "new").SaveResults();
   const std::string after = ReadFile(path);
   // With a file-size limit and the default action of SIGXFSZ, the kernel kills the saving
   // process the moment its write reaches the limit.
@@ -410,6 +541,7 @@ TEST_F(ResultsListTest, SaveKilledAtAnyPointOfItsWriteLeavesTheOldFileWhole) {
     if (pid == 0) {
       signal(SIGXFSZ, SIG_DFL);
       const rlimit limit{killAt, killAt};
+      TResultsList big = ListOfRows(path, 10000, "new");
       setrlimit(RLIMIT_FSIZE, &limit);
       big.SaveResults();
       _exit(0);
@@ -419,7 +551,7 @@ TEST_F(ResultsListTest, SaveKilledAtAnyPointOfItsWriteLeavesTheOldFileWhole) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "killed at " << killAt;
     EXPECT_EQ(ReadFile(path), before) << "killed at " << killAt;
   }
-  big.SaveResults();
+  ListOfRows(path, 10000, "new").SaveResults();
   EXPECT_EQ(ReadFile(path), after);
 }
 

@@ -1,6 +1,13 @@
 // The console commands over the results file, run as real executables copied into a
 // scratch folder, whose results file is then their own.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
 
 #include "framework/BuildNames.h"
 #include "platform/Files.h"
@@ -75,6 +82,66 @@ TEST_F(ConsoleResultsTest, RunRefusesAResultsFileItCannotReadAndLeavesItAlone) {
   EXPECT_EQ(ReadWholeFile(resultsFile), text);
 }
 
+// Ten pairs of runs of different managers started together against one folder.
+TEST_F(ConsoleResultsTest, RunsStartedTogetherLeaveEveryRow) {
+  const std::vector<std::string> managers = BuiltManagers();
+  ASSERT_FALSE(managers.empty());
+  std::vector<pid_t> pids;
+  std::map<std::string, int> expected;
+  for (int pair = 0; pair < 10; ++pair)
+    for (int member = 0; member < 2; ++member) {
+      const std::string manager = managers[(pair + member) % managers.size()];
+      const std::string program = Executable("quillbar-vu-" + manager);
+      ++expected[manager];
+      const pid_t pid = fork();
+      if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        execl(program.c_str(), program.c_str(), "--run", ShortBenchmark.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      pids.push_back(pid);
+    }
+  for (const pid_t pid : pids) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  TResultsList list(resultsFile);
+  list.ReloadResults();
+  ASSERT_EQ(list.ResultCount(), 20);
+  std::map<std::string, int> found;
+  for (int r = 0; r < list.ResultCount(); ++r) ++found[list.Row(r).MemoryManager];
+  EXPECT_EQ(found.size(), expected.size());
+}
+
+// Runs argv with the folder read-only: for root, who writes into any folder, through a
+// read-only bind mount in a mount namespace of its own; for others without write bits.
+TChildResult RunWithFolderReadOnly(const std::string& folder, std::vector<std::string> argv) {
+  if (geteuid() != 0) {
+    chmod(folder.c_str(), 0555);
+    const TChildResult run = RunChild(argv);
+    chmod(folder.c_str(), 0755);
+    return run;
+  }
+  argv.insert(argv.begin(), {"/usr/bin/unshare", "--mount", "/bin/sh", "-c",
+                             "mount --bind \"$0\" \"$0\" && mount -o remount,ro,bind \"$0\" \"$0\" && exec \"$@\"",
+                             folder});
+  return RunChild(argv);
+}
+
+TEST_F(ConsoleResultsTest, RunRefusesBeforeItsFirstBenchmarkWhenItsResultsCannotBeWritten) {
+  const std::string program = Executable("quillbar-vu-glibc");
+  const TChildResult run = RunWithFolderReadOnly(folder.Path(), {program, "--run", ShortBenchmark});
+  if (run.Stderr.find("unshare:") != std::string::npos || run.Stderr.find("mount:") != std::string::npos)
+    GTEST_SKIP() << "no mount namespace: " << run.Stderr;
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_NE(run.Stderr.find("The results cannot be recorded: Cannot write into the folder " + folder.Path()),
+            std::string::npos)
+      << run.Stderr;
+  EXPECT_EQ(run.Stdout.find("Running Benchmark"), std::string::npos);
+}
+
 // ---- Scores, report and summary ----
 
 std::string JoinWithNewlines(const TTextLines& lines) {
@@ -120,6 +187,45 @@ TEST_F(ConsoleResultsTest, ReportWritesTheScoreReportToTheFile) {
   ASSERT_EQ(lines.size(), expected.size());
   EXPECT_EQ(lines[0].rfind("Quillbar MM Challenge Benchmark Results: ", 0), 0u);
   EXPECT_EQ(TTextLines(lines.begin() + 1, lines.end()), TTextLines(expected.begin() + 1, expected.end()));
+}
+
+TEST_F(ConsoleResultsTest, ReportSaysWhatItWroteAndNamesTheFileItCouldNotWrite) {
+  ReplaceFileAtomically(resultsFile, ExampleFile);
+  const std::string report = folder.File("report.txt");
+  const TChildResult run = Run("quillbar-vu-glibc", {"--report", report});
+  EXPECT_EQ(run.Stdout, "Score report written to " + report + "\n");
+  const std::string missing = folder.File("missing/report.txt");
+  const TChildResult refused = Run("quillbar-vu-glibc", {"--report", missing});
+  EXPECT_EQ(refused.ExitCode, 1);
+  EXPECT_EQ(refused.Stderr, "Error: Cannot create " + missing + ": No such file or directory\n");
+}
+
+// A device as the report's file is refused and stays the device it was.
+TEST_F(ConsoleResultsTest, ReportRefusesADeviceAndAFifo) {
+  ReplaceFileAtomically(resultsFile, ExampleFile);
+  std::vector<std::string> targets = {folder.File("fifo")};
+  ASSERT_EQ(mkfifo(targets[0].c_str(), 0644), 0);
+  if (mknod(folder.File("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) targets.push_back(folder.File("null"));
+  for (const std::string& target : targets) {
+    const TChildResult run = Run("quillbar-vu-glibc", {"--report", target});
+    EXPECT_EQ(run.ExitCode, 1) << target;
+    EXPECT_EQ(run.Stderr, "Error: Cannot replace " + target + ": not a regular file\n");
+    struct stat st;
+    ASSERT_EQ(lstat(target.c_str(), &st), 0);
+    EXPECT_FALSE(S_ISREG(st.st_mode)) << target;
+  }
+}
+
+// Under a file-size limit the program reports the failed write instead of dying of SIGXFSZ.
+TEST_F(ConsoleResultsTest, AWriteBeyondTheFileSizeLimitFailsWithItsMessage) {
+  ReplaceFileAtomically(resultsFile, ExampleFile);
+  const std::string report = folder.File("report.txt");
+  const TChildResult run =
+      RunChild({"/bin/sh", "-c", "ulimit -f 0 && exec \"$0\" --report \"$1\"", Executable("quillbar-vu-glibc"), report});
+  EXPECT_EQ(run.Signal, 0);
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Stderr, "Error: Cannot write " + report + ": File too large\n");
+  EXPECT_FALSE(FileExists(report));
 }
 
 TEST_F(ConsoleResultsTest, ReportWithoutAFileNameIsAUsageError) {

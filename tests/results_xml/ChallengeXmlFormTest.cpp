@@ -91,18 +91,23 @@ TEST_F(ChallengeXmlForm, ASkippedBenchmarkReachesNeitherStep) {
   EXPECT_EQ(IndexOfLine(form->ChallengeXml.ChallengeXmlLines(), "<benchmarks>"), -1);
 }
 
-TEST_F(ChallengeXmlForm, AFailedSaveEndsTheRunCommandWithTheError) {
+// A challenge file that cannot be written is found before any work is done.
+TEST_F(ChallengeXmlForm, AnUnwritableFileRefusesTheRunAndTheValidationsBeforeTheyStart) {
   TQuickClass quick;
   TRegistrySubstitute substitute(0, quick);
   std::filesystem::create_directories(std::string(ChallengeXmlFileName) + "/in-the-way");
   auto form = NewForm(folder);
-  form->bRunSelectedBenchmark->click();
-  EXPECT_TRUE(TQuillbarApplication::LastReportedError().contains(QStringLiteral("MMChallenge.xml")))
-      << TQuillbarApplication::LastReportedError().toStdString();
-  EXPECT_EQ(form->ResultCount(), 1);  // kept for the close handler's save
-  EXPECT_EQ(form->bRunSelectedBenchmark->text(), QStringLiteral("Running"));
+  for (QPushButton* button : {form->bRunSelectedBenchmark, form->bRunAllCheckedBenchmarks, form->ValidateButton}) {
+    const QString caption = button->text();
+    button->click();
+    EXPECT_TRUE(TQuillbarApplication::LastReportedError().contains(QStringLiteral("MMChallenge.xml is not a regular file")))
+        << TQuillbarApplication::LastReportedError().toStdString();
+    EXPECT_EQ(button->text(), caption);
+  }
+  EXPECT_EQ(form->ResultCount(), 0);
+  EXPECT_FALSE(form->ValidationDone);
   EXPECT_FALSE(FileExists(folder.Files().ResultsFile));
-  QGuiApplication::restoreOverrideCursor();
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(ChallengeXmlForm, TheFirstListRunAddsTheValidationEntryAndLaterRunsUpdateIt) {

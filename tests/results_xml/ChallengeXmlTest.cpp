@@ -3,6 +3,10 @@
 // backup, damaged documents.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 
 #include "framework/BuildNames.h"
@@ -341,7 +345,7 @@ TEST_F(ChallengeXmlTest, AFailedSaveRaisesKeepsTheDocumentAndWritesNoBackup) {
   std::filesystem::create_directories(std::string(ChallengeXmlFileName) + "/in-the-way");
   xml.LoadChallengeXml();
   xml.AddValidationEntry();
-  EXPECT_THROW(xml.UpdateValidationResults(true, "", false, ""), EOSError);
+  EXPECT_THROW(xml.UpdateValidationResults(true, "", false, ""), EQuillbarError);
   EXPECT_FALSE(FileExists(ChallengeXmlBackupName));
   EXPECT_EQ(xml.ChallengeXmlLines()[6], "<result>PASS</result>");
   // Nothing was lost: once the way is clear the next save writes it.
@@ -357,6 +361,84 @@ TEST_F(ChallengeXmlTest, AFailedBackupIsNotNoticed) {
   xml.AddValidationEntry();
   EXPECT_NO_THROW(xml.UpdateValidationResults(true, "", false, ""));
   EXPECT_EQ(FileLines(), xml.ChallengeXmlLines());
+}
+
+// ---- Several builds writing the file at once ----
+
+// Each child is a program run of its own build (its manager "mm<k>"): one validation
+// entry, one benchmark entry with three results recorded one after the other.
+TEST_F(ChallengeXmlTest, ProgramRunsTogetherKeepEveryEntryWithItsOwnResults) {
+  constexpr int children = 6;
+  std::vector<pid_t> pids;
+  for (int child = 0; child < children; ++child) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      int status = 0;
+      try {
+        TBuildDescription mine = FirstBuild;
+        mine.MM = "mm" + std::to_string(child);
+        TChallengeXml document([&] { return mine; });
+        TResultsList rows(folder.File("results" + std::to_string(child) + ".csv"));
+        document.LoadChallengeXml();
+        document.AddValidationEntry();
+        document.UpdateValidationResults(true, "Validate" + std::to_string(child) + ";", false, "");
+        for (int i = 0; i < 3; ++i) {
+          if (i == 0) document.AddBenchmarkEntry();
+          rows.AddResultRow("Run " + std::to_string(i), mine.MM, "20260102 03:04:05.006", 11, 2048, "T");
+          document.UpdateBenchmarkResults(rows);
+        }
+        document.UpdateValidationResults(true, "Validate" + std::to_string(child) + ";", true, "");
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "child %d: %s\n", child, e.what());
+        status = 1;
+      }
+      _exit(status);
+    }
+    pids.push_back(pid);
+  }
+  for (const pid_t pid : pids) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const TLines lines = FileLines();
+  ExpectBackupEqualsTheFile();
+  for (int child = 0; child < children; ++child) {
+    TBuildDescription mine = FirstBuild;
+    mine.MM = "mm" + std::to_string(child);
+    const TLines validation = ValidationEntry(
+        mine, "<result>FAILED: Validate" + std::to_string(child) + ";</result>", "<extraresult>PASS</extraresult>");
+    const TLines benchmark = BenchmarkEntry(mine, {ResultLine("Run 0"), ResultLine("Run 1"), ResultLine("Run 2")});
+    EXPECT_NE(std::search(lines.begin(), lines.end(), validation.begin(), validation.end()), lines.end()) << child;
+    EXPECT_NE(std::search(lines.begin(), lines.end(), benchmark.begin(), benchmark.end()), lines.end()) << child;
+  }
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "</validation>"), children);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "</benchmark>"), children);
+  EXPECT_EQ(lines.size(), 3 + children * 6 + 2 + children * 7 + 3u);
+}
+
+// Another build's save between this run's updates: this run's entries stay where they
+// were first written, the other's follow them.
+TEST_F(ChallengeXmlTest, AnotherBuildsEntriesWrittenBetweenUpdatesAreKept) {
+  xml.LoadChallengeXml();
+  xml.AddValidationEntry();
+  xml.UpdateValidationResults(true, "", false, "");
+  TChallengeXml other([] { return SecondBuild; });
+  other.LoadChallengeXml();
+  other.AddValidationEntry();
+  other.UpdateValidationResults(false, "", true, "Validate3;");
+  xml.UpdateValidationResults(true, "", true, "");
+  xml.AddBenchmarkEntry();
+  AddRow("Run", "T");
+  xml.UpdateBenchmarkResults(results);
+  EXPECT_EQ(FileLines(), Join({{"<mmchallenge>", "<devazez>", "<validations>"},
+                               ValidationEntry(FirstBuild, "<result>PASS</result>", "<extraresult>PASS</extraresult>"),
+                               ValidationEntry(SecondBuild, "<result> </result>",
+                                               "<extraresult>FAILED: Validate3;</extraresult>"),
+                               {"</validations>", "<benchmarks>"},
+                               BenchmarkEntry(FirstBuild, {ResultLine("Run")}),
+                               {"</benchmarks>", "</devazez>", "</mmchallenge>"}}));
+  EXPECT_EQ(xml.ChallengeXmlLines(), FileLines());
 }
 
 // ---- Damaged documents ----

@@ -412,6 +412,23 @@ TEST(BenchmarkForm, BenchmarksRunInChildProcessesOfTheExecutable) {
   EXPECT_GT(std::stoll(form->Results.Row(0).Resident), 0);
 }
 
+TEST(BenchmarkForm, ResultsThatCannotBeWrittenRefuseTheRunBeforeItsFirstBenchmark) {
+  TQuickClass quick;
+  TRegistrySubstitute substitute(0, quick);
+  TFormFolder folder;
+  TBenchmarkFormFiles files = folder.Files();
+  files.ResultsFile = folder.Path("missing-folder/results.csv");
+  EnsureTestApplication();
+  TfBenchmark form({}, files);
+  form.FormCreate();
+  form.bRunAllCheckedBenchmarks->click();
+  EXPECT_TRUE(TQuillbarApplication::LastReportedError().startsWith(
+      QStringLiteral("The results cannot be recorded: Cannot write into the folder ")))
+      << TQuillbarApplication::LastReportedError().toStdString();
+  EXPECT_TRUE(MemoLines(form.mResults).isEmpty());
+  EXPECT_EQ(form.bRunAllCheckedBenchmarks->text(), QStringLiteral("Run All Checked Benchmarks"));
+}
+
 TEST(BenchmarkForm, InBatchModeProgressLinesAlsoGoToStandardOutput) {
   TUnrunnableClass unrunnable;
   TRegistrySubstitute substitute(0, unrunnable);
@@ -686,7 +703,8 @@ TEST(BenchmarkFormClose, AFailedSaveKeepsTheWindowOpen) {
   TfBenchmark form({}, files);
   form.FormCreate();
   form.show();
-  form.RecordResult({"Quick test bench", ResultMMName, "20240101 10:00:00.000", 1, 2, 3});
+  EXPECT_THROW(form.RecordResult({"Quick test bench", ResultMMName, "20240101 10:00:00.000", 1, 2, 3}), EOSError);
+  EXPECT_EQ(form.ResultCount(), 1);
   EXPECT_FALSE(form.close());
   EXPECT_TRUE(form.isVisible());
   EXPECT_FALSE(TQuillbarApplication::LastReportedError().isEmpty());
