@@ -76,9 +76,8 @@ std::optional<std::uint64_t> ParseAddressSpaceBudget(const std::string& text) {
 std::uint64_t DefaultAddressSpaceBudget() {
   struct sysinfo info {};
   if (sysinfo(&info) != 0) return MaximumDefaultAddressSpaceBudget;
-  const std::uint64_t memory =
-      (static_cast<std::uint64_t>(info.totalram) + info.totalswap) * info.mem_unit;
-  return memory != 0 && memory < MaximumDefaultAddressSpaceBudget ? memory : MaximumDefaultAddressSpaceBudget;
+  const std::uint64_t half = static_cast<std::uint64_t>(info.totalram) * info.mem_unit / 2;
+  return half != 0 && half < MaximumDefaultAddressSpaceBudget ? half : MaximumDefaultAddressSpaceBudget;
 }
 
 std::uint64_t ConfiguredAddressSpaceBudget() {

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-// Default budget of mapped address space: 64 GiB, or the machine's memory and swap
-// when that is less, so that a manager that keeps what it is given back runs out
-// cleanly instead of being killed by the kernel.
+// Default budget of mapped address space: half of the physical memory, at most 64 GiB,
+// so that a manager that keeps what it is given back (or a benchmark that asks too much)
+// ends with "Out of memory" instead of taking the machine's memory and being killed.
 constexpr std::uint64_t MaximumDefaultAddressSpaceBudget = 64ull << 30;
 std::uint64_t DefaultAddressSpaceBudget();
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "platform/AddressSpace.h"
 
@@ -12,6 +15,18 @@ TEST(AddressSpace, ParsesBudgets) {
       {"12X", std::nullopt}, {"0", std::nullopt}, {"-1G", std::nullopt}, {"99999999999999999999", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseAddressSpaceBudget(c.text), c.bytes) << c.text;
+}
+
+// Half of the memory the kernel reports, swap not counted, at most 64 GiB.
+TEST(AddressSpace, DefaultBudgetIsHalfOfThePhysicalMemoryAtMost64GiB) {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string name;
+  std::uint64_t totalKB = 0;
+  while (meminfo >> name && name != "MemTotal:") meminfo.ignore(1 << 10, '\n');
+  meminfo >> totalKB;
+  ASSERT_GT(totalKB, 0u);
+  const std::uint64_t expected = std::min<std::uint64_t>(totalKB * 1024 / 2, 64ull << 30);
+  EXPECT_NEAR(static_cast<double>(DefaultAddressSpaceBudget()), static_cast<double>(expected), 4096.0);
 }
 
 TEST(AddressSpace, DefaultBudgetIsInForceAndUsageMovesWithMappings) {
