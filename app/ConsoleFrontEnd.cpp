@@ -6,6 +6,10 @@
 
 #include "framework/BenchmarkChild.h"
 #include "results/BenchmarkResults.h"
+
+#ifdef QB_HAVE_WINDOW
+#include "ui/BatchSwitches.h"
+#endif
 #include "validation/ValidationChild.h"
 
 bool IsConsoleInvocation(int argc, char** argv) {
@@ -28,10 +32,24 @@ void TConsoleRunHost::RecordResult(const TRunRecord& record) { results_.AddRunRe
 
 namespace {
 
+// The environment variables the program reads.
+const char* const Settings[] = {
+    "QUILLBAR_ADDRESS_SPACE  the address-space budget (RLIMIT_AS) of the measured work, e.g. 2G, 256M or",
+    "                        unlimited; default half of the physical memory, at most 64G",
+    "QUILLBAR_DEBUG          when set, the debug trace goes to standard error",
+    "QT_QPA_PLATFORM         the window's platform; without a display a batch switch uses offscreen",
+};
+
 void PrintUsage(std::FILE* to) {
   std::fprintf(to, "Usage:\n");
   for (const TConsoleCommand& command : ConsoleCommands())
     if (*command.Usage != 0) std::fprintf(to, "  %s\n", command.Usage);
+#ifdef QB_HAVE_WINDOW
+  std::fprintf(to, "\nWithout an option the main window opens; its batch switches:\n");
+  for (const std::string& line : BatchSwitchHelp()) std::fprintf(to, "  %s\n", line.c_str());
+#endif
+  std::fprintf(to, "\nSettings (environment variables):\n");
+  for (const char* line : Settings) std::fprintf(to, "  %s\n", line);
 }
 
 }  // namespace

@@ -24,6 +24,57 @@ bool IsSwitchPresent(const std::vector<std::string>& args, const std::string& na
   return false;
 }
 
+namespace {
+
+const struct {
+  const char* Name;
+  const char* Help;
+} Switches[] = {
+    {"B", "run all default benchmarks, save the results, write the summary, end"},
+    {"V", "run the normal, then the extra validation list, end"},
+    {"RV", "run the normal validation list, end"},
+    {"EV", "run the extra validation list, end"},
+    {"C", "delete all results first (alone, the window stays open)"},
+    {"SmokeTest", "open the window and close it at once"},
+};
+
+}  // namespace
+
+std::vector<std::string> UnknownSwitches(const std::vector<std::string>& args) {
+  std::vector<std::string> unknown;
+  for (const std::string& arg : args) {
+    bool known = false;
+    for (const auto& candidate : Switches) known = known || IsSwitchPresent({arg}, candidate.Name);
+    if (!known) unknown.push_back(arg);
+  }
+  return unknown;
+}
+
+std::vector<std::string> BatchSwitchHelp() {
+  std::vector<std::string> lines;
+  for (const auto& candidate : Switches) {
+    std::string name = std::string("-") + candidate.Name;
+    name.resize(13, ' ');
+    lines.push_back(name + candidate.Help);
+  }
+  lines.push_back("Switches begin with \"-\" or \"/\" in any letter case; of B, V, RV and EV the first present one decides.");
+  return lines;
+}
+
+std::string RefuseHeadlessCommandLine(const std::vector<std::string>& args) {
+  const std::vector<std::string> unknown = UnknownSwitches(args);
+  const TBatchSwitches switches = ReadBatchSwitches(args);
+  std::string reason;
+  if (!unknown.empty()) reason = "Unknown switch '" + unknown.front() + "'";
+  else if (!switches.SmokeTest && switches.Action == TBatchAction::None)
+    reason = "Without a display the window needs a switch that ends it";
+  else return {};
+  reason += ". The switches are:";
+  for (const std::string& line : BatchSwitchHelp()) reason += "\n  " + line;
+  reason += "\nThe console commands are listed by --help.";
+  return reason;
+}
+
 TBatchSwitches ReadBatchSwitches(const std::vector<std::string>& args) {
   TBatchSwitches switches;
   if (IsSwitchPresent(args, "SmokeTest")) {

@@ -17,3 +17,14 @@ bool IsSwitchPresent(const std::vector<std::string>& args, const std::string& na
 
 // The switches in the order they are examined; arguments that are no switch are ignored.
 TBatchSwitches ReadBatchSwitches(const std::vector<std::string>& args);
+
+// The arguments that are none of the switches, in their order.
+std::vector<std::string> UnknownSwitches(const std::vector<std::string>& args);
+
+// One line per switch with what it does, for --help and for a refused command line.
+std::vector<std::string> BatchSwitchHelp();
+
+// Without a display nobody can use or close the window: the command line must be a
+// batch that ends by itself, made of known switches only. Returns the reason (with the
+// list of switches) when it is not, else nothing.
+std::string RefuseHeadlessCommandLine(const std::vector<std::string>& args);

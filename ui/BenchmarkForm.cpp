@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -115,9 +116,34 @@ QToolButton* NewToolButton(QToolBar* bar, const QString& caption, QStyle::Standa
 
 TBenchmarkFormFiles DefaultBenchmarkFormFiles() { return {ProgramPath(), ::ResultsFile(), SummaryFile()}; }
 
+namespace {
+
+// No display to open a window on, and no platform chosen: Qt could only abort.
+bool NoDisplay() {
+  return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+bool HeadlessPlatformChosen() {
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  return platform.startsWith("offscreen") || platform.startsWith("minimal");
+}
+
+}  // namespace
+
 int RunMainWindow(int argc, char** argv) {
   // Qt takes its own options out of argv: the switches are read from the copy.
   const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const bool noDisplay = NoDisplay();
+  if (noDisplay || HeadlessPlatformChosen()) {
+    const std::string refusal = RefuseHeadlessCommandLine(arguments);
+    if (!refusal.empty()) {
+      std::fprintf(stderr, "%s\n", refusal.c_str());
+      return 2;
+    }
+    // A batch needs no screen: it runs on the platform that draws nowhere.
+    if (noDisplay) qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
   TQuillbarApplication application(argc, argv);
   TQuillbarApplication::setStyle(QStringLiteral("Fusion"));
   TfBenchmark window(arguments);
@@ -125,7 +151,8 @@ int RunMainWindow(int argc, char** argv) {
   // Without a display nobody could read the error or close the window.
   if (!created && TQuillbarApplication::IsHeadless()) return 1;
   window.show();
-  return application.exec();
+  const int exitCode = application.exec();
+  return window.CloseSaveFailed ? 1 : exitCode;
 }
 
 // ---- Creation: the controls as designed ----
@@ -376,10 +403,41 @@ void TfBenchmark::FormClose() {
   if (ResultCount() > 0) Results.SaveResults();
 }
 
-// A close that fails to save keeps the window open, so that no result is lost.
+// A close whose save fails never traps the user: the window offers to try again, to
+// close anyway or to stay open. Without a display the error goes to standard error,
+// the window closes and the program ends with exit code 1.
 void TfBenchmark::closeEvent(QCloseEvent* event) {
-  event->ignore();
-  if (TQuillbarApplication::RunCommand([this] { FormClose(); })) event->accept();
+  for (;;) {
+    QString error;
+    try {
+      FormClose();
+      event->accept();
+      return;
+    } catch (const std::exception& e) {
+      error = QString::fromUtf8(e.what());
+    }
+    std::fprintf(stderr, "The results could not be saved: %s\n", error.toLocal8Bit().constData());
+    std::fflush(stderr);
+    if (TQuillbarApplication::IsHeadless()) {
+      CloseSaveFailed = true;
+      event->accept();
+      return;
+    }
+    QMessageBox box(QMessageBox::Critical, windowTitle(),
+                    QStringLiteral("The results could not be saved:\n%1").arg(error),
+                    QMessageBox::Retry | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box.button(QMessageBox::Discard)->setText(QStringLiteral("Close Without Saving"));
+    box.setDefaultButton(QMessageBox::Retry);
+    const int answer = box.exec();
+    if (answer == QMessageBox::Retry) continue;
+    if (answer == QMessageBox::Discard) {
+      CloseSaveFailed = true;
+      event->accept();
+    } else {
+      event->ignore();
+    }
+    return;
+  }
 }
 
 // ---- The benchmark list and its menu ----

@@ -107,6 +107,8 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   std::vector<std::string> BenchmarkChildCommand;
   // Benchmarks of the last run command that ended with an error.
   int FailedBenchmarks = 0;
+  // Set when the window closed although its save at close failed (exit code 1).
+  bool CloseSaveFailed = false;
 
   // ---- Controls ----
   QGroupBox* GroupBoxBenchmarks;

@@ -115,26 +115,10 @@ TEST_F(ConsoleResultsTest, RunsStartedTogetherLeaveEveryRow) {
   EXPECT_EQ(found.size(), expected.size());
 }
 
-// Runs argv with the folder read-only: for root, who writes into any folder, through a
-// read-only bind mount in a mount namespace of its own; for others without write bits.
-TChildResult RunWithFolderReadOnly(const std::string& folder, std::vector<std::string> argv) {
-  if (geteuid() != 0) {
-    chmod(folder.c_str(), 0555);
-    const TChildResult run = RunChild(argv);
-    chmod(folder.c_str(), 0755);
-    return run;
-  }
-  argv.insert(argv.begin(), {"/usr/bin/unshare", "--mount", "/bin/sh", "-c",
-                             "mount --bind \"$0\" \"$0\" && mount -o remount,ro,bind \"$0\" \"$0\" && exec \"$@\"",
-                             folder});
-  return RunChild(argv);
-}
-
 TEST_F(ConsoleResultsTest, RunRefusesBeforeItsFirstBenchmarkWhenItsResultsCannotBeWritten) {
   const std::string program = Executable("quillbar-vu-glibc");
   const TChildResult run = RunWithFolderReadOnly(folder.Path(), {program, "--run", ShortBenchmark});
-  if (run.Stderr.find("unshare:") != std::string::npos || run.Stderr.find("mount:") != std::string::npos)
-    GTEST_SKIP() << "no mount namespace: " << run.Stderr;
+  if (!ReadOnlyRunPossible(run)) GTEST_SKIP() << "no mount namespace: " << run.Stderr;
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_NE(run.Stderr.find("The results cannot be recorded: Cannot write into the folder " + folder.Path()),
             std::string::npos)

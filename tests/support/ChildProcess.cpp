@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,4 +64,22 @@ TChildResult RunChild(const std::vector<std::string>& argv, const std::vector<st
   if (WIFEXITED(status)) result.ExitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.Signal = WTERMSIG(status);
   return result;
+}
+
+TChildResult RunWithFolderReadOnly(const std::string& folder, std::vector<std::string> argv,
+                                   const std::vector<std::string>& env) {
+  if (geteuid() != 0) {
+    chmod(folder.c_str(), 0555);
+    const TChildResult run = RunChild(argv, env);
+    chmod(folder.c_str(), 0755);
+    return run;
+  }
+  argv.insert(argv.begin(), {"/usr/bin/unshare", "--mount", "/bin/sh", "-c",
+                             "mount --bind \"$0\" \"$0\" && mount -o remount,ro,bind \"$0\" \"$0\" && exec \"$@\"",
+                             folder});
+  return RunChild(argv, env);
+}
+
+bool ReadOnlyRunPossible(const TChildResult& run) {
+  return run.Stderr.find("unshare:") == std::string::npos && run.Stderr.find("mount:") == std::string::npos;
 }

@@ -15,5 +15,12 @@ struct TChildResult {
 TChildResult RunChild(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
                       const std::string& workingFolder = "");
 
+// Runs argv with the folder read-only: for root, who writes into any folder, through a
+// read-only bind mount in a mount namespace of its own; for others without write bits.
+TChildResult RunWithFolderReadOnly(const std::string& folder, std::vector<std::string> argv,
+                                   const std::vector<std::string>& env = {});
+// False when the run could not make its mount namespace (the test then cannot run).
+bool ReadOnlyRunPossible(const TChildResult& run);
+
 // Path of a built executable or library in the build's bin folder.
 std::string BinPath(const std::string& name);

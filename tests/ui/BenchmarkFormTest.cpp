@@ -693,7 +693,9 @@ TEST(BenchmarkFormClose, ClosingWithoutResultsWritesNoFile) {
   EXPECT_FALSE(Exists(folder.Files().ResultsFile));
 }
 
-TEST(BenchmarkFormClose, AFailedSaveKeepsTheWindowOpen) {
+// Without a display the window cannot ask what to do: it closes, says why on standard
+// error, and the program ends with exit code 1.
+TEST(BenchmarkFormClose, AFailedSaveAtCloseStillClosesAndReportsTheError) {
   TQuickClass quick;
   TRegistrySubstitute substitute(0, quick);
   TFormFolder folder;
@@ -705,9 +707,12 @@ TEST(BenchmarkFormClose, AFailedSaveKeepsTheWindowOpen) {
   form.show();
   EXPECT_THROW(form.RecordResult({"Quick test bench", ResultMMName, "20240101 10:00:00.000", 1, 2, 3}), EOSError);
   EXPECT_EQ(form.ResultCount(), 1);
-  EXPECT_FALSE(form.close());
-  EXPECT_TRUE(form.isVisible());
-  EXPECT_FALSE(TQuillbarApplication::LastReportedError().isEmpty());
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(form.close());
+  const std::string error = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_TRUE(form.CloseSaveFailed);
+  EXPECT_EQ(error.rfind("The results could not be saved: Cannot lock " + files.ResultsFile, 0), 0u) << error;
 }
 
 }  // namespace

@@ -58,6 +58,50 @@ TEST_F(WindowEndToEnd, ACreationErrorWithoutADisplayEndsWithExitCodeOne) {
   EXPECT_EQ(run.Stdout.find("***Running All Checked Benchmarks***"), std::string::npos);
 }
 
+// A save at close that fails never traps the program: the smoke test's close with a
+// results file in a folder that cannot be written ends with exit code 1 and the reason.
+TEST_F(WindowEndToEnd, AFailedSaveAtCloseEndsTheProgramWithExitCodeOne) {
+  const std::string copy = std::string("quillbar-vu-glibc_") + CompilerName + "_" + MMName;
+  ASSERT_TRUE(QFile::copy(Path("quillbar-vu-glibc"), QString::fromStdString(Program(copy))));
+  const std::string results = Program(std::string("DEVazez_") + CompilerName + ".csv");
+  ReplaceFileAtomically(results, "\"Fragmentation Test\";MMOne;10;2000;\"20240101 10:00:00.000\"\r\n");
+  const TChildResult run =
+      RunWithFolderReadOnly(dir_.path().toStdString(), {Program(copy), "-SmokeTest"}, Offscreen);
+  if (!ReadOnlyRunPossible(run)) GTEST_SKIP() << "no mount namespace: " << run.Stderr;
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_NE(run.Stderr.find("The results could not be saved: Cannot lock " + results), std::string::npos)
+      << run.Stderr;
+}
+
+// Without a display a batch switch runs on the offscreen platform by itself; anything
+// else is refused with the list of switches instead of a window nobody can see.
+TEST_F(WindowEndToEnd, WithoutADisplayABatchRunsHeadlessAndOtherCommandLinesAreRefused) {
+  const std::vector<std::string> noDisplay{"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="};
+  const TChildResult smoke = RunChild({Program("quillbar-vu-glibc"), "-SmokeTest"}, noDisplay);
+  EXPECT_EQ(smoke.ExitCode, 0) << smoke.Stderr;
+  const struct {
+    std::vector<std::string> Args;
+    std::vector<std::string> Env;
+    std::string Reason;
+  } refused[] = {
+      {{"-smoke"}, noDisplay, "Unknown switch '-smoke'"},
+      {{"-B", "extra"}, noDisplay, "Unknown switch 'extra'"},
+      {{}, noDisplay, "Without a display the window needs a switch that ends it"},
+      {{"-C"}, noDisplay, "Without a display the window needs a switch that ends it"},
+      {{"/smoke"}, Offscreen, "Unknown switch '/smoke'"},
+  };
+  for (const auto& c : refused) {
+    std::vector<std::string> argv = c.Args;
+    argv.insert(argv.begin(), Program("quillbar-vu-glibc"));
+    const TChildResult run = RunChild(argv, c.Env);
+    EXPECT_EQ(run.ExitCode, 2) << c.Reason;
+    EXPECT_EQ(run.Stderr.rfind(c.Reason + ". The switches are:\n  -B ", 0), 0u) << run.Stderr;
+    EXPECT_NE(run.Stderr.find("\n  -SmokeTest   open the window and close it at once\n"), std::string::npos);
+  }
+  EXPECT_EQ(Files(), QStringList{"quillbar-vu-glibc"} << QString::fromStdString(std::string("quillbar-vu-glibc_") +
+                                                                             CompilerName + "_" + MMName));
+}
+
 // A batch killed after its third result keeps at least those three rows, and the file
 // still reads back whole.
 TEST_F(WindowEndToEnd, ABatchKilledAfterItsThirdResultKeepsItsRows) {
