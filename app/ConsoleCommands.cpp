@@ -15,10 +15,12 @@
 const std::vector<TConsoleCommand>& ConsoleCommands() {
   static const std::vector<TConsoleCommand> commands = {
       {"--list", "--list                 one line per registered benchmark", &ConsoleList},
-      {"--run", "--run NAME...          run the named benchmarks (display names)", &ConsoleRun},
+      {"--run", "--run [--repeat N] NAME...  run the named benchmarks (display names), each N times", &ConsoleRun},
       {"--results", "--results              the results list as tab-separated text", &ConsoleResults},
       {"--scores", "--scores               the scores text of the results file", &ConsoleScores},
       {"--report", "--report FILE          write the score report with every benchmark to FILE", &ConsoleReport},
+      {"--stats", "--stats [--json]       spread of the benchmarks run more than once (min, median, max)", &ConsoleStats},
+      {"--compare-results", "--compare-results OLD.csv NEW.csv [--threshold PCT]  median changes beyond noise (exit 1 if worse)", &ConsoleCompareResults},
       {"--version", "--version              program version, memory manager, compiler", &ConsoleVersion},
       {"--environment", "--environment          processor line, operating-system line, processor XML fragment", &ConsoleEnvironment},
       {"--check-log", "--check-log FILE...    what the replays find in usage logs (exit 2 if one is not valid)", &ConsoleCheckLog},
@@ -49,8 +51,23 @@ int ConsoleRun(const std::vector<std::string>& args) {
     std::fprintf(stderr, "--run needs at least one benchmark name (see --list)\n");
     return 2;
   }
+  std::vector<std::string> names = args;
+  int runsPerBenchmark = 1;
+  if (names.front() == "--repeat") {
+    const std::optional<int> runs = names.size() >= 2 ? ParseRunsPerBenchmark(names[1]) : std::nullopt;
+    if (!runs) {
+      std::fprintf(stderr, "--repeat needs a number of runs from 1 to %d\n", MaximumRunsPerBenchmark);
+      return 2;
+    }
+    runsPerBenchmark = *runs;
+    names.erase(names.begin(), names.begin() + 2);
+    if (names.empty()) {
+      std::fprintf(stderr, "--run needs at least one benchmark name (see --list)\n");
+      return 2;
+    }
+  }
   std::vector<const TBenchmarkClass*> classes;
-  for (const std::string& name : args) {
+  for (const std::string& name : names) {
     const NativeInt index = FindBenchmarkByName(name);
     if (index < 0) {
       std::fprintf(stderr, "Unknown benchmark '%s' (see --list for the names)\n", name.c_str());
@@ -66,10 +83,11 @@ int ConsoleRun(const std::vector<std::string>& args) {
   bool allRan = true;
   try {
     // A benchmark that fails ends itself, not the run.
-    for (std::size_t i = 0; i < classes.size(); ++i) {
-      if (i > 0) Sleep(1000);  // lets the system settle between measurements
-      allRan = RunBenchmarkToOutcome(*classes[i], host, measure) && allRan;
-    }
+    for (std::size_t i = 0; i < classes.size(); ++i)
+      for (int run = 0; run < runsPerBenchmark; ++run) {
+        if (i > 0 || run > 0) Sleep(1000);  // lets the system settle between measurements
+        allRan = RunBenchmarkToOutcome(*classes[i], host, measure) && allRan;
+      }
   } catch (...) {
     // The rows recorded before the error are kept, as the window keeps them until it closes.
     if (results.ResultCount() > 0) results.SaveResults();

@@ -7,6 +7,17 @@
 #include "framework/BuildNames.h"
 #include "platform/Clock.h"
 
+std::optional<int> ParseRunsPerBenchmark(const std::string& text) {
+  if (text.empty() || text.size() > 4) return std::nullopt;
+  int runs = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    runs = runs * 10 + (c - '0');
+  }
+  if (runs < 1 || runs > MaximumRunsPerBenchmark) return std::nullopt;
+  return runs;
+}
+
 std::string FormatTimeOfDay() {
   TLocalTime t = LocalNow();
   char buffer[16];

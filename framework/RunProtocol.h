@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "framework/BenchmarkClassUnit.h"
@@ -61,6 +62,10 @@ std::string FormatTimeRan();
 // "%-45s  MTicks = %6d    Mem = %7d    Res = %7d"
 std::string FormatRunResult(const std::string& name, std::uint64_t mticks, std::int32_t peakKB,
                             std::int32_t peakResidentKB);
+// How often a run command runs each benchmark: "Runs per benchmark", --repeat, -R:N.
+constexpr int MaximumRunsPerBenchmark = 1000;
+// A whole number from 1 to MaximumRunsPerBenchmark; nothing for anything else.
+std::optional<int> ParseRunsPerBenchmark(const std::string& text);
 // Tick difference in units of 2^20 ticks.
 constexpr std::uint64_t MTicks(std::uint64_t t0, std::uint64_t t1) { return (t1 - t0) >> 20; }
 

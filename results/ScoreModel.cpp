@@ -94,6 +94,7 @@ void TScoreModel::CalculateScores() {
   BenchmarkClasses.clear();
   BenchmarkWeights.clear();
   Scores.clear();
+  Runs.clear();
   GroupResults.clear();
   for (const std::string& line : ResultLines)
     if (const auto row = ParseResultLine(line)) {
@@ -129,6 +130,7 @@ void TScoreModel::CalculateScores() {
     BenchmarkWeights.push_back(p >= 0 ? GlobalWeights[p] : 0.0);
   }
   Scores.assign(MMNames.size(), std::vector<TMMScore>(BenchmarkNames.size()));
+  Runs.assign(MMNames.size(), std::vector<TRunFigures>(BenchmarkNames.size()));
 
   for (const std::string& line : ResultLines)
     if (const auto row = ParseResultLine(line)) {
@@ -139,6 +141,8 @@ void TScoreModel::CalculateScores() {
       score.SpeedScore += RawSpeed(row->Ticks);
       score.MemoryScore += RawMemory(row->Peak);
       ++score.RunCount;
+      Runs[i][k].Ticks.push_back(row->Ticks);
+      Runs[i][k].Memory.push_back(row->Peak);
     }
   // Means of the reciprocals: harmonic means of the ticks and of KB + 20000.
   for (std::vector<TMMScore>& perBenchmark : Scores)

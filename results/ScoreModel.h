@@ -33,6 +33,12 @@ struct TBenchmarkGroupResult {
 };
 using TBenchmarkGroupResults = std::vector<TBenchmarkGroupResult>;
 
+// The figures of every row of one memory manager and benchmark, in file order.
+struct TRunFigures {
+  std::vector<std::int32_t> Ticks;
+  std::vector<std::int32_t> Memory;  // the memory figure that is scored
+};
+
 // The class of the base benchmark TQuillbarDEVazezmark, given to benchmark names that no
 // registered benchmark carries.
 const TBenchmarkClass& BaseBenchmarkClass();
@@ -76,6 +82,7 @@ class TScoreModel {
   std::vector<const TBenchmarkClass*> BenchmarkClasses;  // per benchmark name
   std::vector<double> BenchmarkWeights;                  // per benchmark name
   std::vector<std::vector<TMMScore>> Scores;             // [memory manager][benchmark]
+  std::vector<std::vector<TRunFigures>> Runs;            // [memory manager][benchmark]
   TBenchmarkGroupResults GroupResults;
 
  private:

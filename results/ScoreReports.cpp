@@ -3,6 +3,7 @@
 #include "framework/BuildNames.h"
 #include "platform/Files.h"
 #include "results/DelimitedText.h"
+#include "results/RunSpread.h"
 #include "sysinfo/SystemInfoUnit.h"
 
 namespace {
@@ -52,6 +53,11 @@ TTextLines ScoresTextOfFile(TScoreModel& model, const std::string& resultsFile) 
   if (!FileExists(resultsFile)) return lines;
   model.LoadResultsFile(resultsFile);
   AddScoresText(model, lines);
+  const TTextLines spreads = RunSpreadTable(model);
+  if (!spreads.empty()) {
+    lines.emplace_back();
+    lines.insert(lines.end(), spreads.begin(), spreads.end());
+  }
   return lines;
 }
 
@@ -71,7 +77,8 @@ TTextLines ScoreReportText(const TScoreModel& model, const TLocalTime& now) {
       if (score.RunCount >= 1)
         line += "Speed Score =" + FormatFixed(settings, score.SpeedScore, 1, 6) +
                 ", Memory Score =" + FormatFixed(settings, score.MemoryScore, 1, 6) +
-                ", Combined Score =" + FormatFixed(settings, score.CombinedScore, 1, 6);
+                ", Combined Score =" + FormatFixed(settings, score.CombinedScore, 1, 6) +
+                RunSpreadColumns(model, i, k);
       else
         line += "Not Run";
       lines.push_back(line);

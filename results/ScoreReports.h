@@ -17,15 +17,16 @@ void AddScoresText(const TScoreModel& model, TTextLines& lines);
 void AddSummaryText(const TScoreModel& model, TTextLines& lines);
 
 // What the Scores tab shows for a results file: nothing when the file does not exist,
-// else the scores text after the model has loaded it. A conversion error propagates
+// else the scores text after the model has loaded it, then the spread table of the
+// benchmarks run more than once. A conversion error propagates
 // before anything is returned.
 TTextLines ScoresTextOfFile(TScoreModel& model, const std::string& resultsFile);
 
 // ---- The saved score report ----
 
 constexpr const char* DefaultScoreReportName = "DEVazezmarkResults.txt";
-// Heading with the date, per-benchmark scores ("Not Run" where a manager has no row),
-// then the scores text; from the model's last calculation.
+// Heading with the date, per-benchmark scores ("Not Run" where a manager has no row;
+// the spread of the runs where it has several), then the scores text; from the model's last calculation.
 TTextLines ScoreReportText(const TScoreModel& model, const TLocalTime& now);
 // Writes ScoreReportText with the current time to fileName, replacing the file.
 void SaveScoreReport(const TScoreModel& model, const std::string& fileName);

@@ -1,0 +1,69 @@
+// Console commands over repeated runs: the spread of the results file, and the
+// regression check between two results files.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "app/ConsoleCommands.h"
+#include "platform/Files.h"
+#include "results/BenchmarkResults.h"
+#include "results/ResultsComparison.h"
+#include "results/RunSpread.h"
+
+int ConsoleStats(const std::vector<std::string>& args) {
+  const bool json = args.size() == 1 && args[0] == "--json";
+  if (!args.empty() && !json) {
+    std::fprintf(stderr, "--stats takes no arguments but --json\n");
+    return 2;
+  }
+  const std::string file = ResultsFile();
+  if (!FileExists(file)) std::fprintf(stderr, "No results file %s\n", file.c_str());
+  TScoreModel model;
+  model.LoadResultsFile(file);
+  if (json) {
+    const std::string text = RunSpreadJson(model);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return 0;
+  }
+  const std::vector<std::string> lines = RunSpreadTable(model);
+  if (lines.empty()) std::printf("No benchmark has more than one run of the same memory manager.\n");
+  for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+  return 0;
+}
+
+namespace {
+
+// A percentage such as "5" or "2.5", at least 0.
+bool ParseThreshold(const std::string& text, double& fraction) {
+  char* end = nullptr;
+  const double percent = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != 0 || !(percent >= 0) || percent > 1000) return false;
+  fraction = percent / 100;
+  return true;
+}
+
+}  // namespace
+
+int ConsoleCompareResults(const std::vector<std::string>& args) {
+  double threshold = DefaultComparisonThreshold;
+  const bool withThreshold = args.size() == 4 && args[2] == "--threshold";
+  if ((args.size() != 2 && !withThreshold) || (withThreshold && !ParseThreshold(args[3], threshold))) {
+    std::fprintf(stderr, "--compare-results needs OLD.csv NEW.csv and optionally --threshold PCT (a percentage)\n");
+    return 2;
+  }
+  TScoreModel before, after;
+  std::vector<TPairComparison> pairs;
+  try {
+    LoadResultsForComparison(before, args[0]);
+    LoadResultsForComparison(after, args[1]);
+    pairs = CompareResults(before, after, threshold);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 2;
+  }
+  for (const std::string& line : ComparisonText(pairs, after.Settings())) std::printf("%s\n", line.c_str());
+  const bool regression = AnyRegression(pairs);
+  std::printf("%s\n", regression ? "Regression: at least one figure is worse beyond its noise."
+                                 : "No figure is worse beyond its noise.");
+  return regression ? 1 : 0;
+}
