@@ -1,6 +1,9 @@
 #include "ui/BatchSwitches.h"
 
+#include <optional>
 #include <string_view>
+
+#include "framework/RunProtocol.h"
 
 namespace {
 
@@ -82,6 +85,11 @@ TBatchSwitches ReadBatchSwitches(const std::vector<std::string>& args) {
     return switches;
   }
   switches.ClearResults = IsSwitchPresent(args, "C");
+  for (const std::string& arg : args)
+    if (arg.size() >= 3 && (arg[0] == '-' || arg[0] == '/') && AsciiLower(arg[1]) == 'r' && arg[2] == ':') {
+      const std::optional<int> runs = ParseRunsPerBenchmark(arg.substr(3));
+      switches.RunsPerBenchmark = runs ? *runs : 0;
+    }
   static const struct {
     const char* Name;
     TBatchAction Action;

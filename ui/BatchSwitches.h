@@ -10,6 +10,8 @@ struct TBatchSwitches {
   bool SmokeTest = false;     // close at once; nothing else is examined
   bool ClearResults = false;  // "C": delete all results first
   TBatchAction Action = TBatchAction::None;
+  // "R:N": each benchmark of the batch runs N times; 0 when the number is not valid.
+  int RunsPerBenchmark = 1;
 };
 
 // True when some argument is "-name" or "/name", the name in any letter case.

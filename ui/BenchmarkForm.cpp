@@ -8,12 +8,14 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QStyle>
 #include <QTextBlock>
 #include <QTabWidget>
@@ -220,20 +222,27 @@ void TfBenchmark::CreateControls() {
   mBenchmarkDescription = NewMemo(GroupBoxBenchmarks, false);
   mBenchmarkDescription->setReadOnly(true);
   mBenchmarkDescription->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  group->addWidget(mBenchmarkDescription, 1, 0, 3, 1);
+  group->addWidget(mBenchmarkDescription, 1, 0, 4, 1);
   bRunSelectedBenchmark = new QPushButton(QStringLiteral("Run Selected Benchmark"), GroupBoxBenchmarks);
   bRunAllCheckedBenchmarks = new QPushButton(QStringLiteral("Run All Checked Benchmarks"), GroupBoxBenchmarks);
   RunTimeEdit = new QLineEdit(GroupBoxBenchmarks);
   RunTimeEdit->setReadOnly(true);
+  auto* runsLabel = new QLabel(QStringLiteral("Runs per benchmark"), GroupBoxBenchmarks);
+  RunsPerBenchmarkEdit = new QSpinBox(GroupBoxBenchmarks);
+  RunsPerBenchmarkEdit->setRange(1, MaximumRunsPerBenchmark);
+  RunsPerBenchmarkEdit->setValue(1);
+  runsLabel->setBuddy(RunsPerBenchmarkEdit);
   ValidateButton = new QPushButton(QStringLiteral("Validate"), GroupBoxBenchmarks);
   ExtraValidateButton = new QPushButton(QStringLiteral("Extra Validate"), GroupBoxBenchmarks);
   for (QPushButton* button : {bRunSelectedBenchmark, bRunAllCheckedBenchmarks, ValidateButton, ExtraValidateButton})
     button->setFixedWidth(180);
   group->addWidget(bRunSelectedBenchmark, 1, 1);
   group->addWidget(bRunAllCheckedBenchmarks, 1, 2);
-  group->addWidget(RunTimeEdit, 2, 1, 1, 2);
-  group->addWidget(ValidateButton, 3, 1);
-  group->addWidget(ExtraValidateButton, 3, 2);
+  group->addWidget(runsLabel, 2, 1, Qt::AlignRight);
+  group->addWidget(RunsPerBenchmarkEdit, 2, 2);
+  group->addWidget(RunTimeEdit, 3, 1, 1, 2);
+  group->addWidget(ValidateButton, 4, 1);
+  group->addWidget(ExtraValidateButton, 4, 2);
   group->setColumnStretch(0, 1);
   group->setRowStretch(0, 1);
   layout->addWidget(GroupBoxBenchmarks);
@@ -487,6 +496,12 @@ void TfBenchmark::HandleCommandLine() {
     close();
     return;
   }
+  if (switches.RunsPerBenchmark == 0) {
+    std::fprintf(stderr, "The switch -R:N needs a number of runs from 1 to %d\n", MaximumRunsPerBenchmark);
+    EndProgram(2);
+    return;
+  }
+  RunsPerBenchmarkEdit->setValue(switches.RunsPerBenchmark);
   if (switches.ClearResults) ToolButtonDeleteResultsClick();
   if (switches.Action == TBatchAction::None) return;
   BatchMode = true;
@@ -602,7 +617,11 @@ void TfBenchmark::bRunSelectedBenchmarkClick() {
   FailedBenchmarks = 0;
   BeginBusy(bRunSelectedBenchmark);
   Pump();
-  RunBenchmark(*BenchmarkRegistry[RegistryIndexOf(selected.first())], measure);
+  const TBenchmarkClass& benchmarkClass = *BenchmarkRegistry[RegistryIndexOf(selected.first())];
+  for (int run = 0; run < RunsPerBenchmarkEdit->value(); ++run) {
+    if (run > 0) Sleep(1000);  // lets the system settle before the next measurement
+    RunBenchmark(benchmarkClass, measure);
+  }
   if (ResultCount() > 0) Results.SaveResults();
   ShowScores();
   WriteSummaryFile();
@@ -625,8 +644,10 @@ void TfBenchmark::bRunAllCheckedBenchmarksClick() {
     ListViewBenchmarks->scrollToItem(item);
     ListViewBenchmarksSelectItem(item, true);
     Pump();
-    RunBenchmark(*BenchmarkRegistry[RegistryIndexOf(item)], measure);
-    Sleep(1000);  // lets the system settle before the next measurement
+    for (int run = 0; run < RunsPerBenchmarkEdit->value(); ++run) {
+      RunBenchmark(*BenchmarkRegistry[RegistryIndexOf(item)], measure);
+      Sleep(1000);  // lets the system settle before the next measurement
+    }
   }
   AppendProgressLine("***All Checked Benchmarks Done***");
   bRunAllCheckedBenchmarks->setText(QStringLiteral("Run All Checked Benchmarks"));

@@ -20,6 +20,7 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QSpinBox;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
@@ -117,6 +118,7 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   QPushButton* bRunSelectedBenchmark;
   QPushButton* bRunAllCheckedBenchmarks;
   QLineEdit* RunTimeEdit;
+  QSpinBox* RunsPerBenchmarkEdit;  // "Runs per benchmark": how often each run command runs a benchmark
   QPushButton* ValidateButton;
   QPushButton* ExtraValidateButton;
   QTabWidget* PageControl1;

@@ -45,4 +45,25 @@ INSTANTIATE_TEST_SUITE_P(
                     TSwitchCase{{"-B", "/SMOKETEST"}, true, false, A::None},
                     TSwitchCase{{"unknown", "-x", "/"}, false, false, A::None}));
 
+struct TRunsCase {
+  std::vector<std::string> Args;
+  int Runs;  // 0: refused
+};
+
+void PrintTo(const TRunsCase& c, std::ostream* os) {
+  for (const std::string& arg : c.Args) *os << arg << ' ';
+}
+
+class RunsSwitch : public testing::TestWithParam<TRunsCase> {};
+
+TEST_P(RunsSwitch, RunsPerBenchmarkFromRColonN) {
+  EXPECT_EQ(ReadBatchSwitches(GetParam().Args).RunsPerBenchmark, GetParam().Runs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunsSwitch,
+                         testing::Values(TRunsCase{{"-B"}, 1}, TRunsCase{{"-B", "-R:3"}, 3}, TRunsCase{{"/r:12", "-B"}, 12},
+                                         TRunsCase{{"-R:1000"}, 1000}, TRunsCase{{"-R:1001"}, 0}, TRunsCase{{"-R:0"}, 0},
+                                         TRunsCase{{"-R:"}, 0}, TRunsCase{{"-R:x"}, 0}, TRunsCase{{"-R3"}, 1},
+                                         TRunsCase{{"R:3"}, 1}));
+
 }  // namespace

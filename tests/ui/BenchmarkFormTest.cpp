@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QSpinBox>
 #include <QTreeWidget>
 #include <fstream>
 #include <sstream>
@@ -349,6 +350,33 @@ TEST(BenchmarkForm, RunAllRunsTheCheckedOnesInOrderAndPausesAfterEach) {
   EXPECT_EQ(form->ResultCount(), 1);
   EXPECT_EQ(form->ListViewBenchmarks->currentItem(), form->ListViewBenchmarks->topLevelItem(2));
   EXPECT_TRUE(Exists(folder.Files().ResultsFile));
+}
+
+TEST(BenchmarkForm, RunsPerBenchmarkRepeatsEveryRunCommand) {
+  TQuickClass quick;
+  TUnrunnableClass unrunnable;
+  TRegistrySubstitute first(0, quick), second(2, unrunnable);
+  TFormFolder folder;
+  auto form = NewForm(folder);
+  EXPECT_EQ(form->RunsPerBenchmarkEdit->value(), 1);
+  form->RunsPerBenchmarkEdit->setValue(3);
+  form->bRunSelectedBenchmark->click();
+  EXPECT_EQ(form->ResultCount(), 3);
+  EXPECT_EQ(SplitTextLines(ReadFile(folder.Files().ResultsFile)).size(), 3u) << "each run is its own row";
+
+  form->RunsPerBenchmarkEdit->setValue(2);
+  form->PopupClearAllCheckMarks->trigger();
+  form->ListViewBenchmarks->topLevelItem(0)->setCheckState(0, Qt::Checked);
+  form->ListViewBenchmarks->topLevelItem(2)->setCheckState(0, Qt::Checked);
+  form->mResults->clear();
+  form->bRunAllCheckedBenchmarks->click();
+  const QStringList progress = MemoLines(form->mResults);
+  ASSERT_EQ(progress.size(), 6);
+  EXPECT_TRUE(progress[1].contains(QStringLiteral("Quick test bench")));
+  EXPECT_TRUE(progress[2].contains(QStringLiteral("Quick test bench")));
+  EXPECT_EQ(progress[3], QStringLiteral("Unrunnable test bench: Skipped"));
+  EXPECT_EQ(progress[4], QStringLiteral("Unrunnable test bench: Skipped"));
+  EXPECT_EQ(form->ResultCount(), 5);
 }
 
 TEST(BenchmarkForm, AnErrorEndsOnlyItsBenchmarkAndTheCommandFinishes) {

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QTreeWidget>
 #include <iterator>
 #include <fstream>
@@ -157,6 +158,19 @@ TEST(BenchmarkFormCommandLine, ABenchmarkErrorEndsOnlyItsBenchmarkAndTheBatchExi
   EXPECT_EQ(form->ResultCount(), 1);
   EXPECT_NE(ReadFile(folder.Files().ResultsFile).find("\"Quick test bench\";"), std::string::npos);
   EXPECT_TRUE(Exists(folder.Files().SummaryFile));
+}
+
+TEST(BenchmarkFormCommandLine, RColonNSetsTheRunsPerBenchmarkOrEndsWithTwo) {
+  TFormFolder folder;
+  auto form = NewForm(folder, {"-R:4"});
+  QCoreApplication::sendPostedEvents(form.get());
+  EXPECT_EQ(form->RunsPerBenchmarkEdit->value(), 4);
+  EXPECT_FALSE(form->ProgramEnded) << "without an action the window stays open";
+
+  const TCommandLineOutcome refused = RunCommandLine(folder, {"-B", "-R:0"});
+  EXPECT_TRUE(refused.Ended);
+  EXPECT_EQ(refused.ExitCode, 2);
+  EXPECT_TRUE(refused.Progress.isEmpty()) << "nothing ran";
 }
 
 TEST(BenchmarkFormCommandLine, NoArgumentsPostNothing) {
