@@ -72,9 +72,12 @@ class TChildKiller {
               std::this_thread::sleep_for(std::chrono::milliseconds(1));
               continue;
             }
-            // Past its start-up steps, well inside the benchmark.
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            ChildLimit = AddressSpaceLimit(child);
+            // Killed as soon as its start-up steps have set the budget: the benchmark
+            // may take less than a tenth of a second.
+            const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while ((ChildLimit = AddressSpaceLimit(child)) != ExpectedChildLimit &&
+                   std::chrono::steady_clock::now() < settled)
+              std::this_thread::sleep_for(std::chrono::microseconds(200));
             std::istringstream stat(ReadProcFile(child, "stat"));
             std::string pid, command, state;
             int parent = 0;
@@ -89,6 +92,7 @@ class TChildKiller {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
   }
+  static inline const std::string ExpectedChildLimit = std::to_string(8ull << 30);
   std::string ChildLimit, ParentLimit;
   bool Killed = false;
 
@@ -121,7 +125,7 @@ TEST(BenchmarkChildren, AKilledChildEndsItsBenchmarkAndTheRunGoesOn) {
   ASSERT_EQ(rows.size(), 2u);
   for (const auto& row : rows) EXPECT_EQ(row[0], Quick);
   // The budget binds the child only: the parent keeps the limit it inherited from here.
-  EXPECT_EQ(killer.ChildLimit, std::to_string(8ull << 30));
+  EXPECT_EQ(killer.ChildLimit, TChildKiller::ExpectedChildLimit);
   EXPECT_EQ(killer.ParentLimit, AddressSpaceLimit(static_cast<int>(getpid())));
   // The summary was written as after a clean run.
   EXPECT_TRUE(FileExists(scratch.File(std::string("BVSummary_") + CompilerName + ".txt")));
