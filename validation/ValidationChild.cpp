@@ -5,7 +5,6 @@
 
 #include "framework/Random.h"
 #include "platform/AddressSpace.h"
-#include "platform/RawOutput.h"
 #include "validation/MMValidation.h"
 
 // The child's report, one line each on standard output.
@@ -35,7 +34,7 @@ void Report(const char* word, bool withNumber = false, std::uint32_t number = 0)
     while (count > 0) line[n++] = digits[--count];
   }
   line[n++] = '\n';
-  WriteStandardOutputRaw(line, n);
+  WriteStandardOutput(line, n);
 }
 
 }  // namespace
