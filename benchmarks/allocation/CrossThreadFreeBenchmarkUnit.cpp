@@ -383,9 +383,9 @@ class TRotatingOwnershipBenchmarkClass final : public TCrossThreadClass<TRotatin
   std::string GetBenchmarkName() const override { return "Rotating ownership 8 threads"; }
   std::string GetBenchmarkDescription() const override {
     return std::string(
-               "A multi-threaded benchmark of rotating ownership, as in a worker pool: in each of 500 rounds "
+               "A multi-threaded benchmark of rotating ownership, as in a worker pool: in each of 100 rounds "
                "each of 8 threads reads and frees the blocks that the 7 others allocated for it in the round "
-               "before, then allocates 32 blocks of mixed sizes for each of them and writes their first and last "
+               "before, then allocates 256 blocks of mixed sizes for each of them and writes their first and last "
                "byte.") +
            CrossThreadTail;
   }

@@ -47,6 +47,8 @@ constexpr NativeInt LargeMaxSize = 1024 * 1024;
 // A large block is written and read once every 4 KB.
 constexpr NativeInt LargeStride = 4096;
 
+static_assert(SmallQueueCapacity <= MaxQueueCapacity && LargeQueueCapacity <= MaxQueueCapacity);
+
 enum class TBlockKind { MixedSmall, Large };
 
 struct TPipelinePlan {
@@ -70,8 +72,8 @@ void RunPipeline(TQuillbarDEVazezmark& benchmark, const TPipelinePlan& plan);
 // ---- rotating ownership ----
 
 constexpr int RotationThreads = 8;
-constexpr int RotationRounds = 500;
-constexpr NativeInt MaxBlocksPerShare = 32;
+constexpr int RotationRounds = 100;
+constexpr NativeInt MaxBlocksPerShare = 256;
 
 struct TRotationPlan {
   int Rounds;

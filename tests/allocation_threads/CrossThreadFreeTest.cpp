@@ -39,9 +39,9 @@ TEST(CrossThreadClass, AnswersRegistrationAndInstanceOutsideTheDefaultSet) {
            Tail,
        0.6, 1.0, bmMultiThreadCrossThreadFree, false},
       {&TRotatingOwnershipBenchmark::Class(), "Rotating ownership 8 threads",
-       "A multi-threaded benchmark of rotating ownership, as in a worker pool: in each of 500 rounds each of 8 "
+       "A multi-threaded benchmark of rotating ownership, as in a worker pool: in each of 100 rounds each of 8 "
        "threads reads and frees the blocks that the 7 others allocated for it in the round before, then "
-       "allocates 32 blocks of mixed sizes for each of them and writes their first and last byte." +
+       "allocates 256 blocks of mixed sizes for each of them and writes their first and last byte." +
            Tail,
        0.6, 1.0, bmMultiThreadCrossThreadFree, false},
       {&TRemoteLargeFreeBenchmark::Class(), "Remote free of large blocks",
