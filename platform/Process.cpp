@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,19 +63,44 @@ TProcessOutcome RunProcess(const std::vector<std::string>& argv, const std::vect
   std::vector<char*> argPointers = Pointers(args);
   std::vector<char*> envPointers = Pointers(environment);
 
-  int out[2];
+  int out[2], failure[2];
   if (pipe2(out, O_CLOEXEC) != 0) throw EOSError(errno, "pipe");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  pid_t pid = 0;
-  const int spawnError = posix_spawn(&pid, argPointers[0], &actions, nullptr, argPointers.data(), envPointers.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  if (spawnError != 0) {
+  if (pipe2(failure, O_CLOEXEC) != 0) {
+    const int error = errno;
     close(out[0]);
-    throw EOSError(spawnError, "Cannot start " + argv[0]);
+    close(out[1]);
+    throw EOSError(error, "pipe");
+  }
+  const pid_t parent = getpid();
+  // The child shares our memory until it runs the program, so it only makes system
+  // calls. It is killed when the thread that started it ends, which waits for it here,
+  // or when this process dies, so that no child measures on after a killed parent.
+  const pid_t pid = vfork();
+  if (pid == 0) {
+    int error = 0;
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
+    const int input = open("/dev/null", O_RDONLY);
+    if (input < 0 || dup2(input, 0) < 0 || dup2(out[1], 1) < 0) {
+      error = errno;
+    } else {
+      execve(argPointers[0], argPointers.data(), envPointers.data());
+      error = errno;
+    }
+    (void)!write(failure[1], &error, sizeof error);
+    _exit(127);
+  }
+  const int forkError = errno;
+  close(out[1]);
+  close(failure[1]);
+  int startError = pid < 0 ? forkError : 0;
+  if (pid > 0 && read(failure[0], &startError, sizeof startError) != sizeof startError) startError = 0;
+  close(failure[0]);
+  if (startError != 0) {
+    close(out[0]);
+    if (pid > 0)
+      while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    throw EOSError(startError, "Cannot start " + argv[0]);
   }
   fcntl(out[0], F_SETFL, O_NONBLOCK);
   const int processFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));

@@ -15,7 +15,8 @@ struct TProcessOutcome {
 
 // Runs argv (argv[0] is the program's path) with the inherited environment plus the
 // "NAME=value" entries of extraEnvironment, standard input from /dev/null, standard
-// error shared with this process. Raises the system's error when it cannot start.
+// error shared with this process. The child is killed when this process dies (or the
+// calling thread ends). Raises the system's error when it cannot start.
 TProcessOutcome RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment,
                            std::uint32_t timeLimitMs);
 
