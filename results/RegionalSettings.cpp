@@ -1,7 +1,10 @@
 #include "results/RegionalSettings.h"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <ctime>
 #include <locale>
 #include <sstream>
@@ -20,7 +23,16 @@ std::locale EnvironmentLocale() {
 
 class TCLibraryRegionalSettings final : public TRegionalSettings {
  public:
-  TCLibraryRegionalSettings() : locale_(EnvironmentLocale()) {}
+  TCLibraryRegionalSettings() : locale_(EnvironmentLocale()) {
+    // A character set of one byte per character decodes through a table of its 256 bytes.
+    using TCodecvt = std::codecvt<wchar_t, char, std::mbstate_t>;
+    singleByte_ = std::use_facet<TCodecvt>(locale_).max_length() == 1;
+    if (singleByte_)
+      for (int b = 0; b < 256; ++b) {
+        const std::wstring wide = DecodeWithLocale(std::string(1, static_cast<char>(b)));
+        byteTable_[static_cast<std::size_t>(b)] = wide.size() == 1 ? wide[0] : static_cast<wchar_t>(b);
+      }
+  }
 
   std::string DecimalSeparator() const override {
     return std::string(1, std::use_facet<std::numpunct<char>>(locale_).decimal_point());
@@ -63,31 +75,85 @@ class TCLibraryRegionalSettings final : public TRegionalSettings {
   }
 
   // The text decoded with the locale's character set and in lower case; bytes that do
-  // not decode stand for themselves.
+  // not decode stand for themselves. Linear in the length whatever the bytes are.
   std::wstring Folded(const std::string& text) const {
-    using TCodecvt = std::codecvt<wchar_t, char, std::mbstate_t>;
-    const TCodecvt& codecvt = std::use_facet<TCodecvt>(locale_);
-    std::wstring wide(text.size(), L'\0');
-    std::mbstate_t state{};
-    const char* from = text.data();
-    wchar_t* to = wide.data();
-    const char* const fromEnd = text.data() + text.size();
-    while (from < fromEnd) {
-      const char* fromNext = from;
-      wchar_t* toNext = to;
-      const auto result = codecvt.in(state, from, fromEnd, fromNext, to, wide.data() + wide.size(), toNext);
-      to = toNext;
-      from = fromNext;
-      if (result == std::codecvt_base::ok || from == fromEnd) break;
-      *to++ = static_cast<wchar_t>(static_cast<unsigned char>(*from++));
-      state = std::mbstate_t{};
+    std::wstring wide;
+    if (singleByte_) {
+      wide.resize(text.size());
+      for (std::size_t i = 0; i < text.size(); ++i) wide[i] = byteTable_[static_cast<unsigned char>(text[i])];
+    } else {
+      wide = UsesUtf8() ? DecodeUtf8(text) : DecodeWithLocale(text);
     }
-    wide.resize(static_cast<std::size_t>(to - wide.data()));
     std::use_facet<std::ctype<wchar_t>>(locale_).tolower(wide.data(), wide.data() + wide.size());
     return wide;
   }
 
+  // Whether the locale's character set is UTF-8, as two sample characters show.
+  bool UsesUtf8() const {
+    static const bool utf8 = DecodeWithLocale("\xc3\xa9\xe2\x82\xac") == L"\u00e9\u20ac";
+    return utf8;
+  }
+
+  // The library's conversion looks at everything it is given again after each byte
+  // that does not decode, so it gets a short window at a time.
+  std::wstring DecodeWithLocale(const std::string& text) const {
+    using TCodecvt = std::codecvt<wchar_t, char, std::mbstate_t>;
+    const TCodecvt& codecvt = std::use_facet<TCodecvt>(locale_);
+    constexpr std::size_t Window = 64;  // more than the longest character
+    std::wstring wide;
+    wide.reserve(text.size());
+    wchar_t buffer[Window];
+    std::mbstate_t state{};
+    const char* from = text.data();
+    const char* const end = text.data() + text.size();
+    while (from < end) {
+      const char* const windowEnd = from + std::min<std::size_t>(Window, static_cast<std::size_t>(end - from));
+      const char* next = from;
+      wchar_t* to = buffer;
+      codecvt.in(state, from, windowEnd, next, buffer, buffer + Window, to);
+      wide.append(buffer, to);
+      if (next == from) {
+        wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(*from++)));
+        state = std::mbstate_t{};
+      } else {
+        from = next;
+      }
+    }
+    return wide;
+  }
+
+  // UTF-8 by hand: the library's conversion costs a call per byte that does not decode.
+  static std::wstring DecodeUtf8(const std::string& text) {
+    std::wstring wide;
+    wide.reserve(text.size());
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    for (std::size_t i = 0; i < text.size();) {
+      const unsigned lead = byte(i);
+      const int length = lead < 0x80 ? 1 : lead >= 0xc2 && lead < 0xe0 ? 2 : lead >= 0xe0 && lead < 0xf0 ? 3
+                                                                          : lead >= 0xf0 && lead < 0xf5 ? 4 : 0;
+      std::uint32_t code = length == 1 ? lead : length == 2 ? lead & 0x1f : length == 3 ? lead & 0x0f : lead & 0x07;
+      bool valid = length > 0 && i + static_cast<std::size_t>(length) <= text.size();
+      for (int k = 1; valid && k < length; ++k) {
+        valid = (byte(i + k) & 0xc0) == 0x80;
+        code = code << 6 | (byte(i + k) & 0x3f);
+      }
+      // Overlong forms, surrogates and codes beyond U+10FFFF do not decode.
+      valid = valid && !(length == 3 && (code < 0x800 || (code >= 0xd800 && code < 0xe000))) &&
+              !(length == 4 && (code < 0x10000 || code > 0x10ffff));
+      if (valid) {
+        wide.push_back(static_cast<wchar_t>(code));
+        i += static_cast<std::size_t>(length);
+      } else {
+        wide.push_back(static_cast<wchar_t>(lead));
+        ++i;
+      }
+    }
+    return wide;
+  }
+
   std::locale locale_;
+  bool singleByte_ = false;
+  std::array<wchar_t, 256> byteTable_{};
 };
 
 void AppendNumber(std::string& text, int value, int digits) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <map>
 
 #include "framework/BuildNames.h"
@@ -210,6 +211,34 @@ TEST_F(ConsoleResultsTest, AWriteBeyondTheFileSizeLimitFailsWithItsMessage) {
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Stderr, "Error: Cannot write " + report + ": File too large\n");
   EXPECT_FALSE(FileExists(report));
+}
+
+// A 10 MB benchmark name of bytes that are no UTF-8 costs about what reading it costs:
+// within a small factor of a run with a short name (a ratio within one run).
+TEST_F(ConsoleResultsTest, AHugeNameOfInvalidUtf8ScoresInTimeLinearInItsLength) {
+  const std::string program = Executable("quillbar-vu-glibc");
+  std::string name;
+  for (std::size_t i = 0; name.size() < (10u << 20); ++i) name += i % 2 ? "\xff" : "a\xc3";
+  const auto seconds = [&](const std::string& benchmark) {
+    ReplaceFileAtomically(resultsFile, "\"" + benchmark + "\";mm;100;1000;\"t\"\r\n");
+    const auto start = std::chrono::steady_clock::now();
+    const TChildResult run = RunChild({"/usr/bin/timeout", "120", program, "--scores"}, {"LC_ALL=C.UTF-8"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
+    EXPECT_NE(run.Stdout.find("  mm          : "), std::string::npos);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  const double short_ = seconds("Block downsize"), huge = seconds(name);
+  EXPECT_LT(huge, short_ * 20 + 1.0) << short_ << " s for a short name, " << huge << " s for 10 MB";
+}
+
+// Names decode with the locale's character set: in UTF-8 "Élan" and "élan" are one
+// manager whatever the letter case.
+TEST_F(ConsoleResultsTest, NamesCompareAsTheLocalesCharactersIgnoringCase) {
+  ReplaceFileAtomically(resultsFile, "\"Block downsize\";\xc3\x89lan;100;1000;\"t\"\r\n"
+                                     "\"Block downsize\";\xc3\xa9lan;200;1000;\"t\"\r\n");
+  const TChildResult utf8 = RunChild({Executable("quillbar-vu-glibc"), "--scores"}, {"LC_ALL=C.UTF-8"});
+  ASSERT_EQ(utf8.ExitCode, 0) << utf8.Stderr;
+  EXPECT_EQ(SplitTextLines(utf8.Stdout).size(), 8u) << utf8.Stdout;
 }
 
 TEST_F(ConsoleResultsTest, ReportWithoutAFileNameIsAUsageError) {
