@@ -24,6 +24,22 @@ std::string ResultsFile() { return ProgramFolder() + "DEVazez_" + CompilerName +
 
 // ---- The score computation's line parser ----
 
+namespace {
+
+// A name as the list shows it: a quoted field (a name with a blank) without its
+// quotes, a doubled quote inside it as one.
+std::string Unquoted(const std::string& field) {
+  if (field.size() < 2 || field.front() != '"' || field.back() != '"') return field;
+  std::string name;
+  for (std::size_t i = 1; i + 1 < field.size(); ++i) {
+    name += field[i];
+    if (field[i] == '"' && field[i + 1] == '"' && i + 2 < field.size()) ++i;
+  }
+  return name;
+}
+
+}  // namespace
+
 std::optional<TResultLineFields> ParseResultLine(const std::string& line) {
   const std::size_t p1 = line.find(';');
   if (p1 == std::string::npos || p1 == 0) return std::nullopt;
@@ -38,7 +54,7 @@ std::optional<TResultLineFields> ParseResultLine(const std::string& line) {
   if (p4 == p3 + 1 && p4 < line.size()) return std::nullopt;
   TResultLineFields fields;
   fields.Benchmark = std::move(benchmark);
-  fields.MemoryManager = line.substr(p1 + 1, p2 - p1 - 1);
+  fields.MemoryManager = Unquoted(line.substr(p1 + 1, p2 - p1 - 1));
   fields.Ticks = StrToInt(line.substr(p2 + 1, p3 - p2 - 1));
   fields.Peak = StrToInt(line.substr(p3 + 1, p4 - p3 - 1));
   return fields;

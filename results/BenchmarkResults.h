@@ -40,7 +40,7 @@ std::string ResultsFile();
 
 struct TResultLineFields {
   std::string Benchmark;
-  std::string MemoryManager;  // as written, quotes included
+  std::string MemoryManager;  // without the quotes of a quoted field
   std::int32_t Ticks;
   std::int32_t Peak;
 };

@@ -1,5 +1,7 @@
 #include "results/ScoreReports.h"
 
+#include <algorithm>
+
 #include "framework/BuildNames.h"
 #include "platform/Files.h"
 #include "results/DelimitedText.h"
@@ -8,12 +10,49 @@
 
 namespace {
 
-// "%-11s": the name padded with blanks to 11 characters, never cut.
-std::string PaddedName(const std::string& name) {
-  return name.size() < 11 ? name + std::string(11 - name.size(), ' ') : name;
+// Characters of a name as a terminal shows them: UTF-8 continuation bytes take no place.
+std::size_t ShownLength(const std::string& name) {
+  std::size_t length = 0;
+  for (const char c : name) length += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+  return length;
 }
 
-// The three blocks of the group "All", each manager's line made by formatLine.
+// The width of the name column: 11 characters, or the longest name.
+std::size_t NameWidth(const TScoreModel& model) {
+  std::size_t width = 11;
+  for (const std::string& name : model.MMNames) width = std::max(width, ShownLength(name));
+  return width;
+}
+
+// The name padded with blanks to the width, never cut.
+std::string PaddedName(const std::string& name, std::size_t width) {
+  const std::size_t length = ShownLength(name);
+  return length < width ? name + std::string(width - length, ' ') : name;
+}
+
+// "(ran N of M)": of the group's benchmarks, those the manager has rows for, out of
+// the group's default benchmarks and any others it ran (registered benchmarks only); so that a score made of a
+// few rows cannot pass for a full one.
+std::string RunCountText(const TScoreModel& model, const TBenchmarkGroupResult& group, std::size_t mm) {
+  std::size_t ran = 0, defaultsNotRun = 0;
+  for (std::size_t k = 0; k < model.BenchmarkNames.size(); ++k)
+    if (model.BenchmarkClasses.at(k) != &BaseBenchmarkClass() && model.IsGroupMember(group, k) &&
+        model.Scores.at(mm).at(k).RunCount > 0)
+      ++ran;
+  for (NativeInt r = 0; r < BenchmarkRegistry.Length(); ++r) {
+    const TBenchmarkClass* c = BenchmarkRegistry[r];
+    const bool member = (group.Categories & CategoryBit(c->GetCategory())) != 0 || group.BenchmarkClass == c;
+    if (!member || !c->IsDefaultBenchmark()) continue;
+    bool run = false;
+    for (std::size_t k = 0; k < model.BenchmarkNames.size() && !run; ++k)
+      run = model.BenchmarkClasses.at(k) == c && model.Scores.at(mm).at(k).RunCount > 0;
+    defaultsNotRun += !run;
+  }
+  return "(ran " + std::to_string(ran) + " of " + std::to_string(ran + defaultsNotRun) + ")";
+}
+
+// The three blocks of the group "All", each manager's line made by formatLine from the
+// manager's position, name and score.
 template <class TFormatLine>
 void AddScoreBlocks(const TScoreModel& model, TTextLines& lines, TFormatLine formatLine) {
   struct TBlock {
@@ -30,20 +69,22 @@ void AddScoreBlocks(const TScoreModel& model, TTextLines& lines, TFormatLine for
     lines.emplace_back(block.Heading);
     // Checked access: after an interrupted calculation the members do not match.
     for (std::size_t i = 0; i < model.MMNames.size(); ++i)
-      lines.push_back(formatLine(model.MMNames[i], model.GroupResults.at(0).MMScores.at(i).*block.Score));
+      lines.push_back(formatLine(i, model.MMNames[i], model.GroupResults.at(0).MMScores.at(i).*block.Score));
   }
 }
 
 }  // namespace
 
 void AddScoresText(const TScoreModel& model, TTextLines& lines) {
-  AddScoreBlocks(model, lines, [&](const std::string& name, double value) {
-    return "  " + PaddedName(name) + " : " + FormatFixed(model.Settings(), value, 1, 6);
+  const std::size_t width = NameWidth(model);
+  AddScoreBlocks(model, lines, [&](std::size_t i, const std::string& name, double value) {
+    return "  " + PaddedName(name, width) + " : " + FormatFixed(model.Settings(), value, 1, 6) + "  " +
+           RunCountText(model, model.GroupResults.at(0), i);
   });
 }
 
 void AddSummaryText(const TScoreModel& model, TTextLines& lines) {
-  AddScoreBlocks(model, lines, [&](const std::string& name, double value) {
+  AddScoreBlocks(model, lines, [&](std::size_t, const std::string& name, double value) {
     return name + "\t" + FormatFixed(model.Settings(), value, 1);
   });
 }
@@ -65,6 +106,7 @@ TTextLines ScoresTextOfFile(TScoreModel& model, const std::string& resultsFile) 
 
 TTextLines ScoreReportText(const TScoreModel& model, const TLocalTime& now) {
   const TRegionalSettings& settings = model.Settings();
+  const std::size_t width = NameWidth(model);
   TTextLines lines;
   lines.push_back("Quillbar MM Challenge Benchmark Results: " + FormatDateTime(settings, "d mmm yyyy HH:nn", now));
   lines.emplace_back();
@@ -73,7 +115,7 @@ TTextLines ScoreReportText(const TScoreModel& model, const TLocalTime& now) {
                     FormatFixed(settings, model.BenchmarkWeights.at(k) * 100, 2, 6) + " %)");
     for (std::size_t i = 0; i < model.MMNames.size(); ++i) {
       const TMMScore& score = model.Scores.at(i).at(k);
-      std::string line = "  " + PaddedName(model.MMNames[i]) + " : ";
+      std::string line = "  " + PaddedName(model.MMNames[i], width) + " : ";
       if (score.RunCount >= 1)
         line += "Speed Score =" + FormatFixed(settings, score.SpeedScore, 1, 6) +
                 ", Memory Score =" + FormatFixed(settings, score.MemoryScore, 1, 6) +

@@ -11,7 +11,8 @@
 using TTextLines = std::vector<std::string>;
 
 // The three blocks "Average Total/Speed/Memory Performance" of the group "All", one
-// "  %-11s : %6.1f" line per memory manager.
+// "  %-11s : %6.1f  (ran N of M)" line per memory manager, the names padded to the
+// longest one.
 void AddScoresText(const TScoreModel& model, TTextLines& lines);
 // The same blocks with "%s\t%.1f" lines.
 void AddSummaryText(const TScoreModel& model, TTextLines& lines);

@@ -251,7 +251,9 @@ TEST(ParseResultLine, AcceptsAndSplitsAtTheFirstFourSeparators) {
   const auto row = ParseResultLine("\"Replay: XML Parser\";\"my mm\";-3;0;\"20260102 03:04:05.006\"");
   ASSERT_TRUE(row);
   EXPECT_EQ(row->Benchmark, "Replay: XML Parser");
-  EXPECT_EQ(row->MemoryManager, "\"my mm\"");
+  EXPECT_EQ(row->MemoryManager, "my mm");  // shown as the list shows it
+  EXPECT_EQ(ParseResultLine("a;\"say \"\"hi\"\"\";1;2")->MemoryManager, "say \"hi\"");
+  EXPECT_EQ(ParseResultLine("a;\"half;1;2")->MemoryManager, "\"half");
   EXPECT_EQ(row->Ticks, -3);
   EXPECT_EQ(row->Peak, 0);
 }

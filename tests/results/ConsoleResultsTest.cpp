@@ -238,7 +238,9 @@ TEST_F(ConsoleResultsTest, NamesCompareAsTheLocalesCharactersIgnoringCase) {
                                      "\"Block downsize\";\xc3\xa9lan;200;1000;\"t\"\r\n");
   const TChildResult utf8 = RunChild({Executable("quillbar-vu-glibc"), "--scores"}, {"LC_ALL=C.UTF-8"});
   ASSERT_EQ(utf8.ExitCode, 0) << utf8.Stderr;
-  EXPECT_EQ(SplitTextLines(utf8.Stdout).size(), 8u) << utf8.Stdout;
+  std::size_t managerLines = 0;
+  for (const std::string& line : SplitTextLines(utf8.Stdout)) managerLines += line.find("(ran 1 of ") != std::string::npos;
+  EXPECT_EQ(managerLines, 3u) << utf8.Stdout;
 }
 
 TEST_F(ConsoleResultsTest, ReportWithoutAFileNameIsAUsageError) {
@@ -266,8 +268,9 @@ TEST_F(ConsoleResultsTest, RunsOfTwoExecutablesGiveScoresOfBothManagers) {
     const std::string& second = lines[block * 4 + 2];
     EXPECT_NE(first.find("glibc"), std::string::npos) << first;
     EXPECT_EQ(second.find("glibc"), std::string::npos) << second;
-    const std::string winner = " :  100.0";
-    EXPECT_TRUE(first.ends_with(winner) || second.ends_with(winner)) << first << " / " << second;
+    const std::string winner = " :  100.0  (ran 1 of ";
+    EXPECT_TRUE(first.find(winner) != std::string::npos || second.find(winner) != std::string::npos)
+        << first << " / " << second;
   }
 
   // The summary of the last run repeats the scores text after the environment lines.

@@ -39,16 +39,16 @@ void LoadExample(TScoreModel& model) {
 
 const TTextLines ExampleScoresText = {
     "Average Total Performance: (Scaled so that the winner = 100%)",
-    "  A           :  100,0",
-    "  B           :   70,7",
+    "  A           :  100,0  (ran 1 of 46)",
+    "  B           :   70,7  (ran 1 of 46)",
     "",
     "Average Speed Performance: (Scaled so that the winner = 100%)",
-    "  A           :  100,0",
-    "  B           :   50,0",
+    "  A           :  100,0  (ran 1 of 46)",
+    "  B           :   50,0  (ran 1 of 46)",
     "",
     "Average Memory Performance: (Scaled so that the winner = 100%)",
-    "  A           :  100,0",
-    "  B           :   91,3",
+    "  A           :  100,0  (ran 1 of 46)",
+    "  B           :   91,3  (ran 1 of 46)",
 };
 
 // ---- Regional settings ----
@@ -125,14 +125,36 @@ TEST(ScoreReports, ScoresTextOfTheWorkedExample) {
   EXPECT_EQ(lines, ExampleScoresText);
 }
 
-TEST(ScoreReports, LongNamesArePrintedWhole) {
+// Names longer than 11 characters are printed whole, and the others are padded to
+// the longest, so that the colons stand in one column (a UTF-8 letter takes one place).
+TEST(ScoreReports, LongNamesArePrintedWholeAndTheColonsAligned) {
   TScoreModel model(Comma);
-  model.ResultLines = {Row("MemFree1", "elevenchars", 1, 1), Row("MemFree1", "jemalloc-5.3.0", 1, 1)};
+  model.ResultLines = {Row("MemFree1", "elevenchars", 1, 1), Row("MemFree1", "jemalloc-5.3.0", 1, 1),
+                       Row("MemFree1", "\xc3\xa9", 1, 1)};
   model.CalculateScores();
   TTextLines lines;
   AddScoresText(model, lines);
-  EXPECT_EQ(lines[1], "  elevenchars :  100,0");
-  EXPECT_EQ(lines[2], "  jemalloc-5.3.0 :  100,0");
+  EXPECT_EQ(lines[1], "  elevenchars    :  100,0  (ran 1 of 46)");
+  EXPECT_EQ(lines[2], "  jemalloc-5.3.0 :  100,0  (ran 1 of 46)");
+  EXPECT_EQ(lines[3], "  \xc3\xa9              :  100,0  (ran 1 of 46)");
+}
+
+// The count shows how much of the group a score stands for: the group's default
+// benchmarks and the others the manager ran; rows of one benchmark count once.
+TEST(ScoreReports, EachManagersLineSaysHowManyOfTheGroupsBenchmarksItRan) {
+  std::string nonDefault;
+  for (NativeInt i = 0; i < BenchmarkRegistry.Length() && nonDefault.empty(); ++i)
+    if (!BenchmarkRegistry[i]->IsDefaultBenchmark()) nonDefault = BenchmarkRegistry[i]->GetBenchmarkName();
+  ASSERT_FALSE(nonDefault.empty());
+  TScoreModel model(Comma);
+  model.ResultLines = {Row("ReallocMem benchmark", "two", 100, 1000), Row("Block downsize", "two", 100, 1000),
+                       Row("Block downsize", "two", 90, 1000),       Row("ReallocMem benchmark", "one", 100, 1000),
+                       Row(nonDefault, "one", 100, 1000),            Row("Not registered", "one", 1, 1)};
+  model.CalculateScores();
+  TTextLines lines;
+  AddScoresText(model, lines);
+  EXPECT_TRUE(lines[1].ends_with("  (ran 2 of 47)")) << lines[1];
+  EXPECT_TRUE(lines[2].ends_with("  (ran 2 of 46)")) << lines[2];
 }
 
 TEST(ScoreReports, SummaryTextIsTabSeparated) {
@@ -202,7 +224,7 @@ TEST(ScoreReports, SaveScoreReportReplacesTheFile) {
   SaveScoreReport(model, file);
   const std::string text = ReadWholeFile(file);
   EXPECT_EQ(text.rfind("Quillbar MM Challenge Benchmark Results: ", 0), 0u);
-  const std::string last = "  B           :   91,3\r\n";
+  const std::string last = "  B           :   91,3  (ran 1 of 46)\r\n";
   EXPECT_EQ(text.substr(text.size() - last.size()), last);
   EXPECT_EQ(SplitTextLines(text).size(), 2 + 4 + ExampleScoresText.size());
 }
