@@ -255,19 +255,23 @@ TReplayBenchmark::TReplayBenchmark(const TBenchmarkClass& benchmarkClass, const 
 
 namespace {
 
-// A log that is there but cannot be used says why; a missing or empty one does not.
+// A log that is there but cannot be used; the generic replay names these beside its
+// own message.
 bool ExplainsRefusal(const TUsageLogLoad& load) {
   return load.Status == TUsageLogStatus::Unreadable || load.Status == TUsageLogStatus::TooLarge;
 }
 
 }  // namespace
 
+// Every refusal says why; a named log that is missing or empty is one the project
+// records itself, so the reason says how.
 std::string TReplayBenchmark::LoadNamedLog() {
   TUsageLogLoad load;
   UsageLog = LoadUsageLog(std::string(UsageLogFileName.Data(), UsageLogFileName.Length()), &load);
   if (load.Status != TUsageLogStatus::Loaded) {
     CanRun = false;
-    if (ExplainsRefusal(load)) SkipReason = load.Message;
+    SkipReason = load.Message;
+    if (!ExplainsRefusal(load)) SkipReason += "; \"make logs\" records the named replay logs";
   }
   return load.Path;
 }
@@ -280,7 +284,8 @@ std::string TReplayBenchmark::LoadGenericLog() {
     if (load.Status == TUsageLogStatus::Loaded) return load.Path;
     if (ExplainsRefusal(load)) reasons += "\n" + load.Message;
   }
-  throw EQuillbarError("The file MMUsage.Log could not be found in the current folder or /" + reasons);
+  throw EQuillbarError("The file MMUsage.Log could not be found in the program's folder (" + ProgramFolder() +
+                       "), the current folder, the folders of PATH or /" + reasons);
 }
 
 // Checks every record once, sizes the slot table and pauses; a log outside the

@@ -8,6 +8,7 @@
 #include "platform/AddressSpace.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
+#include "platform/Files.h"
 #include "tests/replay/ReplayTestSupport.h"
 
 namespace {
@@ -44,14 +45,19 @@ class ReplayBenchmark : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(ReplayBenchmark, AbsentOrEmptyNamedLogIsSkippedWithoutAReason) {
+// A named log that is missing or empty is skipped with the reason and how to record it.
+TEST_F(ReplayBenchmark, AbsentOrEmptyNamedLogIsSkippedWithTheReasonAndTheHint) {
   for (bool present : {false, true}) {
     SCOPED_TRACE(present ? "0-byte log" : "absent log");
     std::filesystem::remove(folder.File("replay-test.log"));
     if (present) WriteFile(folder.File("replay-test.log"), "");
     TCollectingRunHost host;
     RunSingleBenchmark(descriptor, host);
-    EXPECT_EQ(host.Lines, std::vector<std::string>{"Test replay: Skipped"});
+    const std::string reason = present ? std::string("replay-test.log is empty")
+                                       : "replay-test.log was not found in the program's folder, the current "
+                                         "folder or the folders of PATH";
+    EXPECT_EQ(host.Lines, (std::vector<std::string>{"Test replay: Skipped",
+                                                    reason + "; \"make logs\" records the named replay logs"}));
     EXPECT_TRUE(host.Records.empty());
     std::unique_ptr<TQuillbarDEVazezmark> replay(descriptor.Create());
     EXPECT_FALSE(replay->CanRun);
@@ -274,7 +280,8 @@ TEST(GenericReplay, MissingLogFailsConstructionWithItsMessage) {
     delete TReplayBenchmark::Class().Create();
     FAIL() << "construction succeeded";
   } catch (const EQuillbarError& e) {
-    EXPECT_STREQ(e.what(), "The file MMUsage.Log could not be found in the current folder or /");
+    EXPECT_EQ(std::string(e.what()), "The file MMUsage.Log could not be found in the program's folder (" +
+                                         ProgramFolder() + "), the current folder, the folders of PATH or /");
   }
 }
 
