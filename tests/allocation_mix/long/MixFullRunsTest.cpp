@@ -170,9 +170,12 @@ bool HasLineStarting(const std::string& text, const std::string& prefix) {
 
 }  // namespace
 
+// The executables run from copies in a scratch folder, so that their results and
+// summary files stay out of the build's program folder.
 TEST(MixExecutables, EveryManagerRunsTheFive) {
+  TScratchFolder scratch;
   for (const std::string& manager : BuiltManagers()) {
-    std::vector<std::string> argv = {BinPath("quillbar-vu-" + manager), "--run"};
+    std::vector<std::string> argv = {scratch.CopyExecutable(ManagerExecutable(manager)), "--run"};
     argv.insert(argv.end(), std::begin(MixNames), std::end(MixNames));
     const TChildResult r = RunChild(argv);
     EXPECT_EQ(r.ExitCode, 0) << manager << ": " << r.Stderr;
@@ -192,12 +195,14 @@ TEST(MixExecutables, ExhaustedAddressSpaceEndsTheWorkersRunWithAnError) {
   if (std::find(managers.begin(), managers.end(), "tcmalloc") == managers.end())
     GTEST_SKIP() << "no tcmalloc build";
   // From too little for the workers to fill their tables to enough for the whole run.
+  TScratchFolder scratch;
+  const std::string tcmalloc = scratch.CopyExecutable(ManagerExecutable("tcmalloc"));
   std::size_t outOfMemory = 0;
   bool completed = false;
   for (int budgetMB = 96; budgetMB <= 320 && !completed; budgetMB += 8) {
     const std::string budget = std::to_string(budgetMB) + "M";
     const TChildResult r =
-        RunChild({"/usr/bin/timeout", "--kill-after=5", "120", BinPath("quillbar-vu-tcmalloc"), "--run",
+        RunChild({"/usr/bin/timeout", "--kill-after=5", "120", tcmalloc, "--run",
                   "Multi-threaded allocate, use and free"},
                  {"QUILLBAR_ADDRESS_SPACE=" + budget});
     ASSERT_NE(r.ExitCode, 124) << budget << ": the run did not end";
