@@ -1,11 +1,37 @@
 #!/bin/sh
-# The benchmark batch of every built manager, then the scores of all of them.
-set -e
+# The benchmark batch of every built manager, then the scores of all of them. A batch
+# that fails does not stop the others: every one runs, the scores are printed, and
+# the exit code is 0 only when every batch ran to its end.
 BIN="$1"
+LOG=$(mktemp) || exit 1
+trap 'rm -f "$LOG" "$LOG.rc"' EXIT INT TERM
+status=0
+notes=""
 for exe in "$BIN"/quillbar-vu-*; do
   case "$exe" in *_*) continue ;; esac
   [ -x "$exe" ] || continue
-  echo "=== $(basename "$exe")"
-  QT_QPA_PLATFORM=offscreen "$exe" -B
+  name=$(basename "$exe")
+  echo "=== $name"
+  { QT_QPA_PLATFORM=offscreen "$exe" -B; echo $? > "$LOG.rc"; } | tee "$LOG"
+  rc=$(cat "$LOG.rc")
+  # Progress lines begin with the time; the others tell a benchmark without a result.
+  failed=$(grep -v -e '^[0-9][0-9]*:' -e '^\*\*\*' -e '^Benchmark Time: ' "$LOG")
+  if grep -q '^\*\*\*All Checked Benchmarks Done\*\*\*$' "$LOG"; then
+    [ -n "$failed" ] && notes="$notes
+$name: the batch ran to its end; without a result:
+$(printf '%s\n' "$failed" | sed 's/^/  /')"
+  else
+    status=1
+    case $rc in
+      137) why="killed (exit code 137: the kernel ends the largest process when memory runs out)" ;;
+      *) why="ended with exit code $rc before its last benchmark" ;;
+    esac
+    notes="$notes
+$name: the batch $why"
+  fi
 done
-"$BIN/quillbar-vu-glibc" --scores
+echo
+echo "=== Scores of every manager in the results file"
+"$BIN/quillbar-vu-glibc" --scores || status=1
+[ -n "$notes" ] && printf '%s\n' "$notes"
+exit $status
