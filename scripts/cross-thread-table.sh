@@ -1,9 +1,11 @@
 #!/bin/sh
-# The cross-thread free benchmarks with every built manager: the median MTicks of
-# RUNS runs (default 5) and each median over the fastest one, as a markdown table.
+# The cross-thread free benchmarks with every built manager: the median and the
+# fastest MTicks of RUNS runs (default 5), each over the fastest manager's, as a
+# markdown table.
 #   scripts/cross-thread-table.sh [RUNS]
 # The executables run from a scratch copy, so the results file in build/bin stays as
-# it is. Compare the ratios within one table only: the machine may be shared.
+# it is. Compare the ratios within one table only: on a shared machine the fastest
+# run is the one least disturbed by other work.
 set -eu
 runs=${1:-5}
 bin=$(cd "$(dirname "$0")/../build/bin" && pwd)
@@ -21,10 +23,10 @@ done
 
 for bench in "Producer/consumer cross-thread free" "Rotating ownership 8 threads" "Remote free of large blocks"; do
   echo
-  echo "$bench, median of $runs runs"
+  echo "$bench, $runs runs each"
   echo
-  echo "| Manager | MTicks | Time / fastest | Peak KB |"
-  echo "|---|---|---|---|"
+  echo "| Manager | Median MTicks | Median / fastest | Best MTicks | Best / fastest | Peak KB (median run) |"
+  echo "|---|---|---|---|---|---|"
   for mm in $managers; do
     i=0
     while [ "$i" -lt "$runs" ]; do
@@ -32,9 +34,14 @@ for bench in "Producer/consumer cross-thread free" "Rotating ownership 8 threads
         sed -n 's/.*MTicks = *\([0-9]*\) *Mem = *\([0-9]*\).*/\1 \2/p'
       i=$((i + 1))
     done | sort -n | awk -v mm="$mm" '{t[NR] = $1; m[NR] = $2}
-      END { if (NR == 0) { print mm, "failed", 0; exit } k = int((NR + 1) / 2); print mm, t[k], m[k] }'
-  done | awk '{name[NR] = $1; ticks[NR] = $2; mem[NR] = $3; if ($2 != "failed" && (best == "" || $2 < best)) best = $2}
+      END { if (NR == 0) { print mm, "failed"; exit } k = int((NR + 1) / 2); print mm, t[k], t[1], m[k] }'
+  done | awk '{name[NR] = $1; med[NR] = $2; low[NR] = $3; mem[NR] = $4
+      if ($2 != "failed") {
+        if (bestMed == "" || $2 + 0 < bestMed + 0) bestMed = $2
+        if (bestLow == "" || $3 + 0 < bestLow + 0) bestLow = $3
+      } }
     END { for (i = 1; i <= NR; i++) {
-            if (ticks[i] == "failed") { printf("| %s | failed | | |\n", name[i]); continue }
-            printf("| %s | %d | %.2f | %d |\n", name[i], ticks[i], (best > 0 ? ticks[i] / best : 0), mem[i]) } }'
+            if (med[i] == "failed") { printf("| %s | failed | | | | |\n", name[i]); continue }
+            printf("| %s | %d | %.2f | %d | %.2f | %d |\n", name[i], med[i], (bestMed > 0 ? med[i] / bestMed : 0),
+                   low[i], (bestLow > 0 ? low[i] / bestLow : 0), mem[i]) } }'
 done
