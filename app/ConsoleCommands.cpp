@@ -24,6 +24,12 @@ const std::vector<TConsoleCommand>& ConsoleCommands() {
       {"--version", "--version              program version, memory manager, compiler", &ConsoleVersion},
       {"--environment", "--environment          processor line, operating-system line, processor XML fragment", &ConsoleEnvironment},
       {"--check-log", "--check-log FILE...    what the replays find in usage logs (exit 2 if one is not valid)", &ConsoleCheckLog},
+#ifdef QB_HAVE_WINDOW
+      {"--export-chart",
+       "--export-chart FILE    the graphs window's chart as FILE.png or FILE.svg\n"
+       "                         [--group NAME] [--results speed|memory|combined|all] [--detail]",
+       &ConsoleExportChart},
+#endif
       {"--validate", "--validate             the normal validation list (exit 1 if one fails)", &ConsoleValidate},
       {"--extra-validate", "--extra-validate       the extra validation list (exit 1 if one fails)", &ConsoleExtraValidate},
       {ValidationChildOption, "", &ConsoleValidationChild},

@@ -13,6 +13,8 @@ int ConsoleCompareResults(const std::vector<std::string>& args);
 int ConsoleVersion(const std::vector<std::string>& args);
 int ConsoleCheckLog(const std::vector<std::string>& args);
 int ConsoleEnvironment(const std::vector<std::string>& args);
+// Builds with the window only.
+int ConsoleExportChart(const std::vector<std::string>& args);
 int ConsoleValidate(const std::vector<std::string>& args);
 int ConsoleExtraValidate(const std::vector<std::string>& args);
 int ConsoleValidationChild(const std::vector<std::string>& args);

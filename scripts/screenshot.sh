@@ -1,7 +1,8 @@
 #!/bin/sh
 # A screenshot of the glibc build's main window under Xvfb, at its designed size, and
 # pictures of the graphs window for the build's results file, in summary and detail
-# mode, beside it (FILE-graphs-summary.png, FILE-graphs-detail.png).
+# mode, beside it (FILE-graphs-summary.png, FILE-graphs-detail.png), and the whole
+# detail chart of "All" as --export-chart draws it (FILE-chart-all-detail.png).
 # Usage: scripts/screenshot.sh [BIN_FOLDER] [FILE.png]
 set -e
 BIN="${1:-build/bin}"
@@ -20,4 +21,6 @@ RESULTS=$(ls "$BIN"/DEVazez_*.csv 2>/dev/null | head -n 1)
 if [ -x "$GRAPHS" ] && [ -n "$RESULTS" ]; then
   "$GRAPHS" "$RESULTS" "${OUT%.png}-graphs-summary.png" Summary
   "$GRAPHS" "$RESULTS" "${OUT%.png}-graphs-detail.png" Detail
+  "$BIN/quillbar-vu-glibc" --export-chart "${OUT%.png}-chart-all-detail.png" --group All --detail
+  echo "${OUT%.png}-chart-all-detail.png"
 fi

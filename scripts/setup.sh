@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the workloads need.
 set -e
 PACKAGES="build-essential cmake ninja-build pkg-config libgtest-dev \
-  qt6-base-dev qt6-charts-dev libgl-dev xvfb xauth \
+  qt6-base-dev qt6-charts-dev qt6-svg-dev libgl-dev xvfb xauth \
   libjemalloc-dev libgoogle-perftools-dev libmimalloc-dev libtbb-dev binutils"
 missing=""
 for p in $PACKAGES; do

@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -34,6 +35,7 @@
 #include "results/DelimitedText.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "ui/BatchSwitches.h"
+#include "ui/DesignedFont.h"
 #include "ui/DisplayFormats.h"
 #include "ui/GraphsForm.h"
 #include "ui/QuillbarApplication.h"
@@ -49,14 +51,6 @@ const QColor ValidationPassed(0, 128, 0);
 const QColor ValidationFailed(255, 0, 0);
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-QFont DesignedFont() {
-  QFont font;
-  font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                    QStringLiteral("DejaVu Sans")});
-  font.setPointSize(8);
-  return font;
-}
 
 QFont CourierNew() {
   QFont font;
@@ -405,6 +399,12 @@ void TfBenchmark::FillBenchmarkList() {
     item->setText(4, FormatWeight(benchmark.GetRelativeWeight(), locale));
     item->setText(5, FormatWeight(GlobalWeights[i], locale));
     for (int column = 2; column < 6; ++column) item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+  }
+  // Every name and category whole: the designed widths, wider where the text needs it.
+  for (int column = 0; column < ListViewBenchmarks->columnCount(); ++column) {
+    const int designed = ListViewBenchmarks->columnWidth(column);
+    ListViewBenchmarks->resizeColumnToContents(column);
+    ListViewBenchmarks->setColumnWidth(column, std::max(designed, ListViewBenchmarks->columnWidth(column)));
   }
 }
 

@@ -1,84 +1,155 @@
 #include "ui/GraphsForm.h"
 
+#include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QBarCategoryAxis>
-#include <QBarSet>
-#include <QChart>
 #include <QChartView>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
-#include <QHorizontalBarSeries>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLegend>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
-#include <vector>
+#include <limits>
 
 #include "results/ScoreReports.h"
+#include "ui/ChartFiles.h"
 #include "ui/QuillbarApplication.h"
+#include "ui/ScoreChart.h"
 
 namespace {
 
 const char* const Caption =
     "Graphs - Scaled so that best score is 100%, Longer bars are better (Faster and/or lower address space usage)";
-constexpr int DesignedWidth = 937;
 constexpr int DesignedHeight = 718;
-const QColor Silver(192, 192, 192);
-
-// The kinds of score in the order of cbResults; its fourth item shows all three.
-struct TScoreKind {
-  const char* Caption;
-  double TMMScore::*Score;
-};
-constexpr TScoreKind ScoreKinds[] = {
-    {"Speed Score", &TMMScore::SpeedScore},
-    {"Memory Usage Score", &TMMScore::MemoryScore},
-    {"Combined Weighted Score", &TMMScore::CombinedScore},
-};
-constexpr int AllScoreKinds = 3;
+constexpr int VisibleSelectorItems = 20;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-// ---- The save dialog ----
+// ---- The save dialogs ----
 
-// Asks before overwriting and refuses a file in a folder that does not exist.
+// Asks before overwriting and refuses a file in a folder that does not exist, or one
+// whose name does not end in one of the given endings (none: any name).
 class TSaveDialog : public QFileDialog {
  public:
-  explicit TSaveDialog(QWidget* parent) : QFileDialog(parent) {
+  TSaveDialog(QWidget* parent, const char* defaultName, QStringList endings = {})
+      : QFileDialog(parent), endings_(std::move(endings)) {
     setAcceptMode(AcceptSave);
     setFileMode(AnyFile);
-    selectFile(QString::fromLatin1(DefaultScoreReportName));
+    selectFile(QString::fromLatin1(defaultName));
   }
 
  protected:
   void accept() override {
     const QStringList files = selectedFiles();
     if (!files.isEmpty()) {
-      const QDir folder = QFileInfo(files.first()).absoluteDir();
+      const QFileInfo file(files.first());
+      const QDir folder = file.absoluteDir();
       if (!folder.exists()) {
         QMessageBox::warning(this, windowTitle(), QStringLiteral("The folder %1 does not exist.").arg(folder.path()));
+        return;
+      }
+      if (!endings_.isEmpty() && !endings_.contains(file.suffix().toLower())) {
+        QMessageBox::warning(this, windowTitle(),
+                             QStringLiteral("The file name must end in .%1.").arg(endings_.join(QStringLiteral(" or ."))));
         return;
       }
     }
     QFileDialog::accept();
   }
+
+ private:
+  const QStringList endings_;
+};
+
+// The chart files: the filter chosen gives a name without an ending its ending.
+class TChartDialog : public TSaveDialog {
+ public:
+  explicit TChartDialog(QWidget* parent)
+      : TSaveDialog(parent, DefaultChartFileName, {QStringLiteral("png"), QStringLiteral("svg")}) {
+    setWindowTitle(QStringLiteral("Save Chart"));
+    setNameFilters({QStringLiteral("PNG picture (*.png)"), QStringLiteral("SVG drawing (*.svg)")});
+    setDefaultSuffix(QStringLiteral("png"));
+    connect(this, &QFileDialog::filterSelected, this, [this](const QString& filter) {
+      setDefaultSuffix(filter.contains(QStringLiteral("*.svg")) ? QStringLiteral("svg") : QStringLiteral("png"));
+    });
+  }
+};
+
+// A drop-down list whose open list shows every entry whole, however narrow the list.
+class TDropDownList : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+
+  void showPopup() override {
+    QAbstractItemView* list = view();
+    const int frame = 2 * list->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, list);
+    const int scrollBar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    list->setMinimumWidth(list->sizeHintForColumn(0) + frame + scrollBar);
+    QComboBox::showPopup();
+  }
 };
 
 QComboBox* NewDropDownList(QWidget* parent, const QStringList& items) {
-  auto* combo = new QComboBox(parent);
+  auto* combo = new TDropDownList(parent);
   combo->addItems(items);
+  combo->setMaxVisibleItems(VisibleSelectorItems);
+  // A list that scrolls, 20 entries at a time, not a menu of every entry.
+  combo->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+  combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   return combo;
 }
 
+// Wide enough for the longest entry, and where the window is too narrow for that,
+// never narrower than designed.
+void FitSelector(QComboBox* combo, int designedWidth) {
+  combo->setMinimumWidth(designedWidth);
+  combo->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+}
+
 }  // namespace
+
+// The chart as wide as the viewport and as tall as its labels need; the legend follows
+// the part on screen.
+class TScoreChartView : public QChartView {
+ public:
+  explicit TScoreChartView(TScoreChart* chart) : QChartView(chart), chart_(chart) {
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int top) { chart_->SetVisibleTop(top); });
+  }
+
+  void FitChart() {
+    const QSize area = viewport()->size();
+    // The labels wrap as if the scroll bar were shown, so that showing it or not
+    // changes nothing about the height.
+    const int wrapWidth = contentsRect().width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const int height = chart_->PreferredHeight(wrapWidth, area.height());
+    chart_->resize(area.width(), height);
+    setSceneRect(0, 0, area.width(), height);
+    chart_->SetVisibleTop(verticalScrollBar()->value());
+  }
+
+ protected:
+  // Not the chart view's own, which fits the whole chart into the viewport.
+  void resizeEvent(QResizeEvent* event) override {
+    QGraphicsView::resizeEvent(event);
+    FitChart();
+  }
+
+ private:
+  TScoreChart* const chart_;
+};
 
 // ---- Creation ----
 
@@ -93,7 +164,7 @@ void TfGraphs::CreateControls() {
   setWindowTitle(QString::fromLatin1(Caption));
   // The owner's font, as a form takes its owner's.
   setAttribute(Qt::WA_WindowPropagation);
-  resize(DesignedWidth, DesignedHeight);
+  resize(DesignedChartWidth, DesignedHeight);
   setMinimumSize(800, 600);
   setWindowState(Qt::WindowMaximized);
   auto* central = new QWidget(this);
@@ -105,58 +176,24 @@ void TfGraphs::CreateControls() {
   layout->addWidget(Chart, 1);
   CreateBottomPanel();
   layout->addWidget(pBottom);
-  SaveDialog = new TSaveDialog(this);
+  CreateChartToolBar();
+  SaveDialog = new TSaveDialog(this, DefaultScoreReportName);
+  ChartDialog = new TChartDialog(this);
 }
 
 void TfGraphs::CreateChart() {
-  auto* chart = new QChart;
-  chart->setTitle(QString());
-  chart->setPlotAreaBackgroundVisible(false);
-  chart->setAnimationOptions(QChart::NoAnimation);
-
-  ValueAxis = new QValueAxis;
-  ValueAxis->setRange(0, 100);
-  ValueAxis->setTickCount(11);
-  ValueAxis->setMinorTickCount(1);
-  ValueAxis->setLabelFormat(QStringLiteral("%.0f"));
-  ValueAxis->setGridLinePen(QPen(Silver, 1, Qt::DotLine));
-  ValueAxis->setMinorGridLinePen(QPen(Silver, 1, Qt::DotLine));
-  ValueAxis->setMinorGridLineVisible(true);
-  chart->addAxis(ValueAxis, Qt::AlignBottom);
-
-  LabelAxis = new QBarCategoryAxis;
-  LabelAxis->setGridLineVisible(true);
-  LabelAxis->setGridLinePen(QPen(Qt::black, 1, Qt::SolidLine));
-  chart->addAxis(LabelAxis, Qt::AlignLeft);
-
-  QLegend* legend = chart->legend();
-  legend->setAlignment(Qt::AlignRight);
-  legend->setReverseMarkers(true);
-  legend->setMarkerShape(QLegend::MarkerShapeRectangle);
-  QFont font = legend->font();
-  font.setBold(false);
-  font.setItalic(false);
-  legend->setFont(font);
-  legend->setBackgroundVisible(true);
-  legend->setBrush(Qt::white);
-  legend->setPen(QPen(Qt::black));
-  qreal left, top, right, bottom;
-  legend->getContentsMargins(&left, &top, &right, &bottom);
-  legend->setContentsMargins(10, top, 10, bottom);
-  auto* shadow = new QGraphicsDropShadowEffect;
-  shadow->setColor(Silver);
-  shadow->setOffset(2, 2);
-  shadow->setBlurRadius(0);
-  legend->setGraphicsEffect(shadow);
-
-  Chart = new QChartView(chart);
+  ScoreChart = new TScoreChart;
+  ValueAxis = ScoreChart->ValueAxis;
+  LabelAxis = ScoreChart->LabelAxis;
+  chartView_ = new TScoreChartView(ScoreChart);
+  Chart = chartView_;
   Chart->setRubberBand(QChartView::NoRubberBand);
   Chart->setRenderHint(QPainter::Antialiasing);
 }
 
-// The designed order, widths and gaps; the controls right of cbBenchmarks keep their
-// distance to the right edge and cbBenchmarks takes up the rest, so that a label
-// wider in this font than in the design never hides under the control beside it.
+// The designed order and gaps; the controls right of cbBenchmarks keep their distance
+// to the right edge and cbBenchmarks takes up the rest, so that a label wider in this
+// font than in the design never hides under the control beside it.
 void TfGraphs::CreateBottomPanel() {
   pBottom = new QWidget(centralWidget());
   pBottom->setFixedHeight(32);
@@ -165,22 +202,24 @@ void TfGraphs::CreateBottomPanel() {
   row->setSpacing(0);
   Label1 = new QLabel(QStringLiteral("Benchmark(s):"), pBottom);
   cbBenchmarks = NewDropDownList(pBottom, {QStringLiteral("All Benchmarks")});
-  cbBenchmarks->setMaxVisibleItems(20);
   cbBenchmarks->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  cbBenchmarks->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  // Where the window is too narrow for the group's whole name.
+  connect(cbBenchmarks, &QComboBox::currentTextChanged, cbBenchmarks, &QWidget::setToolTip);
   lResults = new QLabel(QStringLiteral("Result(s):"), pBottom);
   QStringList kinds;
-  for (const TScoreKind& kind : ScoreKinds) kinds << QString::fromLatin1(kind.Caption);
-  cbResults = NewDropDownList(pBottom, kinds << QStringLiteral("Speed, Memory & Combined Score"));
+  for (const char* kind : ScoreKindCaptions) kinds << QString::fromLatin1(kind);
+  cbResults = NewDropDownList(pBottom, kinds << QString::fromLatin1(AllScoreKindsCaption));
   cbResults->setCurrentIndex(AllScoreKinds);
   cbResultType = NewDropDownList(pBottom, {QStringLiteral("Summary"), QStringLiteral("Detail")});
   lGraph = new QLabel(QStringLiteral("MM(s):"), pBottom);
   cbMemoryManager = NewDropDownList(pBottom, {QStringLiteral("All Memory Managers")});
   bSaveResults = new QPushButton(QStringLiteral("Save"), pBottom);
   bbClose = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Close"), pBottom);
-  cbResults->setFixedWidth(193);
-  cbResultType->setFixedWidth(73);
-  cbMemoryManager->setFixedWidth(153);
   for (QPushButton* button : {bSaveResults, bbClose}) button->setFixedSize(67, 25);
+  FitSelector(cbResults, 193);
+  FitSelector(cbResultType, 73);
+  FitSelector(cbMemoryManager, 153);
   const struct {
     QWidget* Control;
     int GapBefore;
@@ -192,6 +231,16 @@ void TfGraphs::CreateBottomPanel() {
   }
 }
 
+void TfGraphs::CreateChartToolBar() {
+  ToolBarChart = addToolBar(QStringLiteral("Chart"));
+  ToolBarChart->setMovable(false);
+  ToolBarChart->setFloatable(false);
+  ToolBarChart->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  ToolBarChart->setIconSize(QSize(16, 16));
+  SaveChart = ToolBarChart->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Save Chart…"));
+  SaveChart->setToolTip(QStringLiteral("Save the chart as a PNG picture or an SVG drawing"));
+}
+
 // Only a choice of the user fires the selectors' handler, not a selection from code.
 void TfGraphs::ConnectHandlers() {
   const auto command = [this](void (TfGraphs::*handler)()) {
@@ -200,6 +249,7 @@ void TfGraphs::ConnectHandlers() {
   for (QComboBox* selector : {cbBenchmarks, cbResults, cbResultType, cbMemoryManager})
     connect(selector, &QComboBox::activated, this, command(&TfGraphs::GraphOptionChange));
   connect(bSaveResults, &QPushButton::clicked, this, command(&TfGraphs::bSaveResultsClick));
+  connect(SaveChart, &QAction::triggered, this, command(&TfGraphs::SaveChartClick));
   connect(bbClose, &QPushButton::clicked, this, &QWidget::close);
   ScoreModel.OnNamesChanged = [this] { RefillSelectors(); };
   ScoreModel.OnScoresCalculated = [this] { RestoreSelectors(); };
@@ -242,59 +292,21 @@ void TfGraphs::GraphOptionChange() { BuildChart(); }
 // ---- The chart ----
 
 void TfGraphs::BuildChart() {
-  QChart* chart = Chart->chart();
-  chart->legend()->setVisible(true);
-  chart->removeAllSeries();
-  LabelAxis->clear();
+  TChartChoice choice;
   // No group before the first calculation, nor after one that a conversion error ended.
-  const int position = cbBenchmarks->currentIndex();
-  if (position < 0 || static_cast<std::size_t>(position) >= ScoreModel.GroupResults.size()) return;
-  const TBenchmarkGroupResult& group = ScoreModel.GroupResults[static_cast<std::size_t>(position)];
-  // A one-benchmark group has no categories and is always drawn in detail.
-  const bool summary = cbResultType->currentIndex() == 0 && group.Categories != 0;
-  const int chosen = cbResults->currentIndex();
+  const int group = cbBenchmarks->currentIndex();
+  choice.Group = group < 0 ? std::numeric_limits<std::size_t>::max() : static_cast<std::size_t>(group);
+  choice.Results = cbResults->currentIndex();
+  choice.Detail = cbResultType->currentIndex() == 1;
+  if (cbMemoryManager->currentIndex() > 0) choice.MemoryManager = cbMemoryManager->currentText().toStdString();
+  ScoreChart->Build(ScoreModel, choice);
+  chartView_->verticalScrollBar()->setValue(0);
+  chartView_->FitChart();
+}
 
-  // The bars of every memory manager, in the order of their labels; in summary mode
-  // the first benchmark stands for the group.
-  struct TBar {
-    std::size_t Benchmark;
-    int Kind;
-  };
-  std::vector<TBar> bars;
-  QStringList labels;
-  for (std::size_t j = 0; j < ScoreModel.BenchmarkNames.size(); ++j) {
-    if (summary ? j != 0 : !ScoreModel.IsGroupMember(group, j)) continue;
-    for (int k = 0; k < AllScoreKinds; ++k) {
-      if (chosen != k && chosen != AllScoreKinds) continue;
-      QString label = summary ? QStringLiteral("Summary: ") + Q(group.GroupName) : Q(ScoreModel.BenchmarkNames[j]);
-      if (chosen == AllScoreKinds) label += QStringLiteral(" (") + cbResults->itemText(k) + u')';
-      bars.push_back({j, k});
-      labels << label;
-    }
-  }
-  // The category axis cannot be inverted: the bars go in from the last, whose place is
-  // at the bottom, so that the first label is at the top.
-  std::reverse(bars.begin(), bars.end());
-  std::reverse(labels.begin(), labels.end());
-  LabelAxis->append(labels);
-
-  auto* series = new QHorizontalBarSeries;
-  series->setLabelsVisible(false);
-  series->setBarWidth(0.8);
-  for (std::size_t i = 0; i < ScoreModel.MMNames.size(); ++i) {
-    const QString name = Q(ScoreModel.MMNames[i]);
-    if (cbMemoryManager->currentIndex() > 0 && cbMemoryManager->currentText() != name) continue;
-    auto* set = new QBarSet(name);
-    for (const TBar& bar : bars) {
-      const TMMScore& score = summary ? group.MMScores[i] : ScoreModel.Scores[i][bar.Benchmark];
-      set->append(score.*ScoreKinds[bar.Kind].Score);
-    }
-    series->append(set);
-  }
-  chart->addSeries(series);
-  series->attachAxis(ValueAxis);
-  series->attachAxis(LabelAxis);
-  ValueAxis->setRange(0, 100);
+void TfGraphs::SaveChartClick() {
+  if (ChartDialog->exec() != QDialog::Accepted) return;
+  SaveChartFile(*ScoreChart, ChartDialog->selectedFiles().value(0).toStdString());
 }
 
 // ---- The saved score report ----

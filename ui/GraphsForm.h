@@ -7,13 +7,17 @@
 #include "results/ScoreModel.h"
 #include "ui/QtRegionalSettings.h"
 
+class QAction;
 class QBarCategoryAxis;
 class QChartView;
 class QComboBox;
 class QFileDialog;
 class QLabel;
 class QPushButton;
+class QToolBar;
 class QValueAxis;
+class TScoreChart;
+class TScoreChartView;
 
 class TfGraphs : public QMainWindow {
   Q_OBJECT
@@ -32,12 +36,17 @@ class TfGraphs : public QMainWindow {
   void GraphOptionChange();
   void BuildChart();
   void bSaveResultsClick();
+  // Writes the chart as shown, all of it, to a PNG or SVG file the user chooses.
+  void SaveChartClick();
 
   // Refills the selectors when its names change and restores them when it is done.
   TScoreModel ScoreModel;
 
   // ---- Controls ----
+  // As wide as the window and as tall as its labels need; it scrolls when that is
+  // taller than the window.
   QChartView* Chart;
+  TScoreChart* ScoreChart;
   QValueAxis* ValueAxis;         // bottom
   QBarCategoryAxis* LabelAxis;   // left, first label at the top
   QWidget* pBottom;
@@ -51,6 +60,9 @@ class TfGraphs : public QMainWindow {
   QPushButton* bSaveResults;
   QPushButton* bbClose;
   QFileDialog* SaveDialog;
+  QToolBar* ToolBarChart;
+  QAction* SaveChart;
+  QFileDialog* ChartDialog;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -59,9 +71,11 @@ class TfGraphs : public QMainWindow {
   void CreateControls();
   void CreateChart();
   void CreateBottomPanel();
+  void CreateChartToolBar();
   void ConnectHandlers();
   void RefillSelectors();
   void RestoreSelectors();
 
+  TScoreChartView* chartView_;
   int rememberedGroup_ = 0;
 };

@@ -3,11 +3,14 @@
 // the scores, the validation display and the close handler.
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -83,7 +86,32 @@ TEST(BenchmarkForm, ListShowsEveryRegisteredBenchmarkWithDefaultMarksAndFirstSel
                 .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
                 .toStdString());
   EXPECT_EQ(list->headerItem()->text(3), QStringLiteral("Mem Usage Weigth"));
-  EXPECT_EQ(list->columnWidth(3), 110);
+  EXPECT_GE(list->columnWidth(3), 110);
+}
+
+// The designed widths are the least: a name, a category or a caption wider than its
+// column widens the column, and the window widens the list.
+TEST(BenchmarkForm, EveryNameCategoryAndCaptionOfTheListIsShownWholeAndTheWindowWidens) {
+  TFormFolder folder;
+  auto form = NewForm(folder);
+  QTreeWidget* list = form->ListViewBenchmarks;
+  const int designed[] = {200, 150, 80, 110, 90, 80};
+  for (int column = 0; column < 6; ++column) {
+    EXPECT_GE(list->columnWidth(column), designed[column]) << column;
+    EXPECT_GE(list->columnWidth(column), list->header()->sectionSizeHint(column)) << column;
+  }
+  // Room for the text beside the check box and the cell's margins.
+  const QFontMetrics metrics(list->font());
+  for (int i = 0; i < list->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* item = list->topLevelItem(i);
+    EXPECT_GT(list->columnWidth(0), metrics.horizontalAdvance(item->text(0)) + 20) << i;
+    EXPECT_GT(list->columnWidth(1), metrics.horizontalAdvance(item->text(1)) + 4) << i;
+  }
+  form->show();
+  const int listWidth = list->width();
+  form->resize(form->width() + 400, form->height());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(list->width(), listWidth + 400);
 }
 
 TEST(BenchmarkForm, MemoryWeightIsTheRestOfTheSpeedWeight) {

@@ -4,11 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QBarCategoryAxis>
+#include <QAbstractItemView>
+#include <QFontMetricsF>
+#include <QGraphicsTextItem>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QImage>
 #include <QGraphicsDropShadowEffect>
 #include <QHorizontalBarSeries>
 #include <QLabel>
@@ -24,6 +30,8 @@
 #include <cctype>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "platform/Files.h"
@@ -31,7 +39,10 @@
 #include "results/ScoreReports.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/ChartFiles.h"
+#include "ui/DesignedFont.h"
 #include "ui/GraphsForm.h"
+#include "ui/ScoreChart.h"
 #include "ui/QuillbarApplication.h"
 
 namespace {
@@ -103,6 +114,26 @@ void ExpectValues(const QBarSet* set, const std::vector<double>& expected) {
     EXPECT_NEAR(values[i], expected[i], 0.005) << set->label().toStdString() << " bar " << i;
 }
 
+const std::vector<std::string> FourManagers = {"glibc-2.36", "jemalloc-5.3.0", "mimalloc-2.0.9", "tcmalloc-2.10"};
+
+std::vector<std::string> DefaultBenchmarkNames() {
+  std::vector<std::string> names;
+  for (NativeInt i = 0; i < BenchmarkRegistry.Length(); ++i)
+    if (BenchmarkRegistry[i]->IsDefaultBenchmark()) names.push_back(BenchmarkRegistry[i]->GetBenchmarkName());
+  return names;
+}
+
+std::vector<std::string> FourManagerRows() {
+  std::vector<std::string> rows;
+  int n = 0;
+  for (const std::string& benchmark : DefaultBenchmarkNames())
+    for (const std::string& mm : FourManagers) {
+      ++n;
+      rows.push_back(Row(benchmark, mm, 100 + n * 37 % 900, 1000 + n * 7919 % 300000));
+    }
+  return rows;
+}
+
 class GraphsFormTest : public testing::Test {
  protected:
   GraphsFormTest() {
@@ -116,6 +147,8 @@ class GraphsFormTest : public testing::Test {
   }
   // The worked example: A is twice as fast as B and uses less address space.
   void LoadExample() { Load({Row(ReallocBench, "A", 100, 1000), Row(ReallocBench, "B", 200, 3000)}); }
+  // The four managers and every default benchmark, as a batch of each leaves them.
+  void LoadFourManagers() { Load(FourManagerRows()); }
 
   TScratchFolder folder;
   const std::string file = folder.File("DEVazez_test.csv");
@@ -149,7 +182,19 @@ TEST_F(GraphsFormTest, TheDesignedWindowAndSelectors) {
   EXPECT_TRUE(graphs->SaveDialog->selectedFiles().value(0).endsWith(QStringLiteral("/DEVazezmarkResults.txt")));
 }
 
+// Each fixed list at least as wide as designed and wide enough for its longest entry.
+void ExpectWholeEntries(const QComboBox* combo, int designedWidth) {
+  EXPECT_GE(combo->width(), designedWidth) << combo->currentText().toStdString();
+  EXPECT_GE(combo->width(), combo->sizeHint().width()) << combo->currentText().toStdString();
+  const QFontMetrics metrics(combo->font());
+  for (int i = 0; i < combo->count(); ++i)
+    EXPECT_LT(metrics.horizontalAdvance(combo->itemText(i)), combo->width() - 20) << combo->itemText(i).toStdString();
+}
+
 TEST_F(GraphsFormTest, TheBottomControlsKeepTheirDistanceToTheRightEdgeAndTheGroupSelectorStretches) {
+  // The main window's font, which the window takes from it.
+  graphs->setFont(DesignedFont());
+  LoadFourManagers();
   graphs->setWindowState(Qt::WindowNoState);
   graphs->show();
   graphs->resize(937, 718);
@@ -164,9 +209,9 @@ TEST_F(GraphsFormTest, TheBottomControlsKeepTheirDistanceToTheRightEdgeAndTheGro
   const auto expectDesign = [&] {
     EXPECT_EQ(graphs->pBottom->width(), graphs->width());
     EXPECT_EQ(graphs->Label1->x(), 8);
-    EXPECT_EQ(graphs->cbResults->width(), 193);
-    EXPECT_EQ(graphs->cbResultType->width(), 73);
-    EXPECT_EQ(graphs->cbMemoryManager->width(), 153);
+    ExpectWholeEntries(graphs->cbResults, 193);
+    ExpectWholeEntries(graphs->cbResultType, 73);
+    ExpectWholeEntries(graphs->cbMemoryManager, 153);
     EXPECT_EQ(graphs->bSaveResults->size(), QSize(67, 25));
     EXPECT_EQ(graphs->bbClose->size(), QSize(67, 25));
     EXPECT_EQ(rightGap(graphs->bbClose), 7);
@@ -364,6 +409,174 @@ TEST_F(GraphsFormTest, ARebuildReplacesTheBarsOfTheLastOne) {
   EXPECT_EQ(Labels(*graphs).size(), 3);
 }
 
+// ---- Readable charts ----
+
+// The whole chart as laid out at the window's size: every label whole, in its own row
+// beside its bars, the legend framing only its entries beside the value axis's last
+// label.
+void ExpectReadableChart(TfGraphs& graphs, const QStringList& expectedLabels) {
+  TScoreChart& chart = *graphs.ScoreChart;
+  const QRectF plot = chart.plotArea();
+  ASSERT_GT(plot.height(), 0);
+  const QList<QGraphicsTextItem*>& items = chart.LabelItems();
+  ASSERT_EQ(chart.Labels(), expectedLabels);
+  EXPECT_FALSE(graphs.LabelAxis->labelsVisible());
+  const qreal row = plot.height() / items.size();
+  qreal previousBottom = plot.top();
+  for (const QGraphicsTextItem* item : items) {
+    const QRectF box = item->mapRectToParent(item->boundingRect());
+    const std::string label = item->toPlainText().toStdString();
+    // Wrapped within its column, never cut: the text is laid out within its width.
+    EXPECT_LE(item->document()->size().width(), item->textWidth() + 0.5) << label;
+    EXPECT_GE(box.left(), 0) << label;
+    EXPECT_LE(box.right(), plot.left()) << label;
+    EXPECT_LE(box.height(), row) << label;
+    EXPECT_GE(box.top(), previousBottom - 0.5) << label;
+    previousBottom = box.bottom();
+  }
+  EXPECT_LE(previousBottom, plot.bottom() + 0.5);
+  // The legend: a frame around its entries, right of the plot area's last tick label.
+  const QRectF legend = chart.legend()->geometry();
+  const qreal lastLabel = QFontMetricsF(graphs.ValueAxis->labelsFont()).horizontalAdvance(QStringLiteral("100"));
+  EXPECT_GE(legend.left(), plot.right() + lastLabel / 2);
+  EXPECT_LE(legend.right(), chart.size().width());
+  EXPECT_LT(legend.height(), 30.0 * (Sets(graphs).size() + 1));
+  EXPECT_FALSE(graphs.ValueAxis->truncateLabels());
+}
+
+// One label per benchmark and kind, in the model's order of the benchmarks.
+QStringList DetailLabelsOfAll(const TScoreModel& model) {
+  QStringList labels;
+  for (const std::string& name : model.BenchmarkNames)
+    for (const char* kind : ScoreKindCaptions) labels << QStringLiteral("%1 (%2)").arg(QString::fromStdString(name), kind);
+  return labels;
+}
+
+TEST_F(GraphsFormTest, EveryLabelOfTheDetailOfAllIsReadableAtTheDesignedSizeAndMaximised) {
+  graphs->setFont(DesignedFont());
+  LoadFourManagers();
+  Choose(graphs->cbResultType, QStringLiteral("Detail"));
+  const QStringList expected = DetailLabelsOfAll(graphs->ScoreModel);
+  ASSERT_EQ(expected.size(), 3 * 46);
+  for (const QSize size : {QSize(937, 718), QSize(1280, 1005)}) {
+    graphs->setWindowState(Qt::WindowNoState);
+    graphs->show();
+    graphs->resize(size);
+    QCoreApplication::processEvents();
+    SCOPED_TRACE(size.width());
+    ExpectReadableChart(*graphs, expected);
+    // Taller than the window: the chart scrolls, and the legend goes with the view.
+    QScrollBar* scroll = graphs->Chart->verticalScrollBar();
+    EXPECT_GT(graphs->ScoreChart->size().height(), graphs->Chart->viewport()->height());
+    EXPECT_GT(scroll->maximum(), 0);
+    scroll->setValue(scroll->maximum());
+    EXPECT_GE(graphs->ScoreChart->legend()->geometry().top(), scroll->maximum());
+    scroll->setValue(0);
+  }
+}
+
+TEST_F(GraphsFormTest, TheSummaryFillsTheWindowWithoutScrolling) {
+  LoadFourManagers();
+  graphs->setWindowState(Qt::WindowNoState);
+  graphs->show();
+  graphs->resize(937, 718);
+  graphs->BuildChart();
+  QCoreApplication::processEvents();
+  ExpectReadableChart(*graphs, {"Summary: All (Speed Score)", "Summary: All (Memory Usage Score)",
+                                "Summary: All (Combined Weighted Score)"});
+  EXPECT_EQ(graphs->ScoreChart->size().height(), graphs->Chart->viewport()->height());
+}
+
+TEST_F(GraphsFormTest, ALabelWiderThanItsColumnWrapsAtWordsAndKeepsEveryWord) {
+  const std::string longName = "An unlisted benchmark whose name is far longer than any label column can ever hold whole";
+  Load({Row(longName, "A", 100, 1000), Row(ReallocBench, "A", 100, 1000)});
+  Choose(graphs->cbResultType, QStringLiteral("Detail"));
+  graphs->setWindowState(Qt::WindowNoState);
+  graphs->show();
+  graphs->resize(937, 718);
+  QCoreApplication::processEvents();
+  const QGraphicsTextItem* item = graphs->ScoreChart->LabelItems().value(0);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->toPlainText(), QString::fromStdString(longName) + QStringLiteral(" (Speed Score)"));
+  EXPECT_GT(item->boundingRect().height(), 2 * QFontMetricsF(item->font()).height());
+  EXPECT_LE(item->document()->size().width(), item->textWidth() + 0.5);
+}
+
+TEST_F(GraphsFormTest, AManagerKeepsItsColourAloneAmongOthersAndInAnotherFile) {
+  LoadFourManagers();
+  graphs->BuildChart();
+  std::map<QString, QColor> amongAll;
+  for (QBarSet* set : Sets(*graphs)) amongAll[set->label()] = set->color();
+  ASSERT_EQ(amongAll.size(), 4u);
+  std::set<QRgb> distinct;
+  for (const auto& [name, colour] : amongAll) distinct.insert(colour.rgb());
+  EXPECT_EQ(distinct.size(), 4u);
+  for (const std::string& mm : FourManagers) {
+    const QString name = QString::fromStdString(mm);
+    Choose(graphs->cbMemoryManager, name);
+    ASSERT_EQ(SetNames(*graphs), QStringList{name});
+    EXPECT_EQ(Sets(*graphs)[0]->color(), amongAll[name]) << mm;
+  }
+  // Another results file, where the manager is the only one: the same colour.
+  Load({Row(ReallocBench, "mimalloc-2.0.9", 100, 1000)});
+  graphs->BuildChart();
+  ASSERT_EQ(SetNames(*graphs), QStringList{"mimalloc-2.0.9"});
+  EXPECT_EQ(Sets(*graphs)[0]->color(), amongAll["mimalloc-2.0.9"]);
+}
+
+TEST(ManagerColours, TheBuiltManagersHaveOkabeItoColoursOfTheirOwnAndAnyNameHasOne) {
+  const std::set<QRgb> okabeIto = {0xE69F00, 0x56B4E9, 0x009E73, 0xF0E442, 0x0072B2, 0xD55E00, 0xCC79A7, 0x000000};
+  std::set<QRgb> builds;
+  for (const char* name : {"glibc-2.36", "jemalloc-5.3.0", "tcmalloc-2.10", "mimalloc-2.0.9", "tbbmalloc-2021.8"})
+    builds.insert(ManagerColour(name).rgb() & 0xFFFFFF);
+  EXPECT_EQ(builds.size(), 5u);
+  for (QRgb colour : builds) EXPECT_EQ(okabeIto.count(colour), 1u) << std::hex << colour;
+  // A family keeps its colour across versions; another name is stable and readable too.
+  EXPECT_EQ(ManagerColour("jemalloc-5.2.1"), ManagerColour("jemalloc-5.3.0"));
+  for (const char* name : {"A", "B", "my-allocator", ""}) {
+    EXPECT_EQ(ManagerColour(name), ManagerColour(name));
+    EXPECT_EQ(okabeIto.count(ManagerColour(name).rgb() & 0xFFFFFF), 1u) << name;
+  }
+}
+
+TEST_F(GraphsFormTest, AnEmptyChartShowsNoAxesOfTheLastOne) {
+  LoadExample();
+  graphs->BuildChart();
+  EXPECT_TRUE(graphs->ValueAxis->isVisible());
+  EXPECT_TRUE(graphs->LabelAxis->isVisible());
+  Load({});
+  graphs->BuildChart();
+  EXPECT_FALSE(graphs->ValueAxis->isVisible());
+  EXPECT_FALSE(graphs->LabelAxis->isVisible());
+  EXPECT_TRUE(graphs->ScoreChart->LabelItems().isEmpty());
+  EXPECT_TRUE(graphs->Chart->chart()->legend()->isVisible());
+}
+
+TEST_F(GraphsFormTest, TheSelectorsListTwentyEntriesAtATimeAndTheirPopupsShowWholeEntries) {
+  graphs->setFont(DesignedFont());
+  LoadFourManagers();
+  graphs->setWindowState(Qt::WindowNoState);
+  graphs->show();
+  graphs->resize(937, 718);
+  QCoreApplication::processEvents();
+  QComboBox* groups = graphs->cbBenchmarks;
+  ASSERT_GT(groups->count(), 20);
+  groups->showPopup();
+  QCoreApplication::processEvents();
+  const QAbstractItemView* list = groups->view();
+  ASSERT_TRUE(list->isVisible());
+  const int rowHeight = list->sizeHintForRow(0);
+  EXPECT_NEAR(list->viewport()->height(), 20 * rowHeight, rowHeight / 2.0);
+  int widest = 0;
+  for (int i = 0; i < groups->count(); ++i)
+    widest = std::max(widest, QFontMetrics(list->font()).horizontalAdvance(groups->itemText(i)));
+  EXPECT_GE(list->viewport()->width(), widest);
+  groups->hidePopup();
+  // The window too narrow for the group's whole name: its tool tip has it.
+  Choose(groups, QStringLiteral("Categories: All Memory Access Speed"));
+  EXPECT_EQ(groups->toolTip(), QStringLiteral("Categories: All Memory Access Speed"));
+}
+
 // ---- The selectors and the score calculation ----
 
 TEST_F(GraphsFormTest, ACalculationRefillsTheSelectorsKeepsTheGroupPositionAndResetsTheManager) {
@@ -458,6 +671,15 @@ class GraphsFormSaveTest : public GraphsFormTest {
     graphs->bSaveResults->click();
     EXPECT_FALSE(graphs->SaveDialog->isVisible());
   }
+  // Runs "Save Chart…" likewise.
+  void SaveChart(std::function<void(QFileDialog*)> answer) {
+    QTimer::singleShot(0, graphs.get(), [this, answer] {
+      ASSERT_TRUE(graphs->ChartDialog->isVisible());
+      answer(graphs->ChartDialog);
+    });
+    graphs->SaveChart->trigger();
+    EXPECT_FALSE(graphs->ChartDialog->isVisible());
+  }
   static void Accept(QFileDialog* dialog, const std::string& path) {
     dialog->selectFile(QString::fromStdString(path));
     QMetaObject::invokeMethod(dialog, "accept");
@@ -509,6 +731,58 @@ TEST_F(GraphsFormSaveTest, AFolderThatDoesNotExistKeepsTheDialogOpen) {
   });
   EXPECT_TRUE(warning.contains(QStringLiteral("does not exist"))) << warning.toStdString();
   EXPECT_FALSE(FileExists(report));
+}
+
+TEST_F(GraphsFormSaveTest, SaveChartWritesTheWholeChartAsAPictureOrADrawingByTheEnding) {
+  LoadFourManagers();
+  Choose(graphs->cbResultType, QStringLiteral("Detail"));
+  graphs->setWindowState(Qt::WindowNoState);
+  graphs->show();
+  graphs->resize(937, 718);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(graphs->ChartDialog->selectedFiles().value(0).endsWith(QStringLiteral("/DEVazezmarkChart.png")));
+  const QSize chartSize = graphs->ScoreChart->size().toSize();
+  ASSERT_GT(chartSize.height(), graphs->Chart->viewport()->height());
+  // Scrolled down: the file still holds the chart from its top, legend included.
+  graphs->Chart->verticalScrollBar()->setValue(200);
+  const std::string png = folder.File("chart.png");
+  SaveChart([&](QFileDialog* dialog) { Accept(dialog, png); });
+  const QImage picture(QString::fromStdString(png));
+  EXPECT_EQ(picture.size(), chartSize);
+  EXPECT_EQ(graphs->Chart->verticalScrollBar()->value(), 200);
+  const std::string svg = folder.File("chart.svg");
+  SaveChart([&](QFileDialog* dialog) {
+    dialog->selectNameFilter(QStringLiteral("SVG drawing (*.svg)"));
+    Accept(dialog, svg);
+  });
+  const std::string drawing = ReadFile(svg);
+  EXPECT_NE(drawing.find("<svg"), std::string::npos);
+  for (const char* text : {">Array Upsize 1 thread (Speed Score)</text>", ">tcmalloc-2.10</text>", ">100</text>"})
+    EXPECT_NE(drawing.find(text), std::string::npos) << text;
+  // The drop shadow is drawn again once the drawing is written.
+  EXPECT_TRUE(graphs->ScoreChart->legend()->graphicsEffect()->isEnabled());
+}
+
+TEST_F(GraphsFormSaveTest, SaveChartRefusesAnotherEndingAndKeepsTheDialogOpen) {
+  LoadExample();
+  graphs->BuildChart();
+  const std::string jpg = folder.File("chart.jpg");
+  QString warning;
+  SaveChart([&](QFileDialog* dialog) {
+    QTimer::singleShot(0, dialog, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      warning = box->text();
+      box->accept();
+    });
+    Accept(dialog, jpg);
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->reject();
+  });
+  EXPECT_TRUE(warning.contains(QStringLiteral(".png or .svg"))) << warning.toStdString();
+  EXPECT_FALSE(FileExists(jpg));
+  EXPECT_THROW(SaveChartFile(*graphs->ScoreChart, jpg), EQuillbarError);
+  EXPECT_FALSE(FileExists(jpg));
 }
 
 // ---- The main window that owns it ----

@@ -2,11 +2,11 @@
 // in summary or detail mode: the graphs picture of scripts/screenshot.sh.
 // Usage: qb_graphs_grab RESULTS.csv FILE.png [Summary|Detail]
 #include <QComboBox>
-#include <QFont>
 #include <QPixmap>
 #include <cstdio>
 
 #include "app/Startup.h"
+#include "ui/DesignedFont.h"
 #include "ui/GraphsForm.h"
 #include "ui/QuillbarApplication.h"
 
@@ -23,10 +23,8 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   TQuillbarApplication application(argc, argv);
   TQuillbarApplication::setStyle(QStringLiteral("Fusion"));
-  // The main window's 8-point font, which the graphs window takes from its owner.
-  QFont font = QApplication::font();
-  font.setPointSize(8);
-  QApplication::setFont(font);
+  // The main window's font, which the graphs window takes from its owner.
+  QApplication::setFont(DesignedFont());
   TfGraphs graphs;
   graphs.setWindowState(Qt::WindowNoState);
   graphs.resize(937, 718);

@@ -1,0 +1,88 @@
+// The score chart: one group's scores as horizontal bars, one bar set per memory
+// manager in that manager's own colour, every label readable in full. The graphs
+// window shows it; the chart files (Save Chart…, --export-chart) draw the same chart.
+#pragma once
+#include <QChart>
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <string>
+
+#include "results/ScoreModel.h"
+
+class QBarCategoryAxis;
+class QGraphicsTextItem;
+class QHorizontalBarSeries;
+class QValueAxis;
+
+// The kinds of score in the order of the graphs window's "Result(s):" selector; its
+// fourth item shows all three.
+extern const char* const ScoreKindCaptions[3];
+constexpr int AllScoreKinds = 3;
+extern const char* const AllScoreKindsCaption;
+
+// The colour of a memory manager's bars in every chart and in every program run: the
+// Okabe–Ito colours, which stay apart for the common kinds of colour blindness. The
+// memory managers this program builds have a colour each; any other name takes one of
+// the rest by a hash of its name.
+QColor ManagerColour(const std::string& name);
+
+// The chart area of the graphs window at its designed size.
+constexpr int DesignedChartWidth = 937;
+constexpr int DesignedChartHeight = 686;
+
+// What a chart shows.
+struct TChartChoice {
+  std::size_t Group = 0;            // position in the score model's groups
+  int Results = AllScoreKinds;      // a kind of score, or AllScoreKinds
+  bool Detail = false;              // a one-benchmark group is always drawn in detail
+  std::string MemoryManager;        // one memory manager (exact name); empty for all
+};
+
+class TScoreChart : public QChart {
+  Q_OBJECT
+
+ public:
+  TScoreChart();
+
+  // Rebuilds every bar and label from the model. A choice of a group that the model
+  // does not have leaves the chart empty: no bars, no axes, only the legend frame.
+  void Build(const TScoreModel& model, const TChartChoice& choice);
+
+  // The height at which every bar and every label of the chart is readable at this
+  // width (labels wrap to at most two fifths of it); never less than minimumHeight.
+  int PreferredHeight(int width, int minimumHeight) const;
+
+  // The legend sits in the top right corner of the part of the chart that is seen:
+  // top is the first line of the chart on screen (0 when the whole chart is drawn).
+  void SetVisibleTop(qreal top);
+  qreal VisibleTop() const { return visibleTop_; }
+
+  // The labels from the top, as the user reads them.
+  QStringList Labels() const;
+  // The text items that draw the labels, from the top.
+  const QList<QGraphicsTextItem*>& LabelItems() const { return labelItems_; }
+
+  QValueAxis* ValueAxis;        // bottom
+  QBarCategoryAxis* LabelAxis;  // left; its own labels stay hidden, the chart draws them
+
+ protected:
+  void resizeEvent(QGraphicsSceneResizeEvent* event) override;
+
+ private:
+  void ClearBars();
+  void AddLabels(const QStringList& labels);
+  qreal LabelColumnWidth(qreal width) const;
+  qreal RowHeight(qreal labelColumnWidth) const;
+  void Arrange();
+  void PlaceLabels(const QRectF& plotArea);
+  void PlaceLegend();
+  QSizeF LegendSize();
+  void ReverseLegendEntries(QHorizontalBarSeries* series);
+
+  QList<QGraphicsTextItem*> labelItems_;
+  int barSets_ = 0;
+  qreal visibleTop_ = 0;
+  QSizeF legendSize_;
+  QMargins baseMargins_;
+};
