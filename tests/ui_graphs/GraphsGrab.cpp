@@ -1,7 +1,8 @@
 // Draws the graphs window for a results file at its designed size without a display,
 // in summary or detail mode: the graphs picture of scripts/screenshot.sh.
-// Usage: qb_graphs_grab RESULTS.csv FILE.png [Summary|Detail]
+// Usage: qb_graphs_grab RESULTS.csv FILE.png [Summary|Detail [WIDTHxHEIGHT]]
 #include <QComboBox>
+#include <QStringList>
 #include <QPixmap>
 #include <cstdio>
 
@@ -12,7 +13,7 @@
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "Usage: %s RESULTS.csv FILE.png [Summary|Detail]\n", argv[0]);
+    std::fprintf(stderr, "Usage: %s RESULTS.csv FILE.png [Summary|Detail [WIDTHxHEIGHT]]\n", argv[0]);
     return 2;
   }
   const std::string failure = RunStartupSteps();
@@ -27,7 +28,12 @@ int main(int argc, char** argv) {
   QApplication::setFont(DesignedFont());
   TfGraphs graphs;
   graphs.setWindowState(Qt::WindowNoState);
-  graphs.resize(937, 718);
+  QSize size(937, 718);
+  if (argc > 4) {
+    const QStringList sides = QString::fromLocal8Bit(argv[4]).split(u'x');
+    if (sides.size() == 2) size = QSize(sides[0].toInt(), sides[1].toInt());
+  }
+  graphs.resize(size);
   if (argc > 3) graphs.cbResultType->setCurrentIndex(graphs.cbResultType->findText(QString::fromLocal8Bit(argv[3])));
   if (!TQuillbarApplication::RunCommand([&] {
         graphs.ScoreModel.LoadResultsFile(argv[1]);
