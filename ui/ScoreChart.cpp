@@ -254,7 +254,7 @@ void TScoreChart::ReverseLegendEntries(QHorizontalBarSeries* series) {
 // The chart draws the labels itself: the label axis would cut a label that is wider
 // than its share of the chart, or taller than its row, down to "…".
 void TScoreChart::AddLabels(const QStringList& labels) {
-  QTextOption option(Qt::AlignRight | Qt::AlignVCenter);
+  QTextOption option(Qt::AlignRight);
   option.setWrapMode(QTextOption::WordWrap);
   for (const QString& label : labels) {
     auto* item = new QGraphicsTextItem(this);
@@ -305,11 +305,10 @@ int TScoreChart::PreferredHeight(int width, int minimumHeight) const {
 void TScoreChart::Arrange() {
   const qreal column = LabelColumnWidth(size().width());
   for (QGraphicsTextItem* item : labelItems_) item->setTextWidth(column);
-  const QSizeF legendSize = legendSize_;
   const qreal lastValueLabel = QFontMetricsF(ValueAxis->labelsFont()).horizontalAdvance(QStringLiteral("100"));
   QMargins margins = baseMargins_;
   if (!labelItems_.isEmpty()) margins.setLeft(margins.left() + static_cast<int>(std::ceil(column + LabelGap)));
-  margins.setRight(margins.right() + static_cast<int>(std::ceil(legendSize.width() + LegendGap + lastValueLabel / 2)));
+  margins.setRight(margins.right() + static_cast<int>(std::ceil(legendSize_.width() + LegendGap + lastValueLabel / 2)));
   setMargins(margins);
   PlaceLabels(plotArea());
   PlaceLegend();
