@@ -21,6 +21,7 @@ const std::vector<TConsoleCommand>& ConsoleCommands() {
       {"--report", "--report FILE          write the score report with every benchmark to FILE", &ConsoleReport},
       {"--stats", "--stats [--json]       spread of the benchmarks run more than once (min, median, max)", &ConsoleStats},
       {"--compare-results", "--compare-results OLD.csv NEW.csv [--threshold PCT]  median changes beyond noise (exit 1 if worse)", &ConsoleCompareResults},
+      {"--timeline", "--timeline NAME [MM]    the usage samples of the benchmark's latest run (time, address space, resident)", &ConsoleTimeline},
       {"--version", "--version              program version, memory manager, compiler", &ConsoleVersion},
       {"--environment", "--environment          processor line, operating-system line, processor XML fragment", &ConsoleEnvironment},
       {"--check-log", "--check-log FILE...    what the replays find in usage logs (exit 2 if one is not valid)", &ConsoleCheckLog},

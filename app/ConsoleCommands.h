@@ -8,6 +8,7 @@ int ConsoleRun(const std::vector<std::string>& args);
 int ConsoleResults(const std::vector<std::string>& args);
 int ConsoleScores(const std::vector<std::string>& args);
 int ConsoleReport(const std::vector<std::string>& args);
+int ConsoleTimeline(const std::vector<std::string>& args);
 int ConsoleStats(const std::vector<std::string>& args);
 int ConsoleCompareResults(const std::vector<std::string>& args);
 int ConsoleVersion(const std::vector<std::string>& args);

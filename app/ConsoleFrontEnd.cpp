@@ -16,6 +16,10 @@ bool IsConsoleInvocation(int argc, char** argv) {
   return argc >= 2 && std::strncmp(argv[1], "--", 2) == 0;
 }
 
+bool IsBenchmarkChildInvocation(int argc, char** argv) {
+  return argc >= 2 && std::strcmp(argv[1], BenchmarkChildOption) == 0;
+}
+
 bool IsChildInvocation(int argc, char** argv) {
   return argc >= 2 && (std::strcmp(argv[1], BenchmarkChildOption) == 0 || std::strcmp(argv[1], ValidationChildOption) == 0);
 }

@@ -22,6 +22,8 @@ bool IsConsoleInvocation(int argc, char** argv);
 // True when argv[1] is a hidden option that runs one benchmark or one validation for
 // a parent process.
 bool IsChildInvocation(int argc, char** argv);
+// True when argv[1] is the hidden option of a benchmark child.
+bool IsBenchmarkChildInvocation(int argc, char** argv);
 
 // Runs the console option of argv; unknown options give exit code 2.
 int RunConsole(int argc, char** argv);

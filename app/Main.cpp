@@ -11,7 +11,8 @@
 
 int main(int argc, char** argv) {
   const std::string failure =
-      RunStartupSteps(IsChildInvocation(argc, argv) ? TBudgetUse::Apply : TBudgetUse::HandOn);
+      RunStartupSteps(IsChildInvocation(argc, argv) ? TBudgetUse::Apply : TBudgetUse::HandOn,
+                      IsBenchmarkChildInvocation(argc, argv) ? TTimelineUse::Keep : TTimelineUse::None);
   if (!failure.empty()) {
     std::fprintf(stderr, "%s\n", failure.c_str());
     return 3;

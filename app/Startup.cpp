@@ -7,12 +7,13 @@
 #include "framework/BenchmarkClassUnit.h"
 #include "framework/BuildNames.h"
 #include "framework/Random.h"
+#include "framework/UsageTimeline.h"
 #include "mm/MemoryManagerBinding.h"
 #include "platform/AddressSpace.h"
 #include "platform/Files.h"
 #include "platform/Processor.h"
 
-std::string RunStartupSteps(TBudgetUse budget) {
+std::string RunStartupSteps(TBudgetUse budget, TTimelineUse timeline) {
   std::string refusal = VerifyMemoryManagerServesHeap();
   if (!refusal.empty())
     return std::string("This build measures ") + MMName + ", but " + refusal +
@@ -22,6 +23,11 @@ std::string RunStartupSteps(TBudgetUse budget) {
   try {
     if (budget == TBudgetUse::Apply) ApplyAddressSpaceBudget();
     else ConfiguredAddressSpaceBudget();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  try {
+    if (timeline == TTimelineUse::Keep) PrepareUsageTimeline();
   } catch (const std::exception& e) {
     return e.what();
   }

@@ -13,4 +13,8 @@ enum class TBudgetUse { Apply, HandOn };
 // address-space budget and sets it (TBudgetUse::Apply), samples the start-up usage,
 // seeds the generator, sets the copy routine's streaming threshold, builds the
 // registry and the weights. Returns the refusal or error text, empty on success.
-std::string RunStartupSteps(TBudgetUse budget = TBudgetUse::Apply);
+// Whether the process keeps the usage samples of its runs (a benchmark child, a test
+// process); their buffer is made before the usage baselines are sampled.
+enum class TTimelineUse { Keep, None };
+
+std::string RunStartupSteps(TBudgetUse budget = TBudgetUse::Apply, TTimelineUse timeline = TTimelineUse::Keep);

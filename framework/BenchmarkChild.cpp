@@ -18,6 +18,7 @@
 namespace {
 
 constexpr const char* ReportTag = "quillbar-benchmark-outcome";
+constexpr const char* SampleTag = "quillbar-benchmark-sample";
 constexpr std::uint32_t DefaultTimeLimitSeconds = 1800;
 
 // Escapes into a fixed buffer, so that an error report needs no heap.
@@ -38,6 +39,23 @@ void ReportText(const char* kind, const char* text) {
   std::size_t used = n > 0 ? static_cast<std::size_t>(n) : 0;
   AppendEscaped(buffer, sizeof buffer, used, text);
   buffer[used++] = '\n';
+  WriteStandardOutput(buffer, used);
+}
+
+// One line per usage sample, before the measurement line that vouches for them.
+void ReportTimeline(const TUsageTimelinePoints& points) {
+  char buffer[8192];
+  std::size_t used = 0;
+  for (const TTimelinePoint& p : points) {
+    if (used + 96 > sizeof buffer) {
+      WriteStandardOutput(buffer, used);
+      used = 0;
+    }
+    // Whole microseconds: no decimal separator for a locale to change.
+    const int n = std::snprintf(buffer + used, sizeof buffer - used, "%s %lld %d %d\n", SampleTag,
+                                static_cast<long long>(p.Ms * 1000), p.AddressSpaceKB, p.ResidentKB);
+    if (n > 0) used += static_cast<std::size_t>(n);
+  }
   WriteStandardOutput(buffer, used);
 }
 
@@ -83,6 +101,7 @@ int RunBenchmarkChild(const std::string& name) {
     }
     measurement.StartedNs = 0;  // the parent knows when it started the child
     measurement.ReadyNs = ready;
+    ReportTimeline(measurement.Timeline);
     ReportMeasurement(measurement);
     return 0;
   } catch (const std::bad_alloc&) {
@@ -113,8 +132,20 @@ TBenchmarkMeasurement InterpretBenchmarkChild(const TProcessOutcome& process, st
   if (process.TimedOut)
     throw EQuillbarError("stopped after the time limit of " + std::to_string(timeLimitMs / 1000) + " s");
   std::string kind, rest;
+  TUsageTimelinePoints timeline;
+  const std::string samplePrefix = std::string(SampleTag) + " ";
   std::istringstream lines(process.Output);
   for (std::string line; std::getline(lines, line);) {
+    if (line.compare(0, samplePrefix.size(), samplePrefix) == 0) {
+      TTimelinePoint point{};
+      long long microseconds = 0;
+      std::istringstream fields(line.substr(samplePrefix.size()));
+      if (fields >> microseconds >> point.AddressSpaceKB >> point.ResidentKB) {
+        point.Ms = static_cast<double>(microseconds) / 1000;
+        timeline.push_back(point);
+      }
+      continue;
+    }
     const std::string prefix = std::string(ReportTag) + " ";
     if (line.compare(0, prefix.size(), prefix) != 0) continue;
     const std::size_t blank = line.find(' ', prefix.size());
@@ -132,8 +163,10 @@ TBenchmarkMeasurement InterpretBenchmarkChild(const TProcessOutcome& process, st
   if (kind == "measured" && process.ExitCode == 0) {
     std::istringstream fields(rest);
     if (fields >> m.MTicks >> m.PeakKB >> m.PeakResidentKB >> m.StartedNs >> m.ReadyNs >> m.CreatedNs >>
-        m.SpanStartNs >> m.SpanEndNs >> m.DestroyedNs)
+        m.SpanStartNs >> m.SpanEndNs >> m.DestroyedNs) {
+      m.Timeline = std::move(timeline);
       return m;
+    }
   }
   throw EQuillbarError("ended with exit code " + std::to_string(process.ExitCode) + " without a result");
 }

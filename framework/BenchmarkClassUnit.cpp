@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "framework/Random.h"
+#include "framework/UsageTimeline.h"
 #include "platform/AddressSpace.h"
+#include "platform/Clock.h"
 
 const char* const CategoryNames[CategoryCount] = {
     "Single Thread ReallocMem",
@@ -65,9 +67,13 @@ void RaiseTo(std::atomic<std::int32_t>& peak, std::int32_t value) {
 void TQuillbarDEVazezmark::UpdatePeakUsage() {
   const std::int32_t baseline = GetUsageBaseline();
   const TMemorySample sample = SampleMemory();
-  RaiseTo(peakUsageKB_, static_cast<std::int32_t>(static_cast<std::uint32_t>(sample.AddressSpaceKB) -
-                                                   static_cast<std::uint32_t>(baseline)));
-  RaiseTo(peakResidentKB_, static_cast<std::int32_t>(sample.ResidentKB) - StartupResidentKB);
+  const std::int32_t addressSpaceKB = static_cast<std::int32_t>(static_cast<std::uint32_t>(sample.AddressSpaceKB) -
+                                                                static_cast<std::uint32_t>(baseline));
+  const std::int32_t residentKB = static_cast<std::int32_t>(sample.ResidentKB) - StartupResidentKB;
+  RaiseTo(peakUsageKB_, addressSpaceKB);
+  RaiseTo(peakResidentKB_, residentKB);
+  if (TUsageTimeline* timeline = ActiveUsageTimeline())
+    timeline->Append(ReadTimeStampCounter(), addressSpaceKB, residentKB);
 }
 
 void RegisterBenchmark(const TBenchmarkClass& benchmarkClass) {

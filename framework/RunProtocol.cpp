@@ -54,6 +54,8 @@ TBenchmarkMeasurement MeasureBenchmark(const TBenchmarkClass& benchmarkClass) {
       measurement.SkipReason = benchmark->SkipReason;
       return measurement;
     }
+    TUsageTimeline* timeline = ActiveUsageTimeline();
+    if (timeline != nullptr) timeline->Reset();
     measurement.SpanStartNs = QueryPerformanceCounter();
     const std::uint64_t t0 = ReadTimeStampCounter();
     benchmark->RunBenchmark();
@@ -62,6 +64,8 @@ TBenchmarkMeasurement MeasureBenchmark(const TBenchmarkClass& benchmarkClass) {
     measurement.MTicks = MTicks(t0, t1);
     measurement.PeakKB = benchmark->PeakUsageKB();
     measurement.PeakResidentKB = benchmark->PeakResidentKB();
+    if (timeline != nullptr)
+      measurement.Timeline = TimelinePoints(*timeline, t0, t1, measurement.SpanStartNs, measurement.SpanEndNs);
   }
   measurement.DestroyedNs = QueryPerformanceCounter();
   return measurement;
@@ -85,7 +89,8 @@ void ShowAndRecord(const TBenchmarkClass& benchmarkClass, TRunHost& host, const 
   host.ReplaceLastProgressLine(FormatTimeOfDay() + " " + FormatRunResult(name, m.MTicks, m.PeakKB, m.PeakResidentKB));
   host.Pump();
   host.RecordResult({name, ResultMMName, FormatTimeRan(), static_cast<std::uint32_t>(m.MTicks),
-                     static_cast<std::uint32_t>(m.PeakKB), static_cast<std::uint32_t>(m.PeakResidentKB)});
+                     static_cast<std::uint32_t>(m.PeakKB), static_cast<std::uint32_t>(m.PeakResidentKB),
+                     m.Timeline});
 }
 
 }  // namespace

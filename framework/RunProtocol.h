@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/BenchmarkClassUnit.h"
+#include "framework/UsageTimeline.h"
 
 // What one run produced, handed to the results list.
 struct TRunRecord {
@@ -15,6 +16,7 @@ struct TRunRecord {
   std::uint32_t Ticks;  // low 32 bits of MTicks
   std::uint32_t PeakKB;
   std::uint32_t PeakResidentKB;
+  TUsageTimelinePoints Timeline;  // every usage sample of the run
 };
 
 // The front end a run reports to: the window, or the console.
@@ -45,6 +47,7 @@ struct TBenchmarkMeasurement {
   std::int64_t SpanStartNs = 0;  // just before the timed span
   std::int64_t SpanEndNs = 0;    // just after it
   std::int64_t DestroyedNs = 0;  // the instance is gone
+  TUsageTimelinePoints Timeline;  // the usage samples, where the process keeps them
 };
 
 // Where a benchmark runs: in this process (MeasureBenchmark) or in a child process.

@@ -9,6 +9,7 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "results/DelimitedText.h"
+#include "results/UsageTimelines.h"
 
 const TResultColumn ResultColumns[ResultColumnCount] = {
     {"Benchmark", false, true},
@@ -181,7 +182,11 @@ void TResultsList::AddRunRecord(const TRunRecord& record) {
   const BenchmarkResult row = NewRow(record.BenchmarkName, record.MMName, record.TimeRan, record.Ticks,
                                      record.PeakKB, "T", record.PeakResidentKB);
   try {
-    ChangeFile([&](TContents& contents) { contents.Rows.push_back(row); }, true);
+    ChangeFile([&](TContents& contents) {
+      contents.Rows.push_back(row);
+      if (!record.Timeline.empty())
+        SaveTimeline(TimelineFile(fileName_, row.Benchmark, row.MemoryManager, row.TimeRan), record.Timeline);
+    }, true);
   } catch (...) {
     // The row is not lost: it stays in the list, and the next change writes it.
     contents_.Rows.push_back(row);
@@ -261,13 +266,21 @@ void TResultsList::RenameMM(std::string oldName, const std::string& newName) {
   ChangeFile([&](TContents& contents) {
     if (newName.empty()) return;
     for (BenchmarkResult& r : contents.Rows)
-      if (r.MemoryManager == oldName) r.MemoryManager = newName;
+      if (r.MemoryManager == oldName) {
+        RenameTimeline(TimelineFile(fileName_, r.Benchmark, oldName, r.TimeRan),
+                       TimelineFile(fileName_, r.Benchmark, newName, r.TimeRan));
+        r.MemoryManager = newName;
+      }
   });
 }
 
 void TResultsList::DeleteResultsForMM(std::string name) {
   ChangeFile([&](TContents& contents) {
-    std::erase_if(contents.Rows, [&](const BenchmarkResult& r) { return r.MemoryManager == name; });
+    std::erase_if(contents.Rows, [&](const BenchmarkResult& r) {
+      if (r.MemoryManager != name) return false;
+      DeleteTimeline(TimelineFile(fileName_, r.Benchmark, r.MemoryManager, r.TimeRan));
+      return true;
+    });
   });
 }
 
@@ -276,6 +289,7 @@ void TResultsList::DeleteAllResults() {
   // A link to a shared file stays: its target goes, and the next save makes it anew.
   const std::string target = ResolveSymbolicLinks(fileName_);
   if (std::remove(target.c_str()) != 0 && errno != ENOENT) throw EOSError(errno, "Cannot delete " + fileName_);
+  DeleteAllTimelines(fileName_);
   contents_ = {};
   lastWritten_ = std::vector<std::string>{};
   Changed(TResultsChange::Reset);
