@@ -367,35 +367,10 @@ TEST_F(ResultsListTest, DeleteAllEmptiesTheListAndDeletesTheFile) {
 
 // ---- One file shared by several processes ----
 
-// Children started together, each running body(child) on its own list of the file.
-template <class TBody>
-void RunTogether(int children, TBody body) {
-  std::vector<pid_t> pids;
-  for (int child = 0; child < children; ++child) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      int status = 0;
-      try {
-        body(child);
-      } catch (const std::exception& e) {
-        std::fprintf(stderr, "child %d: %s\n", child, e.what());
-        status = 1;
-      }
-      _exit(status);
-    }
-    pids.push_back(pid);
-  }
-  for (const pid_t pid : pids) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
-}
-
 TEST_F(ResultsListTest, RecordersRunningTogetherLoseNoRow) {
   WriteFile("\"Earlier run\";old;1;2;\r\n");
   constexpr int children = 8, records = 12;
-  RunTogether(children, [&](int child) {
+  RunInChildrenTogether(children, [&](int child) {
     TResultsList mine(path);
     mine.ReloadResults();
     for (int i = 0; i < records; ++i)

@@ -1,9 +1,6 @@
 // The score reports and the regional settings behind their numbers and dates.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
-
 #include "framework/BuildNames.h"
 #include "platform/Files.h"
 #include "results/DelimitedText.h"
@@ -88,21 +85,7 @@ TEST(RegionalSettings, CLibraryLocaleInTheCLocale) {
 
 // Names of any bytes compare in time linear in their length (a ratio within one run).
 TEST(RegionalSettings, CLibraryComparisonTimeIsLinearInTheLengthWhateverTheBytes) {
-  const TRegionalSettings& settings = UserRegionalSettings();
-  const auto seconds = [&](std::size_t length) {
-    std::string a;
-    for (std::size_t i = 0; a.size() < length; ++i) a += i % 3 == 0 ? "\xff" : i % 3 == 1 ? "a" : "\xc3";
-    const std::string b = a + "b";
-    double best = 1e9;
-    for (int run = 0; run < 3; ++run) {
-      const auto start = std::chrono::steady_clock::now();
-      EXPECT_LT(settings.CompareText(a, b), 0);
-      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
-  };
-  const double small = seconds(32u << 10), big = seconds(512u << 10);
-  EXPECT_LT(big / small, 64.0) << small << " s for 32 KB, " << big << " s for 512 KB";
+  EXPECT_LT(CompareTimeRatio(UserRegionalSettings()), 64.0);
 }
 
 // ---- Scores text and summary ----

@@ -369,38 +369,21 @@ TEST_F(ChallengeXmlTest, AFailedBackupIsNotNoticed) {
 // entry, one benchmark entry with three results recorded one after the other.
 TEST_F(ChallengeXmlTest, ProgramRunsTogetherKeepEveryEntryWithItsOwnResults) {
   constexpr int children = 6;
-  std::vector<pid_t> pids;
-  for (int child = 0; child < children; ++child) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      int status = 0;
-      try {
-        TBuildDescription mine = FirstBuild;
-        mine.MM = "mm" + std::to_string(child);
-        TChallengeXml document([&] { return mine; });
-        TResultsList rows(folder.File("results" + std::to_string(child) + ".csv"));
-        document.LoadChallengeXml();
-        document.AddValidationEntry();
-        document.UpdateValidationResults(true, "Validate" + std::to_string(child) + ";", false, "");
-        for (int i = 0; i < 3; ++i) {
-          if (i == 0) document.AddBenchmarkEntry();
-          rows.AddResultRow("Run " + std::to_string(i), mine.MM, "20260102 03:04:05.006", 11, 2048, "T");
-          document.UpdateBenchmarkResults(rows);
-        }
-        document.UpdateValidationResults(true, "Validate" + std::to_string(child) + ";", true, "");
-      } catch (const std::exception& e) {
-        std::fprintf(stderr, "child %d: %s\n", child, e.what());
-        status = 1;
-      }
-      _exit(status);
+  RunInChildrenTogether(children, [&](int child) {
+    TBuildDescription mine = FirstBuild;
+    mine.MM = "mm" + std::to_string(child);
+    TChallengeXml document([&] { return mine; });
+    TResultsList rows(folder.File("results" + std::to_string(child) + ".csv"));
+    document.LoadChallengeXml();
+    document.AddValidationEntry();
+    document.UpdateValidationResults(true, "Validate" + std::to_string(child) + ";", false, "");
+    for (int i = 0; i < 3; ++i) {
+      if (i == 0) document.AddBenchmarkEntry();
+      rows.AddResultRow("Run " + std::to_string(i), mine.MM, "20260102 03:04:05.006", 11, 2048, "T");
+      document.UpdateBenchmarkResults(rows);
     }
-    pids.push_back(pid);
-  }
-  for (const pid_t pid : pids) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+    document.UpdateValidationResults(true, "Validate" + std::to_string(child) + ";", true, "");
+  });
   const TLines lines = FileLines();
   ExpectBackupEqualsTheFile();
   for (int child = 0; child < children; ++child) {

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -109,4 +114,44 @@ void ExpectClassAnswers(const TExpectedClassAnswers& expected) {
   EXPECT_EQ(instance->SkipReason, "");
   EXPECT_EQ(&instance->ClassType(), &c);
   EXPECT_EQ(instance->PeakUsageKB(), 0);
+}
+
+void RunInChildrenTogether(int children, const std::function<void(int child)>& body) {
+  std::vector<pid_t> pids;
+  for (int child = 0; child < children; ++child) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      int status = 0;
+      try {
+        body(child);
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "child %d: %s\n", child, e.what());
+        status = 1;
+      }
+      _exit(status);
+    }
+    pids.push_back(pid);
+  }
+  for (const pid_t pid : pids) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+}
+
+double CompareTimeRatio(const TRegionalSettings& settings) {
+  const auto seconds = [&](std::size_t length) {
+    std::string a;
+    for (std::size_t i = 0; a.size() < length; ++i) a += i % 3 == 0 ? "\xff" : i % 3 == 1 ? "a" : "\xc3";
+    const std::string b = a + "b";
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_LT(settings.CompareText(a, b), 0);
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+  };
+  const double small = seconds(128u << 10);
+  return seconds(2u << 20) / small;
 }

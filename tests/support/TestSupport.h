@@ -2,11 +2,13 @@
 // folders, and a run host that collects what a run shows.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "framework/BenchmarkClassUnit.h"
 #include "framework/RunProtocol.h"
+#include "results/RegionalSettings.h"
 #include "tests/support/ChildProcess.h"
 
 // The managers this build made an executable for, in build order.
@@ -64,6 +66,14 @@ struct TConsoleBenchmarkRun {
 TConsoleBenchmarkRun RunBenchmarkThroughConsole(const std::string& manager, const std::string& benchmark,
                                                 const std::vector<std::string>& env = {},
                                                 unsigned timeLimitSeconds = 0);
+
+// Starts children processes at once, each running body(child) (a raised error fails
+// it), and expects every one to end with exit code 0.
+void RunInChildrenTogether(int children, const std::function<void(int child)>& body);
+
+// How much longer comparing two names of 2 MB takes than of 128 KB, whatever bytes
+// they hold (best of three each): about 16 when the comparison is linear.
+double CompareTimeRatio(const TRegionalSettings& settings);
 
 // A test name made of the given parts, every character but letters and digits as '_'.
 std::string TestNameOf(const std::string& first, const std::string& second);

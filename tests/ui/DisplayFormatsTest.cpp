@@ -2,13 +2,11 @@
 // reports use, and the rename dialog's design.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
-
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/DisplayFormats.h"
 #include "ui/QtRegionalSettings.h"
@@ -76,18 +74,5 @@ TEST(RenameMMForm, IsTheDesignedDialog) {
 // Names of any bytes compare in time linear in their length (a ratio within one run).
 TEST(QtRegionalSettings, ComparisonTimeIsLinearInTheLengthWhateverTheBytes) {
   const TQtRegionalSettings settings{QLocale(QStringLiteral("en_US"))};
-  const auto seconds = [&](std::size_t length) {
-    std::string a;
-    for (std::size_t i = 0; a.size() < length; ++i) a += i % 3 == 0 ? "\xff" : i % 3 == 1 ? "a" : "\xc3";
-    const std::string b = a + "b";
-    double best = 1e9;
-    for (int run = 0; run < 3; ++run) {
-      const auto start = std::chrono::steady_clock::now();
-      EXPECT_LT(settings.CompareText(a, b), 0);
-      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
-  };
-  const double small = seconds(32u << 10), big = seconds(512u << 10);
-  EXPECT_LT(big / small, 64.0) << small << " s for 32 KB, " << big << " s for 512 KB";
+  EXPECT_LT(CompareTimeRatio(settings), 64.0);
 }
