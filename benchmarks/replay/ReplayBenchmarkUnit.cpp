@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -451,7 +452,12 @@ void TMultiThreadReplayBenchmark::RunBenchmark() {
     throw EAssertionFailed("Maximum 64 simultaneously running threads in TMultiThreadReplayBenchmark",
                            "ReplayBenchmarkUnit", __LINE__);
   TThread* threads[MaximumReplayThreads] = {};
-  const auto freeAt = [&](int position) {
+  // The first worker's error: no thread run starts after it, and it is raised once
+  // every worker has been freed, so that a run cut short never passes for a result.
+  std::exception_ptr failure;
+  const auto freeEnded = [&](int position) {
+    if (threads[position] == nullptr) return;
+    if (!failure) failure = threads[position]->FatalException();
     delete threads[position];
     threads[position] = nullptr;
   };
@@ -470,25 +476,31 @@ void TMultiThreadReplayBenchmark::RunBenchmark() {
         ShowWaitFailure(waitError);
         break;
       }
-      freeAt(position);
+      freeEnded(position);
+      if (failure) break;
       threads[position] = NewReplayThread();
       threads[position]->Resume();
     }
     int waitError = 0;
     for (int i = 0; i < threadCount; ++i) {
+      if (threads[i] == nullptr) continue;
       try {
         threads[i]->WaitFor();
       } catch (const EOSError& e) {
         if (waitError == 0) waitError = e.ErrorCode();
       }
     }
-    for (int i = 0; i < threadCount; ++i) freeAt(i);
+    for (int i = 0; i < threadCount; ++i) freeEnded(i);
     if (waitError != 0) ShowWaitFailure(waitError);
   } catch (...) {
     // No worker outlives the run: freeing a thread waits for its body to end.
-    for (int i = 0; i < threadCount; ++i) freeAt(i);
+    for (int i = 0; i < threadCount; ++i) {
+      delete threads[i];
+      threads[i] = nullptr;
+    }
     throw;
   }
+  if (failure) std::rethrow_exception(failure);
 }
 
 // ---- the named multi-threaded replays ----

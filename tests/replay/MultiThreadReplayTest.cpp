@@ -28,8 +28,11 @@ class TThreadWatcher : public TLiveBlockMemoryManager {
   void* DoAllocate(NativeUInt size) override {
     const bool onWorker = std::this_thread::get_id() != main_;
     if (size == MarkerSize && onWorker) {
-      if (RefuseMarkersOnWorkers) return nullptr;
       std::unique_lock<std::mutex> lock(mutex_);
+      if (RefuseWorkerMarkers != 0) {
+        if (RefuseWorkerMarkers > 0) --RefuseWorkerMarkers;
+        return nullptr;
+      }
       if (HoldFirstWorker && !held_) {
         held_ = true;
         released_.wait(lock, [this] { return release_; });
@@ -70,7 +73,7 @@ class TThreadWatcher : public TLiveBlockMemoryManager {
   // Set once the replay exists: its own instance and slot table are not counted.
   bool Watching = false;
   bool HoldFirstWorker = false;
-  bool RefuseMarkersOnWorkers = false;
+  int RefuseWorkerMarkers = 0;  // markers refused on worker threads; -1 refuses all
   NativeUInt SlotTableSize = 0;
   std::vector<TEvent> Events;
   std::size_t Markers = 0;
@@ -119,6 +122,19 @@ class MultiThreadReplay : public ::testing::Test {
     mm.Watching = true;
     replay->RunBenchmark();
     EXPECT_EQ(mm.LiveCount(), heldByReplay);
+  }
+
+  // As Run, for a run that must fail: returns the error's message.
+  std::string RunExpectingError(const std::string& logBytes, std::int32_t threads, std::int32_t runs,
+                                std::int32_t passes) {
+    std::string message = "the run did not fail";
+    try {
+      Run(logBytes, threads, runs, passes);
+    } catch (const EQuillbarError& e) {
+      message = e.what();
+    }
+    EXPECT_EQ(mm.LiveCount(), heldByReplay);
+    return message;
   }
 
   std::vector<TThreadWatcher::TEvent> FreesAtTheEnd(std::size_t count) const {
@@ -203,11 +219,22 @@ TEST_F(MultiThreadReplay, MoreThanSixtyFourThreadsFailBeforeAnyThreadIsCreated) 
   EXPECT_EQ(mm.Markers, 1u);  // the single-thread pass ran first
 }
 
-TEST_F(MultiThreadReplay, AWorkerOutOfMemoryEndsOnlyThatThread) {
-  mm.RefuseMarkersOnWorkers = true;
-  Run(LogBytes(ThreeRecords), 2, 4, 1);
-  EXPECT_EQ(mm.Created(), 4u);
+// A worker's error ends the run once every worker has ended and been freed, and
+// every block of the run has gone back.
+TEST_F(MultiThreadReplay, AWorkerOutOfMemoryStartsNoFurtherRunAndEndsTheRunWithItsError) {
+  mm.RefuseWorkerMarkers = -1;
+  EXPECT_EQ(RunExpectingError(LogBytes(ThreeRecords), 2, 6, 1), "Out of memory");
+  EXPECT_EQ(mm.Created(), 2u);  // the first ended worker had failed: none replaced it
+  EXPECT_EQ(mm.Events.size(), 4u);
   EXPECT_EQ(mm.Markers, 1u);  // only the calling thread's pass got its block
+}
+
+TEST_F(MultiThreadReplay, OneFailedWorkerAmongOthersStillEndsTheRunWithItsError) {
+  mm.RefuseWorkerMarkers = 1;
+  EXPECT_EQ(RunExpectingError(LogBytes(ThreeRecords), 3, 3, 2), "Out of memory");
+  EXPECT_EQ(mm.Created(), 3u);
+  EXPECT_EQ(mm.Events.size(), 6u);  // every worker freed before the error left the run
+  EXPECT_EQ(mm.Markers, 2u + 2u * 2);  // the two others played both their passes
 }
 
 namespace {
