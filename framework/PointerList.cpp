@@ -34,10 +34,10 @@ void TList::Delete(NativeInt index) {
 }
 
 void TList::SetCapacity(NativeInt capacity) {
-  if (capacity < count_) throw ERangeError();
+  if (capacity < count_ || capacity > INT32_MAX) throw ERangeError();
   if (capacity == capacity_) return;
   ReallocMem(items_, capacity * static_cast<NativeInt>(sizeof(void*)));
-  capacity_ = capacity;
+  capacity_ = static_cast<std::int32_t>(capacity);
 }
 
 void TList::SetCount(NativeInt count) {
@@ -45,7 +45,7 @@ void TList::SetCount(NativeInt count) {
   if (count > capacity_) SetCapacity(count);
   if (count > count_) {
     std::memset(items_ + count_, 0, static_cast<std::size_t>(count - count_) * sizeof(void*));
-    count_ = count;
+    count_ = static_cast<std::int32_t>(count);
   } else {
     // Last to first, as deleting one by one would.
     while (count_ > count) Delete(count_ - 1);

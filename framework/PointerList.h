@@ -38,10 +38,12 @@ class TList : public TObject {
  private:
   void Grow();
 
+  // The class library's layout: the item array's address, then two 32-bit integers.
   void** items_ = nullptr;
-  NativeInt count_ = 0;
-  NativeInt capacity_ = 0;
+  std::int32_t count_ = 0;
+  std::int32_t capacity_ = 0;
 };
+static_assert(sizeof(TList) == 2 * sizeof(void*) + 2 * sizeof(std::int32_t), "the list object is 24 bytes");
 
 // The capacity that the class library's lists grow to from a full one: 4 more items
 // while the capacity is 8 or less, 16 more while it is 64 or less, a quarter more above.

@@ -126,8 +126,6 @@ TEST_P(RefusedRequest, EndsTheRunWithOutOfMemoryAndLeavesNoBlockBehind) {
   EXPECT_EQ(log.Samples().size(), c.Samples);
 }
 
-constexpr NativeUInt ListObjectSize = 4 * sizeof(void*);
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedRequest,
     testing::Values(

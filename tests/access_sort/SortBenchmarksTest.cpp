@@ -27,9 +27,8 @@ using namespace SortTest;
 
 namespace {
 
-// The thread start record and the list object: two and four pointers.
+// The thread start record: two pointers.
 constexpr NativeUInt StartRecordSize = 2 * sizeof(void*);
-constexpr NativeUInt ListObjectSize = 4 * sizeof(void*);
 
 void ExpectCall(const TMMCall& call, TMMCallKind kind, NativeUInt size, const char* what) {
   EXPECT_EQ(call.Kind, kind) << what;

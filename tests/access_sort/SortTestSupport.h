@@ -15,6 +15,10 @@
 
 namespace SortTest {
 
+// The quicksorts' list object: its class pointer and item array, then count and
+// capacity as 32-bit integers (24 bytes).
+constexpr NativeUInt ListObjectSize = 2 * sizeof(void*) + 2 * 4;
+
 // Every byte that a block gets without the program writing it.
 constexpr unsigned char FreshMark = 0xA5;
 
