@@ -1,156 +1,31 @@
 #include "benchmarks/replay/ReplayBenchmarkUnit.h"
 
-#include <bit>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <exception>
-#include <memory>
 #include <system_error>
-#include <vector>
 
 #include "platform/Clock.h"
 #include "platform/Files.h"
 
-static_assert(std::endian::native == std::endian::little, "usage logs are read in place");
-
-// ---- the usage-log format ----
-
-TUsageLogRecord ReadUsageLogRecord(const TString& log, NativeInt k) {
-  TUsageLogRecord record;
-  std::memcpy(&record, log.Data() + k * UsageLogRecordSize, sizeof record);
-  return record;
-}
-
-std::string RecordOutsideFormat(const TUsageLogRecord& record, NativeInt recordCount) {
-  const auto outside = [recordCount](const char* field, std::int32_t index) -> std::string {
-    if (index >= 0 && index < recordCount) return {};
-    return std::string(field) + " " + std::to_string(index) + " lies outside the slots 0 .. " +
-           std::to_string(recordCount - 1);
-  };
-  if (RecordKind(record) == TUsageLogRecordKind::Free) return outside("OldIndex", record.OldIndex);
-  std::string problem = outside("NewIndex", record.NewIndex);
-  if (problem.empty() && record.Size < 1) problem = "Size " + std::to_string(record.Size) + " is below 1";
-  return problem;
-}
-
-NativeInt FindRecordOutsideFormat(const TString& log, std::string& problem) {
-  const NativeInt n = UsageLogRecordCount(log);
-  for (NativeInt k = 0; k < n; ++k) {
-    problem = RecordOutsideFormat(ReadUsageLogRecord(log, k), n);
-    if (!problem.empty()) return k;
-  }
-  return -1;
-}
+// ---- a loaded usage log ----
 
 namespace {
 
-struct TFileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-TString RefuseLoad(TUsageLogLoad* load, TUsageLogStatus status, const std::string& message) {
-  if (load != nullptr) {
-    load->Status = status;
-    load->Message = message;
-  }
-  return TString();
+char* StringBuffer(void* owner, NativeInt length) {
+  TString& log = *static_cast<TString*>(owner);
+  log = TString::New(length);
+  return log.Data();
 }
 
 }  // namespace
 
 TString LoadUsageLog(const std::string& fileName, TUsageLogLoad* load) {
-  const std::string path = SearchDataFile(fileName);
-  if (load != nullptr) load->Path = path;
-  if (path.empty())
-    return RefuseLoad(load, TUsageLogStatus::NotFound,
-                      fileName + " was not found in the program's folder, the current folder or the folders of PATH");
-  errno = 0;
-  std::unique_ptr<std::FILE, TFileCloser> file(std::fopen(path.c_str(), "rb"));
-  const auto unreadable = [&]() {
-    const std::string reason = errno != 0 ? SysErrorMessage(errno) : std::string("the read ended early");
-    return RefuseLoad(load, TUsageLogStatus::Unreadable, path + " could not be read: " + reason);
-  };
-  if (!file) return unreadable();
-  std::setvbuf(file.get(), nullptr, _IONBF, 0);
-  if (std::fseek(file.get(), 0, SEEK_END) != 0) return unreadable();
-  const long length = std::ftell(file.get());
-  if (length < 0) return unreadable();
-  if (length == 0) return RefuseLoad(load, TUsageLogStatus::Empty, path + " is empty");
-  if (length > MaximumUsageLogBytes)
-    return RefuseLoad(load, TUsageLogStatus::TooLarge,
-                      path + " is too large: " + std::to_string(length) + " bytes, at most " +
-                          std::to_string(MaximumUsageLogBytes) + " can be loaded");
-  TString log = TString::New(length);
-  if (std::fseek(file.get(), 0, SEEK_SET) != 0) return unreadable();
-  errno = 0;
-  if (std::fread(log.Data(), 1, static_cast<std::size_t>(length), file.get()) != static_cast<std::size_t>(length))
-    return unreadable();
-  if (load != nullptr) {
-    load->Status = TUsageLogStatus::Loaded;
-    load->Message.clear();
-  }
+  TString log;
+  const TUsageLogLoad found = FindAndReadUsageLog(fileName, &StringBuffer, &log);
+  if (found.Status != TUsageLogStatus::Loaded) log.Release();
+  if (load != nullptr) *load = found;
   return log;
-}
-
-TUsageLogSummary AnalyseUsageLog(const TString& log) {
-  TUsageLogSummary summary;
-  const NativeInt n = UsageLogRecordCount(log);
-  summary.Records = n;
-  summary.TrailingBytes = log.Length() - n * UsageLogRecordSize;
-  std::vector<std::int32_t> liveSize(static_cast<std::size_t>(n), 0);  // 0: a null slot
-  std::vector<bool> used(static_cast<std::size_t>(n), false);
-  NativeInt liveBlocks = 0;
-  std::uint64_t liveBytes = 0;
-  const auto receive = [&](std::int32_t slot, std::int32_t size) {
-    if (!used[slot]) ++summary.SlotsUsed;
-    used[slot] = true;
-    liveSize[slot] = size;
-    ++liveBlocks;
-    liveBytes += static_cast<std::uint64_t>(size);
-  };
-  for (NativeInt k = 0; k < n; ++k) {
-    const TUsageLogRecord r = ReadUsageLogRecord(log, k);
-    std::string problem = RecordOutsideFormat(r, n);
-    if (!problem.empty()) {
-      if (summary.RecordsOutsideFormat++ == 0) {
-        summary.FirstRecordOutsideFormat = k;
-        summary.Problem = std::move(problem);
-      }
-      continue;
-    }
-    switch (RecordKind(r)) {
-      case TUsageLogRecordKind::Free:
-        ++summary.Frees;
-        if (liveSize[r.OldIndex] == 0) {
-          ++summary.NullFrees;
-        } else {
-          --liveBlocks;
-          liveBytes -= static_cast<std::uint64_t>(liveSize[r.OldIndex]);
-          liveSize[r.OldIndex] = 0;
-        }
-        break;
-      case TUsageLogRecordKind::Reallocation:
-        ++summary.Reallocations;
-        if (liveSize[r.NewIndex] == 0) {
-          ++summary.NullReallocations;
-        } else {
-          --liveBlocks;
-          liveBytes -= static_cast<std::uint64_t>(liveSize[r.NewIndex]);
-        }
-        receive(r.NewIndex, r.Size);
-        break;
-      case TUsageLogRecordKind::Allocation:
-        ++summary.Allocations;
-        // The block the slot held stays allocated: the pass never frees it.
-        if (liveSize[r.NewIndex] != 0) ++summary.Overwrites;
-        receive(r.NewIndex, r.Size);
-        break;
-    }
-    if (liveBlocks > summary.PeakLiveBlocks) summary.PeakLiveBlocks = liveBlocks;
-    if (liveBytes > summary.PeakLiveBytes) summary.PeakLiveBytes = liveBytes;
-  }
-  return summary;
 }
 
 // ---- error messages that cannot travel as exceptions ----

@@ -1,84 +1,36 @@
 // Replay benchmarks: usage logs of other applications played back against the
 // memory manager under test, on the calling thread or in a pool of worker threads.
-//
-// A usage log is a flat file of 12-byte records (OldIndex, Size, NewIndex: signed
-// 32-bit little-endian). NewIndex < 0 frees slot OldIndex; NewIndex = OldIndex
-// resizes that slot (a null slot is allocated); otherwise slot NewIndex receives a
-// new block. A log of L bytes has N = L div 12 records and N slots.
+// The log format and its reader are in UsageLog.h; here a log is held as a managed
+// string, from the manager under test.
 #pragma once
 #include <cstdint>
 #include <string>
 
+#include "benchmarks/replay/UsageLog.h"
 #include "framework/BenchmarkClassUnit.h"
 #include "framework/DynamicArray.h"
 #include "framework/ManagedString.h"
 #include "platform/Errors.h"
 #include "platform/Thread.h"
 
-// ---- the usage-log format ----
-
-struct TUsageLogRecord {
-  std::int32_t OldIndex;
-  std::int32_t Size;
-  std::int32_t NewIndex;
-};
-constexpr NativeInt UsageLogRecordSize = 12;
-static_assert(sizeof(TUsageLogRecord) == UsageLogRecordSize);
-
-enum class TUsageLogRecordKind { Free, Reallocation, Allocation };
-
-constexpr TUsageLogRecordKind RecordKind(const TUsageLogRecord& record) {
-  if (record.NewIndex < 0) return TUsageLogRecordKind::Free;
-  return record.NewIndex == record.OldIndex ? TUsageLogRecordKind::Reallocation
-                                            : TUsageLogRecordKind::Allocation;
-}
+// ---- a loaded usage log ----
 
 // Record k of a log, read in place.
-TUsageLogRecord ReadUsageLogRecord(const TString& log, NativeInt k);
+inline TUsageLogRecord ReadUsageLogRecord(const TString& log, NativeInt k) {
+  return ReadUsageLogRecord(log.Data(), k);
+}
 
 inline NativeInt UsageLogRecordCount(const TString& log) { return log.Length() / UsageLogRecordSize; }
 
-// Why a record lies outside the format of a log of recordCount records (an index it
-// uses outside 0 .. recordCount - 1, or a Size below 1), or the empty text.
-std::string RecordOutsideFormat(const TUsageLogRecord& record, NativeInt recordCount);
+inline NativeInt FindRecordOutsideFormat(const TString& log, std::string& problem) {
+  return FindRecordOutsideFormat(log.Data(), log.Length(), problem);
+}
 
-// The first record of the log outside the format, or -1; problem receives the text.
-NativeInt FindRecordOutsideFormat(const TString& log, std::string& problem);
-
-// What loading a log found.
-enum class TUsageLogStatus { Loaded, NotFound, Empty, Unreadable, TooLarge };
-struct TUsageLogLoad {
-  TUsageLogStatus Status = TUsageLogStatus::NotFound;
-  std::string Path;     // the file that was found, if any
-  std::string Message;  // for the user, unless Loaded
-};
-
-// The largest log a managed string can hold.
-constexpr std::int64_t MaximumUsageLogBytes = INT32_MAX - 10;
+inline TUsageLogSummary AnalyseUsageLog(const TString& log) { return AnalyseUsageLog(log.Data(), log.Length()); }
 
 // The whole file as one string, or the empty string. A bare name is searched for in
 // the program's folder, the current folder, then the folders of PATH.
 TString LoadUsageLog(const std::string& fileName, TUsageLogLoad* load = nullptr);
-
-// What a log holds and what playing it once keeps live (records outside the format
-// are counted and not played).
-struct TUsageLogSummary {
-  NativeInt Records = 0;
-  NativeInt TrailingBytes = 0;
-  NativeInt Allocations = 0;
-  NativeInt Reallocations = 0;
-  NativeInt NullReallocations = 0;  // reallocations of a null slot
-  NativeInt Frees = 0;
-  NativeInt NullFrees = 0;          // frees of a null slot
-  NativeInt Overwrites = 0;         // allocations into a slot that still holds a block
-  NativeInt SlotsUsed = 0;          // distinct slots that received a block
-  NativeInt PeakLiveBlocks = 0;
-  std::uint64_t PeakLiveBytes = 0;
-  NativeInt RecordsOutsideFormat = 0;
-  NativeInt FirstRecordOutsideFormat = -1;
-  std::string Problem;              // why that record lies outside
-};
-TUsageLogSummary AnalyseUsageLog(const TString& log);
 
 // ---- error messages that cannot travel as exceptions ----
 

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "LogStats.h"
+#include "RecordedLog.h"
 #include "ProcessRunner.h"
 
 using namespace quillbar::recorder::test;
@@ -47,21 +47,21 @@ class NamedLogRecording : public ::testing::TestWithParam<NamedLog> {
 };
 
 TEST_P(NamedLogRecording, TwoRecordingsAreIdenticalAndInsideTheLimits) {
-  std::vector<unsigned char> bytes[2];
+  std::vector<char> bytes[2];
   for (int i = 0; i < 2; i++) {
     ASSERT_EQ(record(dirs[i]), 0) << readText(dirs[i] + "/record-output.txt");
-    std::string error;
-    ASSERT_TRUE(quillbar::recorder::readFile(dirs[i] + "/" + GetParam().file, bytes[i], error)) << error;
+    bytes[i] = readBytes(dirs[i] + "/" + GetParam().file);
+    ASSERT_FALSE(bytes[i].empty());
   }
   EXPECT_TRUE(bytes[0] == bytes[1]) << "the two recordings differ";
 
-  quillbar::recorder::LogStats s = quillbar::recorder::analyseLog(bytes[0]);
-  EXPECT_EQ(s.error, "");
+  EXPECT_EQ(logProblem(dirs[0] + "/" + GetParam().file), "");
+  const TUsageLogSummary s = AnalyseUsageLog(bytes[0].data(), static_cast<NativeInt>(bytes[0].size()));
   EXPECT_EQ(bytes[0].size() % 12, 0u);
   EXPECT_GE(bytes[0].size(), 10 * MB);
   EXPECT_LE(bytes[0].size(), 40 * MB);
   if (GetParam().multiThreaded) {
-    EXPECT_LT(s.peakLiveBytes, 60 * MB);
+    EXPECT_LT(s.PeakLiveBytes, 60 * MB);
   }
 }
 

@@ -7,21 +7,20 @@
 
 #include "tests/recorder/ProbeScript.h"
 #include "tests/recorder/ProcessRunner.h"
+#include "tests/recorder/RecordedLog.h"
 #include "tests/replay/ReplayTestSupport.h"
-#include "tools/recorder/LogStats.h"
 
 namespace {
 
 namespace probe = quillbar::probe;
-using quillbar::recorder::Record;
 
-TMMCallKind callKindOf(Record::Kind kind) {
+TMMCallKind callKindOf(TUsageLogRecordKind kind) {
   switch (kind) {
-    case Record::Alloc:
+    case TUsageLogRecordKind::Allocation:
       return TMMCallKind::Allocate;
-    case Record::Realloc:
+    case TUsageLogRecordKind::Reallocation:
       return TMMCallKind::Resize;
-    case Record::Free:
+    case TUsageLogRecordKind::Free:
       break;
   }
   return TMMCallKind::Free;
@@ -37,10 +36,8 @@ TEST(RecordedProbeReplay, PassRepeatsTheRecordedCallsOneForOne) {
   run.outputFile = folder.File("probe.txt");
   ASSERT_EQ(quillbar::recorder::test::runProgram(run), 0);
 
-  std::vector<unsigned char> bytes;
-  std::string error;
-  ASSERT_TRUE(quillbar::recorder::readFile(folder.File("replay-test.log"), bytes, error)) << error;
-  const std::vector<Record> records = quillbar::recorder::parseRecords(bytes);
+  const std::vector<TUsageLogRecord> records = quillbar::recorder::test::readLog(folder.File("replay-test.log"));
+  ASSERT_FALSE(records.empty());
 
   TLiveBlockMemoryManager mm;
   TTestReplayClass descriptor;
@@ -55,9 +52,9 @@ TEST(RecordedProbeReplay, PassRepeatsTheRecordedCallsOneForOne) {
   ASSERT_GE(calls.size(), records.size());
   for (std::size_t k = 0; k < records.size(); ++k) {
     SCOPED_TRACE("record " + std::to_string(k));
-    ASSERT_EQ(calls[k].Kind, callKindOf(records[k].kind()));
-    if (records[k].kind() != Record::Free) {
-      EXPECT_EQ(calls[k].Size, static_cast<NativeUInt>(records[k].size));
+    ASSERT_EQ(calls[k].Kind, callKindOf(RecordKind(records[k])));
+    if (RecordKind(records[k]) != TUsageLogRecordKind::Free) {
+      EXPECT_EQ(calls[k].Size, static_cast<NativeUInt>(records[k].Size));
     }
   }
   for (std::size_t k = records.size(); k < calls.size(); ++k) EXPECT_EQ(calls[k].Kind, TMMCallKind::Free);
@@ -66,7 +63,7 @@ TEST(RecordedProbeReplay, PassRepeatsTheRecordedCallsOneForOne) {
   // Between the markers, the calls are the probe's script, block for block.
   std::size_t start = 0;
   while (start + 1 < records.size() &&
-         !(records[start].kind() == Record::Alloc && records[start].size == probe::StartMarkerSize))
+         !(RecordKind(records[start]) == TUsageLogRecordKind::Allocation && records[start].Size == probe::StartMarkerSize))
     ++start;
   ASSERT_LT(start + 1, records.size()) << "no start marker";
   const std::vector<probe::Expected> expected = probe::expectedRecords(static_cast<std::size_t>(getpagesize()));

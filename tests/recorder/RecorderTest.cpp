@@ -5,65 +5,55 @@
 
 #include <filesystem>
 
-#include "LogStats.h"
+#include "RecordedLog.h"
 #include "ProbeScript.h"
 #include "ProcessRunner.h"
 
-using quillbar::recorder::Record;
 using namespace quillbar::recorder::test;
 namespace probe = quillbar::probe;
 
 namespace {
 
-std::vector<Record> readLog(const std::string &file) {
-  std::vector<unsigned char> bytes;
-  std::string error;
-  if (!quillbar::recorder::readFile(file, bytes, error)) return {};
-  return quillbar::recorder::parseRecords(bytes);
-}
-
 ::testing::AssertionResult insideFormat(const std::string &file) {
-  std::vector<unsigned char> bytes;
-  std::string error;
-  if (!quillbar::recorder::readFile(file, bytes, error)) return ::testing::AssertionFailure() << file << ": " << error;
+  const std::vector<char> bytes = readBytes(file);
   if (bytes.size() % 12 != 0)
     return ::testing::AssertionFailure() << "length " << bytes.size() << " is no whole number of records";
-  quillbar::recorder::LogStats s = quillbar::recorder::analyseLog(bytes);
-  if (!s.error.empty()) return ::testing::AssertionFailure() << s.error;
+  const std::string problem = logProblem(file);
+  if (!problem.empty()) return ::testing::AssertionFailure() << problem;
   return ::testing::AssertionSuccess();
 }
 
 // Every allocation takes the slot freed last, or else the next unused one; a
 // reallocation or free names a live slot.
-::testing::AssertionResult followsSlotPolicy(const std::vector<Record> &records) {
+::testing::AssertionResult followsSlotPolicy(const std::vector<TUsageLogRecord> &records) {
   std::vector<int32_t> freed;
   std::vector<bool> live(records.size(), false);
   int32_t next = 0;
   for (size_t k = 0; k < records.size(); k++) {
-    const Record &r = records[k];
-    switch (r.kind()) {
-      case Record::Alloc: {
+    const TUsageLogRecord &r = records[k];
+    switch (RecordKind(r)) {
+      case TUsageLogRecordKind::Allocation: {
         int32_t want = next;
         if (!freed.empty()) want = freed.back();
-        if (r.newIndex != want)
+        if (r.NewIndex != want)
           return ::testing::AssertionFailure()
-                 << "record " << k << " allocates slot " << r.newIndex << ", expected " << want;
+                 << "record " << k << " allocates slot " << r.NewIndex << ", expected " << want;
         if (freed.empty())
           next++;
         else
           freed.pop_back();
-        live[r.newIndex] = true;
+        live[r.NewIndex] = true;
         break;
       }
-      case Record::Realloc:
-        if (!live[r.newIndex])
-          return ::testing::AssertionFailure() << "record " << k << " reallocates free slot " << r.newIndex;
+      case TUsageLogRecordKind::Reallocation:
+        if (!live[r.NewIndex])
+          return ::testing::AssertionFailure() << "record " << k << " reallocates free slot " << r.NewIndex;
         break;
-      case Record::Free:
-        if (!live[r.oldIndex])
-          return ::testing::AssertionFailure() << "record " << k << " frees free slot " << r.oldIndex;
-        live[r.oldIndex] = false;
-        freed.push_back(r.oldIndex);
+      case TUsageLogRecordKind::Free:
+        if (!live[r.OldIndex])
+          return ::testing::AssertionFailure() << "record " << k << " frees free slot " << r.OldIndex;
+        live[r.OldIndex] = false;
+        freed.push_back(r.OldIndex);
         break;
     }
   }
@@ -71,11 +61,11 @@ std::vector<Record> readLog(const std::string &file) {
 }
 
 // Index of the marker allocation of the given size that is freed by the next record.
-::testing::AssertionResult findMarker(const std::vector<Record> &records, int32_t size, size_t &at) {
+::testing::AssertionResult findMarker(const std::vector<TUsageLogRecord> &records, int32_t size, size_t &at) {
   size_t found = 0;
   for (size_t k = 0; k + 1 < records.size(); k++)
-    if (records[k].kind() == Record::Alloc && records[k].size == size && records[k + 1].kind() == Record::Free &&
-        records[k + 1].oldIndex == records[k].newIndex) {
+    if (RecordKind(records[k]) == TUsageLogRecordKind::Allocation && records[k].Size == size && RecordKind(records[k + 1]) == TUsageLogRecordKind::Free &&
+        records[k + 1].OldIndex == records[k].NewIndex) {
       at = k;
       found++;
     }
@@ -83,11 +73,11 @@ std::vector<Record> readLog(const std::string &file) {
   return ::testing::AssertionSuccess();
 }
 
-const char *kindName(Record::Kind k) {
-  return k == Record::Alloc ? "alloc" : k == Record::Realloc ? "realloc" : "free";
+const char *kindName(TUsageLogRecordKind k) {
+  return k == TUsageLogRecordKind::Allocation ? "alloc" : k == TUsageLogRecordKind::Reallocation ? "realloc" : "free";
 }
 
-::testing::AssertionResult matchesScript(const std::vector<Record> &records) {
+::testing::AssertionResult matchesScript(const std::vector<TUsageLogRecord> &records) {
   size_t start = 0, end = 0;
   if (auto r = findMarker(records, probe::StartMarkerSize, start); !r) return r;
   if (auto r = findMarker(records, probe::EndMarkerSize, end); !r) return r;
@@ -99,39 +89,39 @@ const char *kindName(Record::Kind k) {
   std::fill(std::begin(slotOf), std::end(slotOf), -1);
   for (size_t i = 0; i < expected.size(); i++) {
     const probe::Expected &e = expected[i];
-    const Record &r = records[start + 2 + i];
-    const Record::Kind want = e.kind == probe::Kind::Alloc     ? Record::Alloc
-                              : e.kind == probe::Kind::Realloc ? Record::Realloc
-                                                               : Record::Free;
+    const TUsageLogRecord &r = records[start + 2 + i];
+    const TUsageLogRecordKind want = e.kind == probe::Kind::Alloc     ? TUsageLogRecordKind::Allocation
+                              : e.kind == probe::Kind::Realloc ? TUsageLogRecordKind::Reallocation
+                                                               : TUsageLogRecordKind::Free;
     auto mismatch = [&]() {
       return ::testing::AssertionFailure()
              << "script record " << i << " (block " << e.block << "): expected " << kindName(want) << " size " << e.size
-             << ", got " << kindName(r.kind()) << " {" << r.oldIndex << ", " << r.size << ", " << r.newIndex << "}";
+             << ", got " << kindName(RecordKind(r)) << " {" << r.OldIndex << ", " << r.Size << ", " << r.NewIndex << "}";
     };
-    if (r.kind() != want) return mismatch();
+    if (RecordKind(r) != want) return mismatch();
     switch (want) {
-      case Record::Alloc:
-        if (r.size != e.size) return mismatch();
-        slotOf[e.block] = r.newIndex;
+      case TUsageLogRecordKind::Allocation:
+        if (r.Size != e.size) return mismatch();
+        slotOf[e.block] = r.NewIndex;
         break;
-      case Record::Realloc:
-        if (r.size != e.size || r.newIndex != slotOf[e.block]) return mismatch();
+      case TUsageLogRecordKind::Reallocation:
+        if (r.Size != e.size || r.NewIndex != slotOf[e.block]) return mismatch();
         break;
-      case Record::Free:
-        if (r.oldIndex != slotOf[e.block]) return mismatch();
+      case TUsageLogRecordKind::Free:
+        if (r.OldIndex != slotOf[e.block]) return mismatch();
         break;
     }
   }
   return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult noChildRecords(const std::vector<Record> &records) {
+::testing::AssertionResult noChildRecords(const std::vector<TUsageLogRecord> &records) {
   for (size_t k = 0; k < records.size(); k++) {
-    const Record &r = records[k];
-    if (r.kind() == Record::Free) continue;
-    if ((r.size >= probe::ForkChildSizeBase && r.size < probe::ForkChildSizeBase + 7) ||
-        (r.size >= probe::SpawnChildSizeBase && r.size < probe::SpawnChildSizeBase + 5))
-      return ::testing::AssertionFailure() << "record " << k << " of size " << r.size << " comes from a child process";
+    const TUsageLogRecord &r = records[k];
+    if (RecordKind(r) == TUsageLogRecordKind::Free) continue;
+    if ((r.Size >= probe::ForkChildSizeBase && r.Size < probe::ForkChildSizeBase + 7) ||
+        (r.Size >= probe::SpawnChildSizeBase && r.Size < probe::SpawnChildSizeBase + 5))
+      return ::testing::AssertionFailure() << "record " << k << " of size " << r.Size << " comes from a child process";
   }
   return ::testing::AssertionSuccess();
 }
@@ -177,7 +167,7 @@ TEST_P(ProbeRecording, LogHoldsTheScriptRecordByRecord) {
   ASSERT_TRUE(std::filesystem::exists(log)) << log;
   EXPECT_FALSE(std::filesystem::exists("/nonexistent-quillbar-probe/rewritten.log"));
   EXPECT_TRUE(insideFormat(log));
-  const std::vector<Record> records = readLog(log);
+  const std::vector<TUsageLogRecord> records = readLog(log);
   EXPECT_TRUE(followsSlotPolicy(records));
   EXPECT_TRUE(matchesScript(records));
   EXPECT_TRUE(noChildRecords(records));
@@ -225,18 +215,18 @@ TEST_F(RecorderRun, SingleAllocationGivesALogInsideTheFormat) {
   run.argv = {QB_RECORDER_ONE_ALLOC};
   run.env = {std::string("LD_PRELOAD=") + QB_RECORDER_LIB, "QUILLBAR_RECORD_FILE=" + dir + "/one.log"};
   ASSERT_EQ(runProgram(run), 0);
-  const std::vector<Record> records = readLog(dir + "/one.log");
+  const std::vector<TUsageLogRecord> records = readLog(dir + "/one.log");
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[0].kind(), Record::Alloc);
-  EXPECT_EQ(records[0].size, 5);
-  EXPECT_EQ(records[0].newIndex, 0);
-  EXPECT_EQ(records[1].kind(), Record::Free);
-  EXPECT_EQ(records[1].oldIndex, 0);
+  EXPECT_EQ(RecordKind(records[0]), TUsageLogRecordKind::Allocation);
+  EXPECT_EQ(records[0].Size, 5);
+  EXPECT_EQ(records[0].NewIndex, 0);
+  EXPECT_EQ(RecordKind(records[1]), TUsageLogRecordKind::Free);
+  EXPECT_EQ(records[1].OldIndex, 0);
   EXPECT_TRUE(insideFormat(dir + "/one.log"));
 }
 
 TEST_F(RecorderRun, RecordingTwiceGivesTheSameScriptSection) {
-  std::vector<Record> runs[2];
+  std::vector<TUsageLogRecord> runs[2];
   for (int i = 0; i < 2; i++) {
     RunOptions run;
     run.argv = {QB_RECORDER_PROBE};

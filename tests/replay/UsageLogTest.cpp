@@ -6,6 +6,8 @@
 #include <memory>
 #include <random>
 
+#include <sys/stat.h>
+
 #include "tests/replay/ReplayTestSupport.h"
 #include "tests/support/ChildProcess.h"
 
@@ -164,8 +166,41 @@ TEST(ConsoleCheckLog, MissingOrEmptyFilesAndNoArgumentExitWithTwo) {
   EXPECT_EQ(result.Stderr, folder.File("empty.log") + " is empty\n");
   result = CheckLog({folder.File("absent.log")});
   EXPECT_EQ(result.ExitCode, 2);
-  EXPECT_NE(result.Stderr.find("absent.log was not found"), std::string::npos);
+  EXPECT_EQ(result.Stderr, folder.File("absent.log") + " does not exist\n");
+  result = CheckLog({"quillbar-absent-usage.log"});
+  EXPECT_EQ(result.ExitCode, 2);
+  EXPECT_EQ(result.Stderr,
+            "quillbar-absent-usage.log was not found in the program's folder, the current folder or the folders "
+            "of PATH\n");
   result = CheckLog({});
   EXPECT_EQ(result.ExitCode, 2);
   EXPECT_NE(result.Stderr.find("--check-log needs the file name of a usage log"), std::string::npos);
+}
+
+// Files that the reader refuses without reading them: a pipe (which would block), a
+// folder, and a file above the size limit (sparse, so that it costs nothing).
+TEST(ConsoleCheckLog, RefusesWhatIsNotARegularFileOrIsTooLarge) {
+  TScratchFolder folder{true};
+  ASSERT_EQ(mkfifo(folder.File("pipe.log").c_str(), 0600), 0);
+  std::filesystem::create_directory(folder.File("folder.log"));
+  {
+    std::FILE* file = std::fopen(folder.File("huge.log").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+  }
+  std::filesystem::resize_file(folder.File("huge.log"), static_cast<std::uintmax_t>(MaximumUsageLogBytes) + 1);
+  const struct {
+    const char* File;
+    std::string Message;
+  } cases[] = {
+      {"pipe.log", " is not a regular file\n"},
+      {"folder.log", " is not a regular file\n"},
+      {"huge.log", " is too large: " + std::to_string(MaximumUsageLogBytes + 1) + " bytes, at most " +
+                       std::to_string(MaximumUsageLogBytes) + " can be loaded\n"},
+  };
+  for (const auto& c : cases) {
+    const TChildResult result = CheckLog({folder.File(c.File)});
+    EXPECT_EQ(result.ExitCode, 2) << c.File;
+    EXPECT_EQ(result.Stderr, folder.File(c.File) + c.Message);
+  }
 }
