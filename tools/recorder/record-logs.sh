@@ -5,14 +5,16 @@
 #
 # Each log is the usage recorder's record of a real program of a Debian package
 # running a workload of tools/recorder/workloads/. Missing packages are installed
-# with apt-get (through sudo when not root). The recorder library, the fixed-clock
-# shim and quillbar-logstat are taken from --tools DIR (default BIN_DIR).
+# with apt-get (through sudo when not root). The recorder library, the shims and
+# quillbar-logstat are taken from --tools DIR (default BIN_DIR).
 #
-# Recordings repeat byte for byte on the same machine: inputs come from fixed
-# seeds, every program runs in a fixed folder with a fixed environment (env -i),
+# Recordings repeat byte for byte on any machine: inputs come from fixed seeds,
+# every program runs in a fixed folder with a fixed environment (env -i) and umask,
 # with address-space randomisation off (setarch -R), Python's hash seed fixed and
-# its small-object allocator off, PHP's own allocator off, and libxml2's
-# dictionary seed fixed through a constant clock.
+# its small-object allocator off, PHP's own allocator off, libxml2's dictionary
+# seed fixed through a constant clock, and the file system made the same for every
+# program (the stable-files shim: stat fields that do not depend on the machine or
+# on earlier reads, directories listed in name order).
 set -euo pipefail
 
 ALL_LOGS=(
@@ -28,7 +30,8 @@ ALL_LOGS=(
 MULTI_THREADED="Corvane_MMUsage.log TesselCom+Server_MMUsage.log WebBroker_MMUsage.log TwinView3_MMUsage.log"
 
 # The recordings run here, whatever BIN_DIR is: file names that a workload sees
-# shape its allocations, so they must not depend on where the logs go.
+# shape its allocations, so they must not depend on where the logs go or who
+# records. The folder must be the recording user's own (checked before use).
 WORK_ROOT=/tmp/quillbar-recorder
 
 usage() {
@@ -158,7 +161,8 @@ record_one() {
   flock "$lock" # one recording of a recipe at a time: they share the fixed folder
   rm -rf "$work"
   mkdir -p "$work/lib" "$work/in" "$work/out" "$work/home"
-  cp "$tools/libquillbar-recorder.so" "$tools/libquillbar-fixedclock.so" "$work/lib/"
+  cp "$tools/libquillbar-recorder.so" "$tools/libquillbar-fixedclock.so" "$tools/libquillbar-stablefiles.so" \
+    "$work/lib/"
   cp "$here"/workloads/*.py "$here"/workloads/*.php "$work/in/"
   "prepare_$recipe" "$work"
 
@@ -169,10 +173,10 @@ record_one() {
     else args+=("$line"); fi
   done < <("command_$recipe" "$work")
 
-  local preload="$work/lib/libquillbar-recorder.so"
+  local preload="$work/lib/libquillbar-recorder.so $work/lib/libquillbar-stablefiles.so"
   [ "$recipe" != xmlparser ] || preload="$preload $work/lib/libquillbar-fixedclock.so"
   local status=0
-  (cd "$work/out" && setarch "$(uname -m)" -R env -i \
+  (cd "$work/out" && umask 022 && setarch "$(uname -m)" -R env -i \
       PATH=/usr/bin:/bin HOME="$work/home" LANG=C.UTF-8 LC_ALL=C.UTF-8 TZ=UTC \
       PYTHONHASHSEED=0 PYTHONMALLOC=malloc PYTHONDONTWRITEBYTECODE=1 USE_ZEND_ALLOC=0 \
       LD_PRELOAD="$preload" QUILLBAR_RECORD_FILE="$work/$log" \
@@ -210,7 +214,7 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-for f in libquillbar-recorder.so libquillbar-fixedclock.so quillbar-logstat; do
+for f in libquillbar-recorder.so libquillbar-fixedclock.so libquillbar-stablefiles.so quillbar-logstat; do
   [ -e "$tools/$f" ] || fail "$tools/$f not found: build the project first"
 done
 tools=$(cd "$tools" && pwd)
@@ -222,7 +226,26 @@ for log in "${missing[@]}"; do
 done
 ensure_packages "${packages[@]}"
 
-mkdir -p "$WORK_ROOT"
+# The work folder holds the libraries that every recorded program loads: one that
+# another user made first, or a link, could hand them other code.
+own_work_root() {
+  if [ ! -e "$WORK_ROOT" ] && [ ! -L "$WORK_ROOT" ]; then
+    mkdir -m 700 "$WORK_ROOT" 2> /dev/null || [ -d "$WORK_ROOT" ] ||
+      fail "cannot create the work folder $WORK_ROOT"
+  fi
+  if [ -L "$WORK_ROOT" ] || [ ! -d "$WORK_ROOT" ]; then
+    fail "$WORK_ROOT is not a folder (a link or a file): remove it, then run again"
+  fi
+  local owner mode
+  read -r owner mode < <(stat -c '%u %a' -- "$WORK_ROOT")
+  if [ "$owner" != "$(id -u)" ]; then
+    fail "$WORK_ROOT belongs to another user (uid $owner): remove it, then run again"
+  fi
+  if [ $((8#$mode & 8#022)) -ne 0 ]; then
+    fail "$WORK_ROOT can be written by other users (mode $mode): remove it, then run again"
+  fi
+}
+own_work_root
 results=$(mktemp -d "$WORK_ROOT/results.XXXXXX")
 trap 'rm -rf "$results"' EXIT
 echo "record-logs: recording ${missing[*]} into $bin_dir"
