@@ -353,7 +353,9 @@ TEST_P(OrvelOneWorker, EveryPhaseRunsOneStepMoreThanTheIterationCount) {
   // Each phase: its list, its item array and k + 1 items, but the null block of step 0.
   EXPECT_EQ(workerAllocations, 3u * k + 8);
   EXPECT_EQ(strings, k + 1u);
-  EXPECT_EQ(objects, k + 1u);
+  // The lists of the raw-block and small-object phases have the pointer list's
+  // instance size too.
+  EXPECT_EQ(objects, k + 1u + 2);
   EXPECT_EQ(run.Traffic.LiveBlocks(), 0u);
   EXPECT_EQ(run.Traffic.StrayBlocks(), 0u);
   EXPECT_EQ(run.Bench.Samples.load(), 3);

@@ -42,7 +42,9 @@ TEST_P(CorvaneReplayUnderABudget, FailsWithTheWorkersErrorOrPassesAllPasses) {
     EXPECT_NE(results.find(name), std::string::npos) << results;
   } else {
     EXPECT_EQ(result.ExitCode, 1) << result.Stdout << result.Stderr;
-    EXPECT_NE(result.Stderr.find("Out of memory"), std::string::npos) << result.Stderr;
+    // The run's outcome line, as the run of a benchmark in a child prints it.
+    EXPECT_NE(result.Stdout.find("\n" + std::string(name) + ": Out of memory\n"), std::string::npos)
+        << result.Stdout << result.Stderr;
     EXPECT_EQ(results.find(name), std::string::npos) << results;
   }
 }
