@@ -1,8 +1,10 @@
 // The recorder probe is run under the recorder and its log is checked record
 // by record against the probe's script, in each way a program can be started.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "RecordedLog.h"
@@ -126,6 +128,34 @@ const char *kindName(TUsageLogRecordKind k) {
   return ::testing::AssertionSuccess();
 }
 
+std::string probeName() { return std::filesystem::path(QB_RECORDER_PROBE).filename().string(); }
+
+// The one line of a process that runs unrecorded.
+std::string refusal(const std::string &log, const std::string &program, const std::string &what,
+                    const std::string &setting) {
+  std::string line = "quillbar-recorder: " + log + " " + what + "; " + program + " runs unrecorded";
+  if (!setting.empty()) line += " (" + setting + ")";
+  return line + "\n";
+}
+
+const std::string TakenSetting = "QUILLBAR_RECORD_PROGRAM names the program to record";
+
+void writeText(const std::string &file, const std::string &text) {
+  std::FILE *f = std::fopen(file.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << file;
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+}
+
+// The probe's script is in the log, and nothing of its children.
+::testing::AssertionResult holdsTheProbe(const std::string &log) {
+  if (auto r = insideFormat(log); !r) return r;
+  const std::vector<TUsageLogRecord> records = readLog(log);
+  if (auto r = followsSlotPolicy(records); !r) return r;
+  if (auto r = matchesScript(records); !r) return r;
+  return noChildRecords(records);
+}
+
 struct StartCase {
   const char *name;
   const char *recordFile;   // nullptr: the setting is absent
@@ -159,11 +189,14 @@ TEST_P(ProbeRecording, LogHoldsTheScriptRecordByRecord) {
     run.outputFile = dir + "/output.txt";
   }
   ASSERT_EQ(runProgram(run), 0) << readText(dir + "/output.txt");
+  const std::string log = dir + "/" + c.expectedLog;
   if (!c.closeStreams) {
-    EXPECT_EQ(readText(dir + "/output.txt"), "recorder probe done\nrecorder probe done\n");
+    // The probe's spawned child finds the log taken and says so.
+    EXPECT_EQ(readText(dir + "/output.txt"),
+              refusal(log, probeName(), "is being recorded by another process", TakenSetting) +
+                  "recorder probe done\nrecorder probe done\n");
   }
 
-  const std::string log = dir + "/" + c.expectedLog;
   ASSERT_TRUE(std::filesystem::exists(log)) << log;
   EXPECT_FALSE(std::filesystem::exists("/nonexistent-quillbar-probe/rewritten.log"));
   EXPECT_TRUE(insideFormat(log));
@@ -273,5 +306,232 @@ TEST_F(RecorderRun, RecordedLogPlaysAsTheUsageReplayBenchmark) {
   EXPECT_TRUE(hasLineWith(output, "Usage Replay Benchmark", "MTicks =")) << output;
 #endif
 }
+
+// ---- which process records, and what it refuses to write into ----
+
+struct RefusedFile {
+  const char *name;
+  void (*make)(const std::string &dir);  // makes dir/record.log
+  const char *what;
+  const char *setting;
+};
+
+void PrintTo(const RefusedFile &c, std::ostream *os) { *os << c.name; }
+
+class RecordFileRefused : public ::testing::TestWithParam<RefusedFile> {
+ protected:
+  void SetUp() override { dir = makeTempDir("recorder"); }
+  void TearDown() override { removeTree(dir); }
+  std::string dir;
+};
+
+// The program runs on unrecorded, each of its processes says why in one line, and
+// nothing is written through the name.
+TEST_P(RecordFileRefused, ProgramRunsUnrecordedAndTheFileStaysAsItWas) {
+  const RefusedFile &c = GetParam();
+  c.make(dir);
+  const std::string log = dir + "/record.log";
+  RunOptions run;
+  // The time limit would end a probe held by a FIFO; the setting keeps timeout quiet.
+  run.argv = {"/usr/bin/timeout", "60", QB_RECORDER_PROBE};
+  run.env = {std::string("LD_PRELOAD=") + QB_RECORDER_LIB, "QUILLBAR_RECORD_FILE=" + log,
+             "QUILLBAR_RECORD_PROGRAM=" + probeName()};
+  run.outputFile = dir + "/output.txt";
+  ASSERT_EQ(runProgram(run), 0) << readText(run.outputFile);
+  const std::string line = refusal(log, probeName(), c.what, c.setting);
+  // The probe and the child it spawns (whose environment lacks the setting).
+  EXPECT_EQ(readText(run.outputFile), line + line + "recorder probe done\nrecorder probe done\n");
+  EXPECT_EQ(readText(dir + "/target.txt"), "not a log\n");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/never.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RecordFileRefused,
+    ::testing::Values(
+        RefusedFile{"ExistingFile",
+                    [](const std::string &dir) {
+                      writeText(dir + "/target.txt", "not a log\n");
+                      std::filesystem::create_hard_link(dir + "/target.txt", dir + "/record.log");
+                    },
+                    "exists", "QUILLBAR_RECORD_OVERWRITE=1 replaces it"},
+        RefusedFile{"LinkToAFile",
+                    [](const std::string &dir) {
+                      writeText(dir + "/target.txt", "not a log\n");
+                      std::filesystem::create_symlink(dir + "/target.txt", dir + "/record.log");
+                    },
+                    "is a symbolic link", ""},
+        RefusedFile{"LinkToNothing",
+                    [](const std::string &dir) {
+                      writeText(dir + "/target.txt", "not a log\n");
+                      std::filesystem::create_symlink(dir + "/never.txt", dir + "/record.log");
+                    },
+                    "is a symbolic link", ""},
+        RefusedFile{"Fifo",
+                    [](const std::string &dir) {
+                      writeText(dir + "/target.txt", "not a log\n");
+                      ASSERT_EQ(mkfifo((dir + "/record.log").c_str(), 0600), 0);
+                    },
+                    "is not a regular file", ""}),
+    [](const ::testing::TestParamInfo<RefusedFile> &info) { return std::string(info.param.name); });
+
+TEST_F(RecorderRun, AnEmptyFileOrTheOverwriteSettingGivesTheLog) {
+  writeText(dir + "/empty.log", "");
+  writeText(dir + "/old.log", "an older log\n");
+  const struct {
+    const char *file;
+    const char *overwrite;  // nullptr: the setting is absent
+  } cases[] = {{"empty.log", nullptr}, {"old.log", "1"}};
+  for (const auto &c : cases) {
+    RunOptions run;
+    run.argv = {QB_RECORDER_PROBE};
+    run.env = {std::string("LD_PRELOAD=") + QB_RECORDER_LIB, "QUILLBAR_RECORD_FILE=" + dir + "/" + c.file};
+    if (c.overwrite) run.env.push_back(std::string("QUILLBAR_RECORD_OVERWRITE=") + c.overwrite);
+    run.outputFile = dir + "/output.txt";
+    ASSERT_EQ(runProgram(run), 0) << readText(run.outputFile);
+    EXPECT_TRUE(holdsTheProbe(dir + "/" + c.file)) << c.file;
+  }
+}
+
+// Programs started through a wrapper or a shell. The shell forks the probe after
+// "cd" and ends with _exit; bash forks it after another command.
+struct WrappedStart {
+  const char *name;
+  std::vector<std::string> argv;  // @PROBE@ and @DIR@ are replaced
+};
+
+void PrintTo(const WrappedStart &c, std::ostream *os) { *os << c.name; }
+
+std::string expand(std::string text, const std::string &dir) {
+  for (const auto &[key, value] : {std::pair<std::string, std::string>{"@PROBE@", QB_RECORDER_PROBE}, {"@DIR@", dir}})
+    for (size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), value);
+  return text;
+}
+
+class WrappedProbe : public ::testing::TestWithParam<WrappedStart> {
+ protected:
+  void SetUp() override { dir = makeTempDir("recorder"); }
+  void TearDown() override { removeTree(dir); }
+
+  std::string run(bool nameTheProbe) {
+    RunOptions run;
+    for (const std::string &a : GetParam().argv) run.argv.push_back(expand(a, dir));
+    run.env = {std::string("LD_PRELOAD=") + QB_RECORDER_LIB, "QUILLBAR_RECORD_FILE=" + log(), "PATH=/usr/bin:/bin"};
+    if (nameTheProbe) run.env.push_back("QUILLBAR_RECORD_PROGRAM=" + probeName());
+    run.outputFile = dir + "/output.txt";
+    EXPECT_EQ(runProgram(run), 0) << readText(run.outputFile);
+    return readText(run.outputFile);
+  }
+  std::string log() const { return dir + "/wrapped.log"; }
+  std::string dir;
+};
+
+TEST_P(WrappedProbe, TheNamedProgramRecordsThroughTheWrapper) {
+  const std::string output = run(true);
+  EXPECT_TRUE(holdsTheProbe(log()));
+  // Only the probe's own child, which is a probe too, finds the log taken.
+  EXPECT_EQ(output, refusal(log(), probeName(), "is being recorded by another process", TakenSetting) +
+                        "recorder probe done\nrecorder probe done\n");
+}
+
+TEST_P(WrappedProbe, WithoutTheSettingTheWrapperRecordsAndTheProbeSaysSo) {
+  const std::string output = run(false);
+  EXPECT_TRUE(insideFormat(log()));
+  const std::vector<TUsageLogRecord> records = readLog(log());
+  EXPECT_GE(records.size(), 2u);  // the wrapper's own calls, written also when it ends with _exit
+  size_t at = 0;
+  EXPECT_FALSE(findMarker(records, probe::StartMarkerSize, at));
+  EXPECT_NE(output.find("quillbar-recorder: " + log() + " "), std::string::npos) << output;
+  EXPECT_NE(output.find("; " + probeName() + " runs unrecorded ("), std::string::npos) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, WrappedProbe,
+    ::testing::Values(WrappedStart{"Timeout", {"/usr/bin/timeout", "60", "@PROBE@"}},
+                      WrappedStart{"ShellAfterCd", {"/bin/sh", "-c", "cd @DIR@ && @PROBE@"}},
+                      WrappedStart{"BashAfterTrue", {"/bin/bash", "-c", "true; @PROBE@"}}),
+    [](const ::testing::TestParamInfo<WrappedStart> &info) { return std::string(info.param.name); });
+
+// The shell's few calls are still in its buffer when it replaces itself with exec.
+TEST_F(RecorderRun, AnExecWritesTheBufferFirst) {
+  RunOptions run;
+  run.argv = {"/bin/sh", "-c", "exec /bin/ls / > /dev/null"};
+  run.env = {std::string("LD_PRELOAD=") + QB_RECORDER_LIB, "QUILLBAR_RECORD_FILE=" + dir + "/exec.log"};
+  run.outputFile = dir + "/output.txt";
+  ASSERT_EQ(runProgram(run), 0);
+  EXPECT_TRUE(insideFormat(dir + "/exec.log"));
+  EXPECT_GE(readLog(dir + "/exec.log").size(), 2u);
+  // ls found the shell's log and kept it.
+  EXPECT_EQ(readText(run.outputFile),
+            refusal(dir + "/exec.log", "ls", "exists", "QUILLBAR_RECORD_OVERWRITE=1 replaces it"));
+}
+
+TEST_F(RecorderRun, ASettingThatNamesNoProcessRecordsNothing) {
+  RunOptions run;
+  run.argv = {"/bin/sh", "-c", std::string("cd / && ") + QB_RECORDER_ONE_ALLOC};
+  run.env = {std::string("LD_PRELOAD=") + QB_RECORDER_LIB, "QUILLBAR_RECORD_FILE=" + dir + "/none.log",
+             "QUILLBAR_RECORD_PROGRAM=no-such-program"};
+  run.outputFile = dir + "/output.txt";
+  ASSERT_EQ(runProgram(run), 0);
+  EXPECT_EQ(readText(run.outputFile), "");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/none.log"));
+}
+
+// What a user does with a Python program: started through sh -c, timeout or bash,
+// with the setting naming python3, the log holds Python's calls (a list of 200,000
+// strings is hundreds of thousands of them), and the program plays it.
+struct PythonStart {
+  const char *name;
+  std::vector<std::string> argv;
+};
+
+void PrintTo(const PythonStart &c, std::ostream *os) { *os << c.name; }
+
+class PythonRecording : public ::testing::TestWithParam<PythonStart> {
+ protected:
+  void SetUp() override { dir = makeTempDir("recorder"); }
+  void TearDown() override { removeTree(dir); }
+  std::string dir;
+};
+
+const char *const PythonWork = "words = [str(i) * 3 for i in range(200000)]; print(len(words))";
+
+TEST_P(PythonRecording, TheLogHoldsPythonsCallsAndPlaysAsTheUsageReplay) {
+  if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+  RunOptions record;
+  record.argv = GetParam().argv;
+  record.env = {std::string("LD_PRELOAD=") + QB_RECORDER_LIB, "QUILLBAR_RECORD_PROGRAM=python3",
+                "PATH=/usr/bin:/bin", "PYTHONMALLOC=malloc"};
+  record.cwd = dir;
+  record.outputFile = dir + "/record.txt";
+  ASSERT_EQ(runProgram(record), 0) << readText(record.outputFile);
+  EXPECT_EQ(readText(record.outputFile), "200000\n");
+  const std::string log = dir + "/MMUsage.log";
+  EXPECT_TRUE(insideFormat(log));
+  EXPECT_GE(readLog(log).size(), 200000u);
+#ifndef QB_REPLAY_PROGRAM
+  GTEST_SKIP() << "built without the glibc build of the program";
+#else
+  std::string check;
+  EXPECT_TRUE(replayCheckAccepts(QB_REPLAY_PROGRAM, log, check)) << check;
+  const std::string program = dir + "/quillbar-vu-glibc";
+  std::filesystem::copy_file(QB_REPLAY_PROGRAM, program);
+  RunOptions replay;
+  replay.argv = {program, "--run", "Usage Replay Benchmark"};
+  replay.env = {"PATH=/usr/bin:/bin"};
+  replay.cwd = dir;
+  replay.outputFile = dir + "/replay.txt";
+  EXPECT_EQ(runProgram(replay), 0);
+  const std::string output = readText(replay.outputFile);
+  EXPECT_TRUE(hasLineWith(output, "Usage Replay Benchmark", "MTicks =")) << output;
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, PythonRecording,
+    ::testing::Values(PythonStart{"ShellC", {"/bin/sh", "-c", std::string("python3 -c '") + PythonWork + "'"}},
+                      PythonStart{"Timeout", {"/usr/bin/timeout", "60", "python3", "-c", PythonWork}},
+                      PythonStart{"BashAfterTrue",
+                                  {"/bin/bash", "-c", std::string("true; python3 -c '") + PythonWork + "'"}}),
+    [](const ::testing::TestParamInfo<PythonStart> &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,6 +1,11 @@
 /* Quillbar usage recorder: an LD_PRELOAD library that writes every heap call of
  * a program as a usage log (12-byte records: OldIndex, Size, NewIndex).
  *
+ * One process of a program tree records: the first one that allocates, or the
+ * first whose executable is named by QUILLBAR_RECORD_PROGRAM. The log is opened
+ * without following a link, must be a new, empty or (with QUILLBAR_RECORD_OVERWRITE)
+ * any regular file, and is locked while its process runs.
+ *
  * Live blocks get dense slot indexes; a freed slot is reused (last freed, first
  * reused). realloc(NULL, n) is an allocation, realloc(p, 0) a free, a request of
  * 0 bytes is recorded as 1 byte, free(NULL) is nothing.
@@ -16,12 +21,14 @@
 #include <limits.h>
 #include <malloc.h>
 #include <pthread.h>
+#include <stdarg.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #define EXPORT __attribute__((visibility("default")))
@@ -39,6 +46,10 @@ typedef int (*posix_memalign_fn)(void **, size_t, size_t);
 typedef void *(*aligned_fn)(size_t, size_t);
 typedef void *(*valloc_fn)(size_t);
 typedef void *(*dlopen_fn)(const char *, int);
+typedef void (*exit_fn)(int);
+typedef int (*execve_fn)(const char *, char *const[], char *const[]);
+typedef int (*execv_fn)(const char *, char *const[]);
+typedef int (*fexecve_fn)(int, char *const[], char *const[]);
 
 static struct {
   malloc_fn malloc;
@@ -50,6 +61,11 @@ static struct {
   aligned_fn memalign;
   valloc_fn valloc;
   valloc_fn pvalloc;
+  /* The ends of a process image that a program calls directly. */
+  exit_fn exit_now, exit_now_c99;
+  execve_fn execve, execvpe;
+  execv_fn execv, execvp;
+  fexecve_fn fexecve;
 } real;
 static int real_ready;
 static pthread_mutex_t init_mutex = PTHREAD_MUTEX_INITIALIZER;
@@ -131,10 +147,18 @@ static void resolve_real(void) {
     real.memalign = (aligned_fn)dlsym(RTLD_NEXT, "memalign");
     real.valloc = (valloc_fn)dlsym(RTLD_NEXT, "valloc");
     real.pvalloc = (valloc_fn)dlsym(RTLD_NEXT, "pvalloc");
+    real.exit_now = (exit_fn)dlsym(RTLD_NEXT, "_exit");
+    real.exit_now_c99 = (exit_fn)dlsym(RTLD_NEXT, "_Exit");
+    real.execve = (execve_fn)dlsym(RTLD_NEXT, "execve");
+    real.execvpe = (execve_fn)dlsym(RTLD_NEXT, "execvpe");
+    real.execv = (execv_fn)dlsym(RTLD_NEXT, "execv");
+    real.execvp = (execv_fn)dlsym(RTLD_NEXT, "execvp");
+    real.fexecve = (fexecve_fn)dlsym(RTLD_NEXT, "fexecve");
     if (!real.malloc || !real.calloc || !real.realloc || !real.free || !real.posix_memalign || !real.aligned_alloc ||
-        !real.memalign || !real.valloc || !real.pvalloc) {
+        !real.memalign || !real.valloc || !real.pvalloc || !real.exit_now || !real.exit_now_c99 || !real.execve ||
+        !real.execvpe || !real.execv || !real.execvp || !real.fexecve) {
       report("cannot find the real heap functions", NULL);
-      _exit(127);
+      syscall(SYS_exit_group, 127);
     }
     __atomic_store_n(&real_ready, 1, __ATOMIC_RELEASE);
   }
@@ -148,10 +172,25 @@ static inline int ready(void) { return __atomic_load_n(&real_ready, __ATOMIC_ACQ
 
 #define DEFAULT_FILE_NAME "MMUsage.log"
 static char out_path[PATH_MAX];
+static char wanted_program[NAME_MAX + 1]; /* QUILLBAR_RECORD_PROGRAM, or empty */
+static int overwrite;                      /* QUILLBAR_RECORD_OVERWRITE */
+static char program_name[NAME_MAX + 1];    /* this process's executable, for messages */
 static int settings_loaded;
 
-/* Reads QUILLBAR_RECORD_FILE once, when the library loads, and makes a relative
- * name absolute against the folder current at that time. */
+static const char *base_name(const char *path) {
+  const char *slash = strrchr(path, '/');
+  return slash ? slash + 1 : path;
+}
+
+static void copy_name(char *to, size_t size, const char *from) {
+  size_t len = strlen(from);
+  if (len >= size) len = size - 1;
+  memcpy(to, from, len);
+  to[len] = 0;
+}
+
+/* Reads the settings once, when the library loads, and makes a relative record
+ * file name absolute against the folder current at that time. */
 static void load_settings(void) {
   if (settings_loaded) return;
   settings_loaded = 1;
@@ -170,6 +209,40 @@ static void load_settings(void) {
   }
   memcpy(out_path + at, name, len);
   out_path[at + len] = 0;
+  const char *program = environ ? getenv("QUILLBAR_RECORD_PROGRAM") : NULL;
+  if (program) copy_name(wanted_program, sizeof wanted_program, base_name(program));
+  const char *replace = environ ? getenv("QUILLBAR_RECORD_OVERWRITE") : NULL;
+  overwrite = replace && *replace && strcmp(replace, "0") != 0;
+}
+
+/* The executable's file name, and the name it was started by (argv[0]): a link
+ * such as python3 -> python3.11 answers to both. Read from /proc, without malloc. */
+static void read_own_names(char *exe, size_t exe_size, char *started_as, size_t started_size) {
+  char path[PATH_MAX];
+  exe[0] = started_as[0] = 0;
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n > 0) {
+    path[n] = 0;
+    copy_name(exe, exe_size, base_name(path));
+  }
+  int fd = open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    n = read(fd, path, sizeof path - 1);
+    close(fd);
+    if (n > 0) {
+      path[n] = 0; /* argv[0] ends at the first NUL */
+      copy_name(started_as, started_size, base_name(path));
+    }
+  }
+}
+
+/* True when this process is the one to record. */
+static int selected_program(void) {
+  char started_as[NAME_MAX + 1];
+  read_own_names(program_name, sizeof program_name, started_as, sizeof started_as);
+  if (!program_name[0]) copy_name(program_name, sizeof program_name, started_as);
+  if (!wanted_program[0]) return 1;
+  return strcmp(wanted_program, program_name) == 0 || strcmp(wanted_program, started_as) == 0;
 }
 
 /* ------------------------------------------------------------ recorder state */
@@ -198,29 +271,75 @@ static void stop_recording(void) {
   __atomic_store_n(&stopped, 1, __ATOMIC_RELAXED);
 }
 
+/* One line on standard error: the record file, what is wrong, and that this
+ * program runs on unrecorded. */
+static void refuse(const char *what, const char *setting) {
+  static const char prefix[] = "quillbar-recorder: ";
+  int cancel = no_cancel();
+  const char *parts[] = {prefix, out_path, " ", what, "; ", program_name, " runs unrecorded", setting ? " (" : "",
+                         setting ? setting : "", setting ? ")" : "", "\n"};
+  for (size_t i = 0; i < sizeof parts / sizeof *parts; i++) {
+    ssize_t ignored = write(2, parts[i], strlen(parts[i]));
+    (void)ignored;
+  }
+  restore_cancel(cancel);
+}
+
+static int above_standard_streams(int fd) {
+  if (fd < 0 || fd > 2) return fd;
+  /* A program started with a standard stream closed must not write into the log. */
+  int high = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  close(fd);
+  return high;
+}
+
 /* The output is opened at the first event, not at load, since libraries allocate
- * before constructors run. The file is locked so that a program this one starts
- * with the same environment does not overwrite the log of its parent. */
+ * before constructors run. A new file is created without following a link; an
+ * existing one is used only when it is a regular file that is empty or may be
+ * overwritten. A FIFO or device is never waited on. The file is locked, so that a
+ * program this one starts with the same environment does not write into its log. */
 static int open_output(void) {
   load_settings();
-  int fd = open(out_path, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (!selected_program()) return -1;
+  const int flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int created = 1;
+  int fd = open(out_path, flags | O_CREAT | O_EXCL, 0644);
+  if (fd < 0 && errno == EEXIST) {
+    created = 0;
+    fd = open(out_path, flags);
+    if (fd < 0 && errno == ELOOP) {
+      refuse("is a symbolic link", NULL);
+      return -1;
+    }
+    if (fd < 0 && errno == ENXIO) {
+      refuse("is not a regular file", NULL);
+      return -1;
+    }
+  }
   if (fd < 0) {
     report("cannot open the record file", out_path);
     return -1;
   }
-  if (fd <= 2) {
-    /* A program started with a standard stream closed must not write into the log. */
-    int high = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  fd = above_standard_streams(fd);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
-    if (high < 0) return -1;
-    fd = high;
-  }
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    close(fd); /* another process of the same program tree records into this file */
+    refuse("is not a regular file", NULL);
     return -1;
   }
-  struct stat st;
-  if (ftruncate(fd, 0) != 0 || fstat(fd, &st) != 0) {
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    refuse("is being recorded by another process",
+           "QUILLBAR_RECORD_PROGRAM names the program to record");
+    return -1;
+  }
+  if (!created && st.st_size > 0 && !overwrite) {
+    close(fd);
+    refuse("exists", "QUILLBAR_RECORD_OVERWRITE=1 replaces it");
+    return -1;
+  }
+  if (!created && st.st_size > 0 && ftruncate(fd, 0) != 0) {
     report("cannot truncate the record file", out_path);
     close(fd);
     return -1;
@@ -239,12 +358,7 @@ static int open_output(void) {
 static int output_still_ours(void) {
   struct stat st;
   if (fstat(out_fd, &st) == 0 && st.st_dev == out_dev && st.st_ino == out_ino) return 1;
-  int fd = open(out_path, O_WRONLY | O_CLOEXEC);
-  if (fd >= 0 && fd <= 2) {
-    int high = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    close(fd);
-    fd = high;
-  }
+  int fd = above_standard_streams(open(out_path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (fd < 0 || fstat(fd, &st) != 0 || st.st_dev != out_dev || st.st_ino != out_ino) {
     if (fd >= 0) close(fd);
     return 0;
@@ -653,7 +767,7 @@ __attribute__((used)) static void resolve_dlopen(void) {
   in_recorder--;
   if (!fn) {
     report("cannot find the real dlopen", NULL);
-    _exit(127);
+    syscall(SYS_exit_group, 127);
   }
   __atomic_store_n(&real_dlopen, fn, __ATOMIC_RELEASE);
 }
@@ -721,9 +835,22 @@ __attribute__((constructor)) static void recorder_load(void) {
   in_recorder--;
 }
 
-/* Flushes at exit. Blocks freed by later destructors are still recorded, each
- * record written at once. */
-__attribute__((destructor)) static void recorder_exit(void) {
+/* Writes what the buffer holds. A child made without the fork handlers (vfork,
+ * posix_spawn) shares the parent's memory until it execs or ends: it leaves the
+ * parent's buffer and state alone. */
+static void flush_own_buffer(void) {
+  if (!recording() || getpid() != __atomic_load_n(&owner_pid, __ATOMIC_RELAXED)) return;
+  lock();
+  int cancel = no_cancel();
+  flush_buffer();
+  restore_cancel(cancel);
+  unlock();
+}
+
+/* The end of the recording: blocks freed by later destructors are still recorded,
+ * each record written at once. */
+static void finish_log(void) {
+  if (getpid() != __atomic_load_n(&owner_pid, __ATOMIC_RELAXED)) return;
   lock();
   int cancel = no_cancel();
   if (out_state == OUT_OPEN && records_written == 1) {
@@ -740,4 +867,87 @@ __attribute__((destructor)) static void recorder_exit(void) {
   write_through = 1;
   restore_cancel(cancel);
   unlock();
+}
+
+__attribute__((destructor)) static void recorder_exit(void) { finish_log(); }
+
+/* A program that ends with _exit (a shell does, after its last command) runs no
+ * destructor: the log is finished here. */
+EXPORT void _exit(int status) {
+  if (UNLIKELY(!ready())) resolve_real();
+  finish_log();
+  real.exit_now(status);
+  __builtin_unreachable();
+}
+
+EXPORT void _Exit(int status) {
+  if (UNLIKELY(!ready())) resolve_real();
+  finish_log();
+  real.exit_now_c99(status);
+  __builtin_unreachable();
+}
+
+/* An exec ends the program's image and its buffer with it; when the exec fails the
+ * program goes on recording. */
+EXPORT int execve(const char *path, char *const argv[], char *const envp[]) {
+  if (UNLIKELY(!ready())) resolve_real();
+  flush_own_buffer();
+  return real.execve(path, argv, envp);
+}
+
+EXPORT int execvpe(const char *file, char *const argv[], char *const envp[]) {
+  if (UNLIKELY(!ready())) resolve_real();
+  flush_own_buffer();
+  return real.execvpe(file, argv, envp);
+}
+
+EXPORT int execv(const char *path, char *const argv[]) {
+  if (UNLIKELY(!ready())) resolve_real();
+  flush_own_buffer();
+  return real.execv(path, argv);
+}
+
+EXPORT int execvp(const char *file, char *const argv[]) {
+  if (UNLIKELY(!ready())) resolve_real();
+  flush_own_buffer();
+  return real.execvp(file, argv);
+}
+
+EXPORT int fexecve(int fd, char *const argv[], char *const envp[]) {
+  if (UNLIKELY(!ready())) resolve_real();
+  flush_own_buffer();
+  return real.fexecve(fd, argv, envp);
+}
+
+/* The list forms gather their arguments on the stack and take the array forms. */
+#define GATHER_ARGUMENTS(first, list, argv)                  \
+  size_t count = 1;                                          \
+  va_start(list, first);                                     \
+  while (va_arg(list, char *)) count++;                      \
+  va_end(list);                                              \
+  char *argv[count + 1];                                     \
+  argv[0] = (char *)first;                                   \
+  va_start(list, first);                                     \
+  for (size_t i = 1; i <= count; i++) argv[i] = va_arg(list, char *)
+
+EXPORT int execl(const char *path, const char *arg, ...) {
+  va_list list;
+  GATHER_ARGUMENTS(arg, list, argv);
+  va_end(list);
+  return execv(path, argv);
+}
+
+EXPORT int execlp(const char *file, const char *arg, ...) {
+  va_list list;
+  GATHER_ARGUMENTS(arg, list, argv);
+  va_end(list);
+  return execvp(file, argv);
+}
+
+EXPORT int execle(const char *path, const char *arg, ...) {
+  va_list list;
+  GATHER_ARGUMENTS(arg, list, argv);
+  char *const *envp = va_arg(list, char *const *);
+  va_end(list);
+  return execve(path, argv, envp);
 }
