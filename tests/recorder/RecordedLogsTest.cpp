@@ -1,11 +1,14 @@
 // Long tests: each named replay log is recorded twice by record-logs.sh into
-// two fresh folders; both files must be byte-identical, inside the format, of
-// 10 to 40 MB, and the logs of the multi-threaded replays must stay under 60 MB
+// two fresh folders, the second time from another folder, with another HOME and
+// locale and on one processor; both files must be byte-identical, inside the
+// format, of 10 to 40 MB, match the README's table (bytes, records, peak live
+// bytes, hash), and the logs of the multi-threaded replays must stay under 60 MB
 // of live blocks. A recorded log must also pass the program's --check-log and
 // be played by its named replay.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "RecordedLog.h"
 #include "ProcessRunner.h"
@@ -26,6 +29,48 @@ void PrintTo(const NamedLog &log, std::ostream *os) { *os << log.file; }
 
 constexpr uint64_t MB = 1024 * 1024;
 
+// A log's row of the README's table of named logs.
+struct ReadmeRow {
+  bool found = false;
+  uint64_t bytes = 0, records = 0, peakLiveBytes = 0;
+  std::string hash;  // the first 16 hex digits of its SHA-256
+};
+
+uint64_t number(std::string cell) {
+  std::string digits;
+  for (char c : cell)
+    if (isdigit((unsigned char)c)) digits += c;
+  return digits.empty() ? 0 : std::stoull(digits);
+}
+
+ReadmeRow readmeRow(const std::string &log) {
+  std::istringstream lines(readText(std::string(QB_RECORDER_SOURCE_DIR) + "/../../README.md"));
+  ReadmeRow row;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("| `" + log + "` |", 0) != 0) continue;
+    std::vector<std::string> cells;
+    std::istringstream fields(line);
+    for (std::string cell; std::getline(fields, cell, '|');) cells.push_back(cell);
+    // "", log, program, workload, bytes, records, peak, hash
+    if (cells.size() < 8) return row;
+    row.found = true;
+    row.bytes = number(cells[4]);
+    row.records = number(cells[5]);
+    row.peakLiveBytes = number(cells[6]);
+    for (char c : cells[7])
+      if (isxdigit((unsigned char)c)) row.hash += c;
+  }
+  return row;
+}
+
+std::string sha256Prefix(const std::string &file) {
+  RunOptions run;
+  run.argv = {"/usr/bin/sha256sum", file};
+  run.outputFile = file + ".sha256";
+  if (runProgram(run) != 0) return "sha256sum failed";
+  return readText(run.outputFile).substr(0, 16);
+}
+
 class NamedLogRecording : public ::testing::TestWithParam<NamedLog> {
  protected:
   void SetUp() override {
@@ -35,10 +80,21 @@ class NamedLogRecording : public ::testing::TestWithParam<NamedLog> {
     for (const std::string &d : dirs) removeTree(d);
   }
 
-  int record(const std::string &dir) {
+  // elsewhere: from the folder itself, with another HOME and locale, on processor 0.
+  int record(const std::string &dir, bool elsewhere = false) {
     RunOptions run;
-    run.argv = {"/bin/bash", QB_RECORDER_SCRIPT, "--tools", QB_RECORDER_TOOLS_DIR, dir, GetParam().file};
-    for (char **e = environ; *e; e++) run.env.emplace_back(*e);
+    if (elsewhere) run.argv = {"/usr/bin/taskset", "-c", "0"};
+    run.argv.insert(run.argv.end(),
+                    {"/bin/bash", QB_RECORDER_SCRIPT, "--tools", QB_RECORDER_TOOLS_DIR, dir, GetParam().file});
+    for (char **e = environ; *e; e++) {
+      const std::string entry = *e;
+      const bool replaced = entry.rfind("HOME=", 0) == 0 || entry.rfind("LANG=", 0) == 0 || entry.rfind("LC_", 0) == 0;
+      if (!elsewhere || !replaced) run.env.push_back(entry);
+    }
+    if (elsewhere) {
+      run.env.insert(run.env.end(), {"HOME=" + dir, "LANG=fr_FR.UTF-8", "LC_ALL=fr_FR.UTF-8"});
+      run.cwd = dir;
+    }
     run.outputFile = dir + "/record-output.txt";
     return runProgram(run);
   }
@@ -49,7 +105,7 @@ class NamedLogRecording : public ::testing::TestWithParam<NamedLog> {
 TEST_P(NamedLogRecording, TwoRecordingsAreIdenticalAndInsideTheLimits) {
   std::vector<char> bytes[2];
   for (int i = 0; i < 2; i++) {
-    ASSERT_EQ(record(dirs[i]), 0) << readText(dirs[i] + "/record-output.txt");
+    ASSERT_EQ(record(dirs[i], i == 1), 0) << readText(dirs[i] + "/record-output.txt");
     bytes[i] = readBytes(dirs[i] + "/" + GetParam().file);
     ASSERT_FALSE(bytes[i].empty());
   }
@@ -63,6 +119,13 @@ TEST_P(NamedLogRecording, TwoRecordingsAreIdenticalAndInsideTheLimits) {
   if (GetParam().multiThreaded) {
     EXPECT_LT(s.PeakLiveBytes, 60 * MB);
   }
+
+  const ReadmeRow row = readmeRow(GetParam().file);
+  ASSERT_TRUE(row.found) << "no row for the log in the README's table";
+  EXPECT_EQ(bytes[0].size(), row.bytes);
+  EXPECT_EQ(static_cast<uint64_t>(s.Records), row.records);
+  EXPECT_EQ(s.PeakLiveBytes, row.peakLiveBytes);
+  EXPECT_EQ(sha256Prefix(dirs[0] + "/" + GetParam().file), row.hash);
 }
 
 // The program accepts the log and its named replay plays it (beside a copy of
