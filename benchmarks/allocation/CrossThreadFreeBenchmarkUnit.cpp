@@ -137,7 +137,6 @@ class TStoppingWorker : public TThread {
     }
   }
   virtual void Work() = 0;
-  bool Stopped() const { return stop_.load(std::memory_order_relaxed); }
 
  private:
   TStopFlag& stop_;
