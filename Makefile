@@ -3,7 +3,7 @@ BUILD := build
 BIN := $(BUILD)/bin
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build test test-long run logs compare validate clean
+.PHONY: all setup build test test-long run logs compare validate overhead clean
 
 all: build
 
@@ -33,6 +33,9 @@ compare: build logs
 
 validate: build
 	@sh scripts/validate.sh $(BIN)
+
+overhead: build
+	@sh scripts/harness-overhead.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

@@ -35,6 +35,7 @@ const std::vector<TConsoleCommand>& ConsoleCommands() {
       {"--extra-validate", "--extra-validate       the extra validation list (exit 1 if one fails)", &ConsoleExtraValidate},
       {ValidationChildOption, "", &ConsoleValidationChild},
       {BenchmarkChildOption, "", &ConsoleBenchmarkChild},
+      {"--timed-span", "", &ConsoleTimedSpan},
   };
   return commands;
 }

@@ -20,3 +20,4 @@ int ConsoleValidate(const std::vector<std::string>& args);
 int ConsoleExtraValidate(const std::vector<std::string>& args);
 int ConsoleValidationChild(const std::vector<std::string>& args);
 int ConsoleBenchmarkChild(const std::vector<std::string>& args);
+int ConsoleTimedSpan(const std::vector<std::string>& args);

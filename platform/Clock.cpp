@@ -15,6 +15,12 @@ std::int64_t QueryPerformanceCounter() {
   return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
+std::int64_t ThreadCpuTimeNanoseconds() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
 std::uint32_t GetTickCount() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);

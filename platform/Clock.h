@@ -9,6 +9,10 @@ std::uint64_t ReadTimeStampCounter();
 std::int64_t QueryPerformanceCounter();
 constexpr std::int64_t PerformanceFrequency = 1000000000;
 
+// Processor time the calling thread has used, in nanoseconds: unlike the tick
+// count, it leaves out the time the thread waited while others ran.
+std::int64_t ThreadCpuTimeNanoseconds();
+
 // Milliseconds of the monotonic clock.
 std::uint32_t GetTickCount();
 
