@@ -16,7 +16,7 @@ std::atomic_ref<std::int32_t> RefOf(char* p) {
 TString TString::New(NativeInt n) {
   TString result;
   if (n <= 0) return result;
-  if (n > INT32_MAX - 10) throw EIntOverflow();
+  if (n > INT32_MAX - 10) RaiseIntOverflow();
   NativeInt size = (n + 10) & ~NativeInt(1);
   auto* block = static_cast<char*>(GetMem(size));
   block[size - 2] = 0;
@@ -74,7 +74,7 @@ void TString::SetLength(NativeInt n) {
     Release();
     return;
   }
-  if (n > INT32_MAX - 10) throw EIntOverflow();
+  if (n > INT32_MAX - 10) RaiseIntOverflow();
   if (p_ != nullptr && Header()->RefCount == 1) {
     void* block = Block();
     ReallocMem(block, n + 9);
@@ -99,7 +99,7 @@ void TString::Append(const TString& tail) {
   }
   const NativeInt oldLength = Length();
   const NativeInt tailLength = tail.Length();
-  if (oldLength + tailLength > INT32_MAX - 10) throw EIntOverflow();
+  if (oldLength + tailLength > INT32_MAX - 10) RaiseIntOverflow();
   const bool self = &tail == this;
   SetLength(oldLength + tailLength);
   // Appending a string to itself copies from the resized block.
@@ -115,7 +115,7 @@ void TString::Concat(TString& d, const TString& a, const TString& b) {
     d.Append(b);
   } else if (&b == &d) {
     const NativeInt la = a.Length(), lb = b.Length();
-    if (la + lb > INT32_MAX - 10) throw EIntOverflow();
+    if (la + lb > INT32_MAX - 10) RaiseIntOverflow();
     TString fresh = New(la + lb);
     std::memcpy(fresh.p_, a.p_, static_cast<std::size_t>(la));
     std::memcpy(fresh.p_ + la, b.p_, static_cast<std::size_t>(lb));

@@ -6,22 +6,13 @@
 
 #include "mm/MemoryManagerBinding.h"
 
-namespace {
-
-int FreeBlock(void* p) {
-  std::free(p);
-  return 0;  // Linux managers report nothing from free
-}
-
-void* AllocateZeroed(NativeUInt size) { return std::calloc(1, size); }
-
-}  // namespace
-
+// Straight at the C heap functions: the table's call is the only one between the
+// program and the manager.
 void BindMemoryManager(TMemoryManagerEntryPoints& table) {
   table.Allocate = &std::malloc;
-  table.Free = &FreeBlock;
+  table.Free = &std::free;
   table.Resize = &std::realloc;
-  table.AllocateZeroed = &AllocateZeroed;
+  table.AllocateZeroed = &std::calloc;
 }
 
 namespace Binding {

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+void RaiseOutOfMemory() { throw EOutOfMemory(); }
+void RaiseRangeError() { throw ERangeError(); }
+void RaiseIntOverflow() { throw EIntOverflow(); }
+
 std::string SysErrorMessage(int errorCode) {
   char buffer[256];
   // The GNU variant returns a pointer that may or may not be the buffer.

@@ -35,6 +35,12 @@ class EIntOverflow : public EQuillbarError {
   EIntOverflow() : EQuillbarError("Integer overflow") {}
 };
 
+// Raise the errors of the checked calls and of the range checks; out of line and
+// cold, so that the paths that check stay short.
+[[noreturn, gnu::cold, gnu::noinline]] void RaiseOutOfMemory();
+[[noreturn, gnu::cold, gnu::noinline]] void RaiseRangeError();
+[[noreturn, gnu::cold, gnu::noinline]] void RaiseIntOverflow();
+
 // An operating-system call failed; the message is the system's own text for the error.
 class EOSError : public EQuillbarError {
  public:

@@ -66,11 +66,11 @@ void* TRecordingMemoryManager::Allocate(NativeUInt size) {
   return out;
 }
 
-int TRecordingMemoryManager::Free(void* p) {
+void TRecordingMemoryManager::Free(void* p) {
   // Recorded before the block goes back, so that its address cannot be handed out
   // and recorded again in between.
   active_->Record({TMMCallKind::Free, 0, p, nullptr});
-  return active_->DoFree(p);
+  if (const int result = active_->DoFree(p); result != 0) throw EFreeRefused(result);
 }
 
 void* TRecordingMemoryManager::Resize(void* p, NativeUInt size) {
@@ -79,7 +79,8 @@ void* TRecordingMemoryManager::Resize(void* p, NativeUInt size) {
   return out;
 }
 
-void* TRecordingMemoryManager::AllocateZeroed(NativeUInt size) {
+void* TRecordingMemoryManager::AllocateZeroed(NativeUInt count, NativeUInt size) {
+  size *= count;  // the checked call asks for one element
   void* out = active_->DoAllocateZeroed(size);
   active_->Record({TMMCallKind::AllocateZeroed, size, nullptr, out});
   return out;

@@ -40,9 +40,9 @@ class TRecordingMemoryManager {
 
  private:
   static void* Allocate(NativeUInt size);
-  static int Free(void* p);
+  static void Free(void* p);
   static void* Resize(void* p, NativeUInt size);
-  static void* AllocateZeroed(NativeUInt size);
+  static void* AllocateZeroed(NativeUInt count, NativeUInt size);
   void Record(const TMMCall& call);
 
   static TRecordingMemoryManager* active_;
