@@ -2,6 +2,7 @@
 // length (int32), the elements; the array points at element 0, 8 bytes into the block.
 // Elements of a managed type (strings, arrays) are released when they leave the array.
 #pragma once
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -67,42 +68,34 @@ class TDynArray {
 
   // One dimension.
   void SetLength(NativeInt n) {
-    if (n < 0) throw ERangeError();
+    // One unsigned comparison refuses a negative length and one too long for the block.
+    if (static_cast<NativeUInt>(n) > MaximumLength) [[unlikely]] RaiseRangeError();
     if (n == 0) {
       Clear();
       return;
     }
-    constexpr NativeInt elementSize = static_cast<NativeInt>(sizeof(T));
-    if (n > (INTPTR_MAX - ArrayHeaderSize) / elementSize || n > INT32_MAX) throw ERangeError();
-    const NativeInt size = n * elementSize + ArrayHeaderSize;
-    const NativeInt oldLength = Length();
+    const NativeInt size = n * ElementSize + ArrayHeaderSize;
+    NativeInt oldLength = 0;
     char* block;
-    if (p_ != nullptr && Header()->RefCount != 1) {
-      // Shared: the old block stays with its other owners.
-      T* old = p_;
-      std::atomic_ref<std::int32_t>(Header()->RefCount).fetch_sub(1);
+    if (p_ == nullptr) {
       block = static_cast<char*>(GetMem(size));
-      T* fresh = reinterpret_cast<T*>(block + ArrayHeaderSize);
-      const NativeInt keep = oldLength < n ? oldLength : n;
-      if constexpr (Traits::Managed) {
-        std::memset(static_cast<void*>(fresh), 0, static_cast<std::size_t>(keep) * sizeof(T));
-        for (NativeInt i = 0; i < keep; ++i) Traits::CopyInto(fresh[i], old[i]);
-      } else {
-        std::memcpy(static_cast<void*>(fresh), old, static_cast<std::size_t>(keep) * sizeof(T));
-      }
+      reinterpret_cast<TArrayHeader*>(block)->RefCount = 1;
     } else {
-      if constexpr (Traits::Managed)
-        for (NativeInt i = n; i < oldLength; ++i) Traits::Release(p_[i]);
-      void* raw = Block();
-      ReallocMem(raw, size);
-      block = static_cast<char*>(raw);
+      oldLength = Header()->Length;
+      if (Header()->RefCount != 1) [[unlikely]] {
+        block = CopyShared(n, size);
+      } else {
+        if constexpr (Traits::Managed)
+          for (NativeInt i = n; i < oldLength; ++i) Traits::Release(p_[i]);
+        // The unique block is resized in place; its reference count stays 1.
+        void* raw = Block();
+        ReallocMem(raw, size);
+        block = static_cast<char*>(raw);
+      }
     }
-    auto* header = reinterpret_cast<TArrayHeader*>(block);
-    header->RefCount = 1;
-    header->Length = static_cast<std::int32_t>(n);
+    reinterpret_cast<TArrayHeader*>(block)->Length = static_cast<std::int32_t>(n);
     p_ = reinterpret_cast<T*>(block + ArrayHeaderSize);
-    if (n > oldLength)
-      std::memset(static_cast<void*>(p_ + oldLength), 0, static_cast<std::size_t>(n - oldLength) * sizeof(T));
+    if (n > oldLength) ZeroFill(p_ + oldLength, n - oldLength);
   }
 
   // Several dimensions: the outer array first, then every element, first to last.
@@ -137,5 +130,59 @@ class TDynArray {
   TArrayHeader* Header() const {
     return reinterpret_cast<TArrayHeader*>(reinterpret_cast<char*>(p_) - ArrayHeaderSize);
   }
+  static constexpr NativeInt ElementSize = static_cast<NativeInt>(sizeof(T));
+  static constexpr NativeUInt MaximumLength =
+      static_cast<NativeUInt>(std::min<NativeInt>((INTPTR_MAX - ArrayHeaderSize) / ElementSize, INT32_MAX));
+
+  // A shared array's new block: the old block stays with its other owners, and the
+  // first min(old length, n) elements are copied, managed ones with a new reference.
+  [[gnu::noinline]] char* CopyShared(NativeInt n, NativeInt size) {
+    T* old = p_;
+    const NativeInt oldLength = Header()->Length;
+    std::atomic_ref<std::int32_t>(Header()->RefCount).fetch_sub(1);
+    char* block = static_cast<char*>(GetMem(size));
+    reinterpret_cast<TArrayHeader*>(block)->RefCount = 1;
+    T* fresh = reinterpret_cast<T*>(block + ArrayHeaderSize);
+    const NativeInt keep = oldLength < n ? oldLength : n;
+    if constexpr (Traits::Managed) {
+      std::memset(static_cast<void*>(fresh), 0, static_cast<std::size_t>(keep) * sizeof(T));
+      for (NativeInt i = 0; i < keep; ++i) Traits::CopyInto(fresh[i], old[i]);
+    } else {
+      std::memcpy(static_cast<void*>(fresh), old, static_cast<std::size_t>(keep) * sizeof(T));
+    }
+    return block;
+  }
+
+  // The elements a step adds are zeroed in place: most steps add one element, or a
+  // few bytes (stored as two overlapping stores of a width that fits), for which a
+  // library call would cost more than the zeroing. Longer runs go to memset.
+  static void ZeroFill(T* first, NativeInt count) {
+    char* at = reinterpret_cast<char*>(first);
+    const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(T);
+    if (count == 1) {
+      StoreZero<sizeof(T)>(at);
+    } else if (bytes > 32) {
+      std::memset(at, 0, bytes);
+    } else if (bytes >= 8) {
+      StoreZero<8>(at);
+      StoreZero<8>(at + bytes - 8);
+      if (bytes > 16) {
+        StoreZero<8>(at + 8);
+        StoreZero<8>(at + bytes - 16);
+      }
+    } else if (bytes >= 4) {
+      StoreZero<4>(at);
+      StoreZero<4>(at + bytes - 4);
+    } else if (bytes >= 2) {
+      StoreZero<2>(at);
+      StoreZero<2>(at + bytes - 2);
+    }
+  }
+  template <std::size_t Width>
+  static void StoreZero(char* at) {
+    constexpr char zero[Width] = {};
+    std::memcpy(at, zero, Width);
+  }
+
   T* p_ = nullptr;
 };

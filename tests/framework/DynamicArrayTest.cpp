@@ -1,5 +1,8 @@
 // The dynamic array's memory-manager traffic.
 #include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <cstring>
 
 #include "framework/DynamicArray.h"
 #include "platform/Errors.h"
@@ -109,4 +112,63 @@ TEST(DynamicArray, RangeErrorsAndEmptyArray) {
   a.SetLength(0);
   a.Clear();
   EXPECT_EQ(mm.CallCount(), 0u);
+}
+
+namespace {
+
+constexpr unsigned char Dirt = 0xA5;
+constexpr unsigned char Kept = 0x11;
+
+// Hands out blocks full of dirt, and resizes into a fresh dirty block, so that a new
+// element that growth does not zero shows.
+class TDirtyBlocksManager : public TRecordingMemoryManager {
+ public:
+  void* DoAllocate(NativeUInt size) override {
+    void* p = TRecordingMemoryManager::DoAllocate(size);
+    if (p != nullptr) std::memset(p, Dirt, size);
+    return p;
+  }
+  void* DoResize(void* p, NativeUInt size) override {
+    void* fresh = DoAllocate(size);
+    if (fresh == nullptr) return nullptr;
+    const std::size_t old = malloc_usable_size(p);
+    std::memcpy(fresh, p, old < size ? old : size);
+    TRecordingMemoryManager::DoFree(p);
+    return fresh;
+  }
+};
+
+template <std::size_t Size>
+struct TBytes {
+  unsigned char Byte[Size];
+};
+
+// Grows an array of three kept elements by each count; every byte of the new
+// elements must be zero and the kept ones untouched.
+template <class T>
+void ExpectGrowthZeroesNewElements() {
+  for (NativeInt added : {1, 2, 3, 4, 5, 7, 8, 9, 16, 17, 33, 100}) {
+    TDirtyBlocksManager mm;
+    TDynArray<T> a;
+    a.SetLength(3);
+    std::memset(static_cast<void*>(a.Data()), Kept, 3 * sizeof(T));
+    a.SetLength(3 + added);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(a.Data());
+    for (std::size_t i = 0; i < 3 * sizeof(T); ++i) ASSERT_EQ(bytes[i], Kept) << sizeof(T) << "+" << added;
+    for (std::size_t i = 3 * sizeof(T); i < (3 + added) * sizeof(T); ++i)
+      ASSERT_EQ(bytes[i], 0) << "element size " << sizeof(T) << ", " << added << " added, byte " << i;
+  }
+}
+
+}  // namespace
+
+TEST(DynamicArray, GrowthZeroesEveryNewByteWhateverTheBlockHeld) {
+  ExpectGrowthZeroesNewElements<std::uint8_t>();
+  ExpectGrowthZeroesNewElements<std::int16_t>();
+  ExpectGrowthZeroesNewElements<TBytes<3>>();
+  ExpectGrowthZeroesNewElements<std::int32_t>();
+  ExpectGrowthZeroesNewElements<std::int64_t>();
+  ExpectGrowthZeroesNewElements<TBytes<12>>();
+  ExpectGrowthZeroesNewElements<TBytes<24>>();
+  ExpectGrowthZeroesNewElements<TBytes<40>>();
 }
