@@ -1,6 +1,7 @@
 #include "benchmarks/replay/ReplayBenchmarkUnit.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <exception>
 #include <system_error>
@@ -78,22 +79,34 @@ void FreeSlots(void** slots, NativeInt n) {
 template <bool YieldEvery8192>
 void PlayPass(const TString& log, void** slots, TQuillbarDEVazezmark& benchmark) {
   const NativeInt n = UsageLogRecordCount(log);
+  // Read in place through a local pointer, which the calls cannot change, so that the
+  // loop keeps its place in the log in a register.
+  const char* record = log.Data();
   try {
-    for (NativeInt k = 0; k < n; ++k) {
-      const TUsageLogRecord r = ReadUsageLogRecord(log, k);
-      if (r.NewIndex < 0) {
-        void* block = slots[r.OldIndex];
-        slots[r.OldIndex] = nullptr;
+    for (NativeInt k = 0; k < n; ++k, record += UsageLogRecordSize) {
+      // Field by field, so that each lands in a register of its own.
+      const auto field = [record](std::size_t offset) {
+        std::int32_t value;
+        std::memcpy(&value, record + offset, sizeof value);
+        return value;
+      };
+      const std::int32_t oldIndex = field(offsetof(TUsageLogRecord, OldIndex));
+      const std::int32_t newIndex = field(offsetof(TUsageLogRecord, NewIndex));
+      if (newIndex < 0) {
+        void*& slot = slots[oldIndex];
+        void* block = slot;
+        slot = nullptr;
         FreeMem(block);
       } else {
-        void*& slot = slots[r.NewIndex];
-        if (r.NewIndex == r.OldIndex)
-          ReallocMem(slot, r.Size);
+        const std::int32_t size = field(offsetof(TUsageLogRecord, Size));
+        void*& slot = slots[newIndex];
+        if (newIndex == oldIndex)
+          ReallocMem(slot, size);
         else
-          slot = GetMem(r.Size);
-        TouchBlock(slot, r.Size);
+          slot = GetMem(size);
+        TouchBlock(slot, size);
       }
-      if ((k & 1023) == 0) benchmark.UpdatePeakUsage();
+      if ((k & 1023) == 0) [[unlikely]] benchmark.UpdatePeakUsage();
       if constexpr (YieldEvery8192)
         if ((k & 8191) == 0) Sleep(0);
     }
