@@ -4,12 +4,18 @@
 
 #include "app/ConsoleFrontEnd.h"
 #include "app/Startup.h"
+#include "mm/MemoryManagerBinding.h"
 
 #ifdef QB_HAVE_WINDOW
 #include "ui/BenchmarkForm.h"
 #endif
 
 int main(int argc, char** argv) {
+  const std::string unprepared = PrepareMemoryManager(argc, argv);
+  if (!unprepared.empty()) {
+    std::fprintf(stderr, "%s\n", unprepared.c_str());
+    return 2;
+  }
   const std::string failure =
       RunStartupSteps(IsChildInvocation(argc, argv) ? TBudgetUse::Apply : TBudgetUse::HandOn,
                       IsBenchmarkChildInvocation(argc, argv) ? TTimelineUse::Keep : TTimelineUse::None);

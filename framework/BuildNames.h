@@ -5,4 +5,7 @@
 
 extern const char* const MMName;        // the build: caption, summary, executable copy
 extern const char* const ResultMMName;  // the manager as written into result rows
+// The manager part of the leak-check library's file name: MMName, except in a build
+// that takes its manager at run time, which has one library for every manager.
+const char* TestLibraryMMName();
 constexpr const char* CompilerName = QB_COMPILER_NAME;

@@ -6,6 +6,11 @@
 
 #include "platform/MemoryManager.h"
 
+// Runs first in main. A build that takes its manager from a shared library at run
+// time re-executes itself here with the library preloaded, taking its own options out
+// of argv; the linked builds return at once. Returns the error text, empty on success.
+std::string PrepareMemoryManager(int& argc, char** argv);
+
 // Binds the table to the manager that serves malloc, free, realloc and calloc.
 void BindMemoryManager(TMemoryManagerEntryPoints& table);
 

@@ -6,7 +6,7 @@
 #include "validation/ValidationProcedures.h"
 
 std::string TestLibraryName() {
-  return std::string("MMUsageDLL_") + CompilerName + "_" + MMName + ".so";
+  return std::string("MMUsageDLL_") + CompilerName + "_" + TestLibraryMMName() + ".so";
 }
 
 bool LeakCheck(const std::string& libraryName) {

@@ -65,6 +65,7 @@ bool Validate27(TMMValidation&);
 // to what it was, within 3 KB.
 bool LeakCheck(const std::string& libraryName);
 
-// The test library of this build: "MMUsageDLL_<CompilerName>_<MMName>.so".
+// The test library of this build: "MMUsageDLL_<CompilerName>_<MMName>.so" (the preload
+// build has one for every manager, "..._preload.so").
 std::string TestLibraryName();
 

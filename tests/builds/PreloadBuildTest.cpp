@@ -1,0 +1,203 @@
+// The preload build: it takes its manager from the library it is given, names it,
+// refuses libraries that do not serve every heap entry point, and gives the same call
+// traffic as the build that links the same manager.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "mm/PreloadLibrary.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+const std::string LibFolder = "/usr/lib/x86_64-linux-gnu/";
+const std::string Jemalloc = LibFolder + "libjemalloc.so.2";
+const std::string TcmallocMinimal = LibFolder + "libtcmalloc_minimal.so.4";
+const std::string Mimalloc = LibFolder + "libmimalloc.so.2";
+
+std::string Preload() { return ManagerExecutable("preload"); }
+
+// The second line of --version: the build's MMName.
+std::string VersionName(const TChildResult& r) {
+  std::istringstream lines(r.Stdout);
+  std::string line;
+  std::getline(lines, line);
+  std::getline(lines, line);
+  return line;
+}
+
+// The files in a folder besides the ones named.
+std::vector<std::string> OtherFiles(const std::string& folder, const std::vector<std::string>& known) {
+  std::vector<std::string> others;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (std::find(known.begin(), known.end(), name) == known.end()) others.push_back(name);
+  }
+  return others;
+}
+
+}  // namespace
+
+TEST(PreloadNames, SonameAndVersionOfTheLibrary) {
+  struct TCase {
+    const char* Soname;
+    const char* FileName;
+    const char* Name;
+  };
+  for (const TCase& c : {TCase{"libjemalloc.so.2", "libjemalloc.so.2", "libjemalloc-2"},
+                         TCase{"libtcmalloc_minimal.so.4", "libtcmalloc_minimal.so.4.5.10", "libtcmalloc_minimal-4.5.10"},
+                         TCase{"libmimalloc.so.2", "libmimalloc.so.2.0", "libmimalloc-2.0"},
+                         TCase{"libmine.so", "libmine.so", "libmine"},
+                         TCase{"libmine.so", "libmine.so.1", "libmine-1"},
+                         TCase{"libx.so.1", "libx.so.12", "libx-1"},
+                         TCase{"allocator", "allocator", "allocator"}})
+    EXPECT_EQ(ManagerNameOfLibrary(c.Soname, c.FileName), c.Name) << c.Soname << " " << c.FileName;
+}
+
+TEST(PreloadNames, ManagerNamesThatNameFilesAndRows) {
+  for (const char* good : {"libjemalloc-2", "snmalloc_0.7+git", "Mine.1"}) EXPECT_EQ(WhyManagerNameIsInvalid(good), "");
+  for (const char* bad : {"", "a b", "a;b", "a\"b", "../x", "a/b", "-x", ".hidden", "x<y"})
+    EXPECT_NE(WhyManagerNameIsInvalid(bad), "") << bad;
+  EXPECT_NE(WhyManagerNameIsInvalid(std::string(65, 'a')), "");
+}
+
+TEST(PreloadNames, SonameIsReadFromTheFile) {
+  EXPECT_EQ(SharedLibrarySoname(Jemalloc), "libjemalloc.so.2");
+  EXPECT_EQ(SharedLibrarySoname(LibFolder + "libtcmalloc_minimal.so.4.5.10"), "libtcmalloc_minimal.so.4");
+  // A library without a soname is named by its file.
+  EXPECT_EQ(SharedLibrarySoname(QB_MALLOC_AND_FREE_ONLY), "qb_malloc_and_free_only.so");
+  EXPECT_THROW(SharedLibrarySoname("/etc/os-release"), std::runtime_error);
+  EXPECT_THROW(SharedLibrarySoname("/bin/ls"), std::runtime_error);
+}
+
+TEST(PreloadBuild, LinksNoAllocator) {
+  TChildResult r = RunChild({"/usr/bin/readelf", "-d", Preload()});
+  ASSERT_EQ(r.ExitCode, 0) << r.Stderr;
+  for (const char* library : {"libjemalloc", "libtcmalloc", "libmimalloc", "libtbbmalloc"})
+    EXPECT_EQ(r.Stdout.find(library), std::string::npos) << library << "\n" << r.Stdout;
+}
+
+TEST(PreloadBuild, EachLibraryServesTheHeapAndNamesTheBuild) {
+  struct TCase {
+    std::vector<std::string> Args;
+    std::vector<std::string> Env;
+    const char* Name;
+  };
+  const std::vector<TCase> cases = {
+      {{"--allocator", Jemalloc}, {}, "libjemalloc-2"},
+      {{"--allocator=" + TcmallocMinimal}, {}, "libtcmalloc_minimal-4.5.10"},
+      {{"--allocator", Mimalloc}, {}, "libmimalloc-2.0"},
+      {{}, {"QUILLBAR_ALLOCATOR=" + Jemalloc}, "libjemalloc-2"},
+      {{"--allocator", Jemalloc, "--mm-name", "my-jemalloc"}, {}, "my-jemalloc"},
+      {{"--mm-name=named"}, {"QUILLBAR_ALLOCATOR=" + Jemalloc}, "named"},
+      {{"--allocator", Jemalloc}, {"QUILLBAR_MM_NAME=from-setting"}, "from-setting"},
+  };
+  for (const TCase& c : cases) {
+    std::vector<std::string> argv = {Preload()};
+    argv.insert(argv.end(), c.Args.begin(), c.Args.end());
+    argv.push_back("--version");
+    const TChildResult r = RunChild(argv, c.Env);
+    EXPECT_EQ(r.ExitCode, 0) << c.Name << ": " << r.Stderr;
+    EXPECT_EQ(VersionName(r), c.Name);
+    EXPECT_EQ(r.Stderr, "") << c.Name;
+  }
+}
+
+TEST(PreloadBuild, RefusesWhatCannotServeTheHeapAndWritesNoResults) {
+  struct TCase {
+    std::vector<std::string> Args;
+    int ExitCode;
+    std::vector<std::string> Message;  // parts of the message on standard error
+  };
+  const std::vector<TCase> cases = {
+      {{"--allocator", QB_MALLOC_AND_FREE_ONLY},
+       3,
+       {"realloc comes from /usr/lib/x86_64-linux-gnu/libc.so.6, not from ", "qb_malloc_and_free_only.so",
+        "refusing to run"}},
+      {{"--allocator", QB_FORWARD_EVERY_ENTRY_POINT},
+       3,
+       {"a block from malloc comes from glibc's heap, not from ", "qb_forward_every_entry_point.so"}},
+      {{"--allocator", LibFolder + "libc.so.6"}, 3, {"operator new comes from ", "libstdc++"}},
+      {{"--allocator", "/no/such/allocator.so"}, 2, {"The allocator library '/no/such/allocator.so' does not exist"}},
+      {{"--allocator", "/etc/os-release"}, 2, {"/etc/os-release' cannot be used: it is not a shared library"}},
+      {{"--allocator", "/usr/bin/ls"}, 2, {"it is a program, not a shared library"}},
+      {{}, 2, {"needs the allocator library: --allocator PATH or the setting QUILLBAR_ALLOCATOR"}},
+      {{"--allocator"}, 2, {"--allocator needs a value"}},
+      {{"--allocator", Jemalloc, "--mm-name", "two words"}, 2, {"'two words' may hold only"}},
+  };
+  for (const TCase& c : cases) {
+    TScratchFolder scratch;
+    const std::string copy = scratch.CopyExecutable(Preload());
+    std::vector<std::string> argv = {copy};
+    argv.insert(argv.end(), c.Args.begin(), c.Args.end());
+    argv.insert(argv.end(), {"--run", "Block downsize"});
+    const TChildResult r = RunChild(argv, {"QUILLBAR_ALLOCATOR=", "QUILLBAR_MM_NAME="}, scratch.Path());
+    const std::string shown = c.Args.empty() ? "(no allocator)" : c.Args.back();
+    EXPECT_EQ(r.ExitCode, c.ExitCode) << shown << ": " << r.Stderr;
+    for (const std::string& part : c.Message) EXPECT_NE(r.Stderr.find(part), std::string::npos) << r.Stderr;
+    EXPECT_EQ(r.Stdout, "") << shown;
+    EXPECT_EQ(OtherFiles(scratch.Path(), {"quillbar-vu-preload"}), std::vector<std::string>{}) << shown;
+  }
+}
+
+namespace {
+
+// jemalloc's own count of the allocation requests of one process (its statistics at
+// exit), over all arenas.
+struct TJemallocCounts {
+  std::int64_t Requests = 0;
+};
+
+// The counts of each process that printed its statistics, in the order they ended.
+std::vector<TJemallocCounts> JemallocCountsPerProcess(const std::string& statistics) {
+  std::vector<TJemallocCounts> processes;
+  std::istringstream lines(statistics);
+  bool inBlock = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("___ Begin jemalloc statistics ___", 0) == 0) inBlock = true;
+    if (!inBlock || line.rfind("total:", 0) != 0) continue;
+    // total: allocated nmalloc (#/sec) ndalloc (#/sec) nrequests (#/sec) ...
+    std::istringstream fields(line);
+    std::string label, allocated, nmalloc, ndalloc, rate;
+    TJemallocCounts counts;
+    fields >> label >> allocated >> nmalloc >> rate >> ndalloc >> rate >> counts.Requests;
+    processes.push_back(counts);
+    inBlock = false;  // the first total of a block is that of all arenas merged
+  }
+  return processes;
+}
+
+}  // namespace
+
+TEST(PreloadBuild, SameCallTrafficAsTheLinkedJemallocBuild) {
+  const std::vector<std::string> benchmarks = {"Block downsize", "Small upsize benchmark", "Raw Performance 1 thread"};
+  std::vector<std::vector<TJemallocCounts>> builds;
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{ManagerExecutable("jemalloc")}, std::vector<std::string>{Preload(), "--allocator", Jemalloc}}) {
+    TScratchFolder scratch;
+    std::vector<std::string> argv = command;
+    argv[0] = scratch.CopyExecutable(argv[0]);
+    argv.push_back("--run");
+    argv.insert(argv.end(), benchmarks.begin(), benchmarks.end());
+    const TChildResult r = RunChild(argv, {"MALLOC_CONF=stats_print:true"}, scratch.Path());
+    ASSERT_EQ(r.ExitCode, 0) << r.Stderr;
+    // One child per benchmark, then the parent.
+    builds.push_back(JemallocCountsPerProcess(r.Stderr));
+    ASSERT_EQ(builds.back().size(), benchmarks.size() + 1) << r.Stderr;
+  }
+  // The start-up checks of the two builds differ by a few dozen requests, the same in
+  // every child; the report outside the timed span may format a number one digit
+  // longer. The benchmarks' own millions of requests are the same.
+  const std::int64_t startupOffset = builds[1][0].Requests - builds[0][0].Requests;
+  EXPECT_LT(std::abs(startupOffset), 200);
+  for (std::size_t i = 0; i < benchmarks.size(); ++i) {
+    const std::int64_t linked = builds[0][i].Requests;
+    const std::int64_t preload = builds[1][i].Requests;
+    EXPECT_GT(linked, 1000000) << benchmarks[i];
+    EXPECT_LE(std::abs(preload - linked - startupOffset), 4) << benchmarks[i] << ": " << linked << " " << preload;
+  }
+}
