@@ -8,7 +8,7 @@ trap 'rm -f "$LOG" "$LOG.rc"' EXIT INT TERM
 status=0
 notes=""
 for exe in "$BIN"/quillbar-vu-*; do
-  case "$exe" in *_*) continue ;; esac
+  case "$exe" in *_* | *-preload) continue ;; esac
   [ -x "$exe" ] || continue
   name=$(basename "$exe")
   echo "=== $name"

@@ -9,7 +9,7 @@ LOG=$(mktemp) || exit 1
 trap 'rm -f "$TABLE" "$LOG"' EXIT INT TERM
 status=0
 for exe in "$BIN"/quillbar-vu-*; do
-  case "$exe" in *_*) continue ;; esac
+  case "$exe" in *_* | *-preload) continue ;; esac
   [ -x "$exe" ] || continue
   mm=$("$exe" --version | sed -n 2p)
   echo "=== $(basename "$exe") ($mm)"
