@@ -265,6 +265,7 @@ void TfBenchmark::CreateControls() {
     ListViewResults->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListViewResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListViewResults->header()->setSectionsClickable(false);
+    ListViewResults->setContextMenuPolicy(Qt::CustomContextMenu);
     ListViewResults->header()->setStretchLastSection(false);
     QStringList captions;
     for (const TResultColumn& column : ResultColumns) captions << QString::fromLatin1(column.Caption);
@@ -295,6 +296,8 @@ void TfBenchmark::CreateControls() {
   for (QPushButton* button : {bGraph, btnCopySummary, bClose}) bottom->addWidget(button);
   layout->addLayout(bottom);
 
+  PopupMenuResults = new QMenu(this);
+  PopupMemoryOverTime = PopupMenuResults->addAction(QStringLiteral("Memory over time"));
   PopupMenuBenchmarks = new QMenu(this);
   PopupClearAllCheckMarks = PopupMenuBenchmarks->addAction(QStringLiteral("Clear All Check Marks"));
   PopupSelectAllCheckMarks = PopupMenuBenchmarks->addAction(QStringLiteral("Check All Benchmarks"));
@@ -322,6 +325,12 @@ void TfBenchmark::ConnectHandlers() {
     connect(button, &QPushButton::clicked, this,
             [this, button] { TQuillbarApplication::RunCommand([&] { ValidateButtonClick(button); }); });
   connect(bClose, &QPushButton::clicked, this, &QWidget::close);
+  connect(ListViewResults, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    PopupMemoryOverTime->setEnabled(SelectedResultRow() >= 0);
+    PopupMenuResults->popup(ListViewResults->viewport()->mapToGlobal(at));
+  });
+  connect(PopupMemoryOverTime, &QAction::triggered, this,
+          [this] { TQuillbarApplication::RunCommand([this] { PopupMemoryOverTimeClick(); }); });
   connect(ListViewBenchmarks, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     PopupMenuBenchmarks->popup(ListViewBenchmarks->viewport()->mapToGlobal(at));
   });
@@ -343,6 +352,7 @@ void TfBenchmark::FormCreate() {
   MemoCPU->setPlainText(Q(ProcessorDescription(decimalPoint.size() == 1 ? decimalPoint[0] : '.')) +
                         QStringLiteral("\n\n") + Q(OSDescription()));
   Graphs = new TfGraphs(this);
+  Graphs->ResultsFileName = ResultsFile();
   ValidationDone = ExtraValidationDone = false;
   ValidationFailures.clear();
   ExtraValidationFailures.clear();
@@ -774,6 +784,13 @@ void TfBenchmark::ToolButton1Click() {
   if (row < 0) return;
   Results.DeleteResultsForMM(Results.Row(row).MemoryManager);
   ShowScores();
+}
+
+void TfBenchmark::PopupMemoryOverTimeClick() {
+  const int row = SelectedResultRow();
+  if (row < 0) return;
+  const BenchmarkResult& result = Results.Row(row);
+  Graphs->ShowTimeline(result.Benchmark, result.MemoryManager, result.TimeRan);
 }
 
 void TfBenchmark::ToolButtonDeleteResultsClick() {

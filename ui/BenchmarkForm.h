@@ -66,6 +66,8 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   void ToolButtonCopyResultsClick();
   void bRenameMMClick();
   void ToolButton1Click();
+  // "Memory over time" of the results list's context menu: the selected row's run.
+  void PopupMemoryOverTimeClick();
   void ToolButtonDeleteResultsClick();
   void btnCopySummaryClick();
   void bGraphClick();
@@ -141,6 +143,8 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   QPushButton* btnCopySummary;
   QPushButton* bClose;
   QMenu* PopupMenuBenchmarks;
+  QMenu* PopupMenuResults;
+  QAction* PopupMemoryOverTime;
   QAction* PopupClearAllCheckMarks;
   QAction* PopupSelectAllCheckMarks;
   QAction* PopupCheckAllDefaultBenchmarks;

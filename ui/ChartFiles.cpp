@@ -44,7 +44,7 @@ class TWholeChart {
   QGraphicsEffect* const effect_;
 };
 
-void Draw(TScoreChart& chart, QPainter& painter) {
+void Draw(QChart& chart, QPainter& painter) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
   const QRectF area(QPointF(0, 0), chart.size());
@@ -60,7 +60,7 @@ bool IsChartFileName(const std::string& fileName) {
   return ending == u"png" || ending == u"svg";
 }
 
-void SaveChartFile(TScoreChart& chart, const std::string& fileName) {
+void SaveChartFile(QChart& chart, const std::string& fileName) {
   const QString name = QString::fromStdString(fileName);
   const bool drawing = Ending(fileName) == u"svg";
   if (!IsChartFileName(fileName)) throw EQuillbarError("A chart file ends in .png or .svg: " + fileName);
@@ -68,26 +68,28 @@ void SaveChartFile(TScoreChart& chart, const std::string& fileName) {
   if (!file.open(QIODevice::WriteOnly))
     throw EQuillbarError("Cannot write " + fileName + ": " + file.errorString().toStdString());
   const QSize size = chart.size().toSize();
-  {
-    const TWholeChart whole(chart, drawing);
-    if (drawing) {
-      QSvgGenerator generator;
-      generator.setOutputDevice(&file);
-      generator.setSize(size);
-      generator.setViewBox(QRect(QPoint(0, 0), size));
-      generator.setTitle(QStringLiteral("Quillbar V&U scores"));
-      QPainter painter(&generator);
-      Draw(chart, painter);
-    } else {
-      QImage image(size, QImage::Format_ARGB32_Premultiplied);
-      image.fill(Qt::white);
-      QPainter painter(&image);
-      Draw(chart, painter);
-      painter.end();
-      if (!image.save(&file, "PNG")) throw EQuillbarError("Cannot write " + fileName);
-    }
+  if (drawing) {
+    QSvgGenerator generator;
+    generator.setOutputDevice(&file);
+    generator.setSize(size);
+    generator.setViewBox(QRect(QPoint(0, 0), size));
+    generator.setTitle(chart.title().isEmpty() ? QStringLiteral("Quillbar V&U scores") : chart.title());
+    QPainter painter(&generator);
+    Draw(chart, painter);
+  } else {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    Draw(chart, painter);
+    painter.end();
+    if (!image.save(&file, "PNG")) throw EQuillbarError("Cannot write " + fileName);
   }
   if (!file.commit()) throw EQuillbarError("Cannot write " + fileName + ": " + file.errorString().toStdString());
+}
+
+void SaveChartFile(TScoreChart& chart, const std::string& fileName) {
+  const TWholeChart whole(chart, Ending(fileName) == u"svg");
+  SaveChartFile(static_cast<QChart&>(chart), fileName);
 }
 
 void ExportChart(const TChartExport& request, const std::string& resultsFile) {

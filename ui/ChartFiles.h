@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 
+class QChart;
 class TScoreChart;
 
 // The file name offered by "Save Chart…".
@@ -17,6 +18,8 @@ bool IsChartFileName(const std::string& fileName);
 // cannot be written fails with a message; an existing file is replaced only by a
 // complete new one.
 void SaveChartFile(TScoreChart& chart, const std::string& fileName);
+// The same for any other chart, as it is laid out now.
+void SaveChartFile(QChart& chart, const std::string& fileName);
 
 // What --export-chart draws: a group by its name in the graphs window's "Benchmark(s):"
 // selector, the kinds of score (0 speed, 1 memory, 2 combined, 3 all three), summary or

@@ -23,8 +23,10 @@
 
 #include "results/ScoreReports.h"
 #include "ui/ChartFiles.h"
+#include "ui/SaveDialogs.h"
 #include "ui/QuillbarApplication.h"
 #include "ui/ScoreChart.h"
+#include "ui/TimelineForm.h"
 
 namespace {
 
@@ -34,56 +36,6 @@ constexpr int DesignedHeight = 718;
 constexpr int VisibleSelectorItems = 20;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-// ---- The save dialogs ----
-
-// Asks before overwriting and refuses a file in a folder that does not exist, or one
-// whose name does not end in one of the given endings (none: any name).
-class TSaveDialog : public QFileDialog {
- public:
-  TSaveDialog(QWidget* parent, const char* defaultName, QStringList endings = {})
-      : QFileDialog(parent), endings_(std::move(endings)) {
-    setAcceptMode(AcceptSave);
-    setFileMode(AnyFile);
-    selectFile(QString::fromLatin1(defaultName));
-  }
-
- protected:
-  void accept() override {
-    const QStringList files = selectedFiles();
-    if (!files.isEmpty()) {
-      const QFileInfo file(files.first());
-      const QDir folder = file.absoluteDir();
-      if (!folder.exists()) {
-        QMessageBox::warning(this, windowTitle(), QStringLiteral("The folder %1 does not exist.").arg(folder.path()));
-        return;
-      }
-      if (!endings_.isEmpty() && !endings_.contains(file.suffix().toLower())) {
-        QMessageBox::warning(this, windowTitle(),
-                             QStringLiteral("The file name must end in .%1.").arg(endings_.join(QStringLiteral(" or ."))));
-        return;
-      }
-    }
-    QFileDialog::accept();
-  }
-
- private:
-  const QStringList endings_;
-};
-
-// The chart files: the filter chosen gives a name without an ending its ending.
-class TChartDialog : public TSaveDialog {
- public:
-  explicit TChartDialog(QWidget* parent)
-      : TSaveDialog(parent, DefaultChartFileName, {QStringLiteral("png"), QStringLiteral("svg")}) {
-    setWindowTitle(QStringLiteral("Save Chart"));
-    setNameFilters({QStringLiteral("PNG picture (*.png)"), QStringLiteral("SVG drawing (*.svg)")});
-    setDefaultSuffix(QStringLiteral("png"));
-    connect(this, &QFileDialog::filterSelected, this, [this](const QString& filter) {
-      setDefaultSuffix(filter.contains(QStringLiteral("*.svg")) ? QStringLiteral("svg") : QStringLiteral("png"));
-    });
-  }
-};
 
 // A drop-down list whose open list shows every entry whole, however narrow the list.
 class TDropDownList : public QComboBox {
@@ -239,6 +191,10 @@ void TfGraphs::CreateChartToolBar() {
   ToolBarChart->setIconSize(QSize(16, 16));
   SaveChart = ToolBarChart->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Save Chart…"));
   SaveChart->setToolTip(QStringLiteral("Save the chart as a PNG picture or an SVG drawing"));
+  MemoryOverTime = ToolBarChart->addAction(style()->standardIcon(QStyle::SP_FileDialogInfoView),
+                                           QStringLiteral("Memory over time"));
+  MemoryOverTime->setToolTip(QStringLiteral("The usage samples of each manager's latest run of one benchmark"));
+  Timeline = new TfTimeline(this);
 }
 
 // Only a choice of the user fires the selectors' handler, not a selection from code.
@@ -250,6 +206,7 @@ void TfGraphs::ConnectHandlers() {
     connect(selector, &QComboBox::activated, this, command(&TfGraphs::GraphOptionChange));
   connect(bSaveResults, &QPushButton::clicked, this, command(&TfGraphs::bSaveResultsClick));
   connect(SaveChart, &QAction::triggered, this, command(&TfGraphs::SaveChartClick));
+  connect(MemoryOverTime, &QAction::triggered, this, command(&TfGraphs::MemoryOverTimeClick));
   connect(bbClose, &QPushButton::clicked, this, &QWidget::close);
   ScoreModel.OnNamesChanged = [this] { RefillSelectors(); };
   ScoreModel.OnScoresCalculated = [this] { RestoreSelectors(); };
@@ -307,6 +264,25 @@ void TfGraphs::BuildChart() {
 void TfGraphs::SaveChartClick() {
   if (ChartDialog->exec() != QDialog::Accepted) return;
   SaveChartFile(*ScoreChart, ChartDialog->selectedFiles().value(0).toStdString());
+}
+
+// ---- Memory over time ----
+
+void TfGraphs::MemoryOverTimeClick() {
+  const int group = cbBenchmarks->currentIndex();
+  const auto& groups = ScoreModel.GroupResults;
+  std::string benchmark;
+  if (group >= 0 && static_cast<std::size_t>(group) < groups.size() && groups[group].BenchmarkClass != nullptr)
+    benchmark = groups[group].BenchmarkClass->GetBenchmarkName();
+  ShowTimeline(benchmark);
+}
+
+void TfGraphs::ShowTimeline(const std::string& benchmark, const std::string& memoryManager,
+                            const std::string& timeRan) {
+  Timeline->ShowBenchmark(ResultsFileName, benchmark, memoryManager, timeRan);
+  Timeline->show();
+  Timeline->raise();
+  Timeline->activateWindow();
 }
 
 // ---- The saved score report ----

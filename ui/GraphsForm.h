@@ -18,6 +18,7 @@ class QToolBar;
 class QValueAxis;
 class TScoreChart;
 class TScoreChartView;
+class TfTimeline;
 
 class TfGraphs : public QMainWindow {
   Q_OBJECT
@@ -38,6 +39,15 @@ class TfGraphs : public QMainWindow {
   void bSaveResultsClick();
   // Writes the chart as shown, all of it, to a PNG or SVG file the user chooses.
   void SaveChartClick();
+  // Opens "Memory over time" for the chosen one-benchmark group (else the first
+  // benchmark of the results).
+  void MemoryOverTimeClick();
+  // Opens "Memory over time" for a benchmark, with this manager's run at timeRan.
+  void ShowTimeline(const std::string& benchmark, const std::string& memoryManager = {},
+                    const std::string& timeRan = {});
+
+  // The results file the model was loaded from, for the usage timelines beside it.
+  std::string ResultsFileName;
 
   // Refills the selectors when its names change and restores them when it is done.
   TScoreModel ScoreModel;
@@ -62,6 +72,8 @@ class TfGraphs : public QMainWindow {
   QFileDialog* SaveDialog;
   QToolBar* ToolBarChart;
   QAction* SaveChart;
+  QAction* MemoryOverTime;
+  TfTimeline* Timeline;
   QFileDialog* ChartDialog;
 
  protected:

@@ -1,0 +1,103 @@
+// "Memory over time" on the offscreen platform: one line per manager from the usage
+// timelines beside the results file, the chosen run, the measure, the chart files, and
+// the graphs window and results list that open it.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QChart>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineSeries>
+#include <QMenu>
+#include <QTreeWidget>
+#include <QValueAxis>
+
+#include "platform/Files.h"
+#include "results/BenchmarkResults.h"
+#include "results/UsageTimelines.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/ChartFiles.h"
+#include "ui/GraphsForm.h"
+#include "ui/ScoreChart.h"
+#include "ui/TimelineForm.h"
+
+namespace {
+
+const std::string Bench = "ReallocMem benchmark";
+
+// A: two runs (the later one peaks at 400 K), B: one run, C: a run without a timeline.
+void RecordRuns(const std::string& resultsFile) {
+  TResultsList list(resultsFile);
+  list.AddRunRecord({Bench, "A", "20260101 00:00:00.000", 1, 100, 50, {{0, 10, 5}, {5, 100, 50}}});
+  list.AddRunRecord({Bench, "B", "20260101 00:00:01.000", 1, 200, 60, {{0, 20, 6}, {8, 200, 60}, {9, 0, 0}}});
+  list.AddRunRecord({Bench, "A", "20260101 00:00:02.000", 1, 400, 70, {{0, 40, 7}, {3, 400, 70}}});
+  list.AddRunRecord({Bench, "C", "20260101 00:00:03.000", 1, 1, 1, {}});
+}
+
+double Peak(const TfTimeline& view, const QString& name) {
+  for (QAbstractSeries* s : view.Chart->series())
+    if (s->name() == name) {
+      double peak = 0;
+      for (const QPointF& p : static_cast<QLineSeries*>(s)->points()) peak = std::max(peak, p.y());
+      return peak;
+    }
+  return -1;
+}
+
+TEST(TimelineForm, EachManagersLatestRunOrTheChosenOneInTheChosenMeasure) {
+  EnsureTestApplication();
+  TScratchFolder folder;
+  const std::string results = folder.File("DEVazez_test.csv");
+  RecordRuns(results);
+  TfTimeline view;
+  view.ShowBenchmark(results, Bench);
+  EXPECT_EQ(view.SeriesNames(), (QStringList{"A (20260101 00:00:02.000)", "B (20260101 00:00:01.000)"}));
+  EXPECT_EQ(Peak(view, QStringLiteral("A (20260101 00:00:02.000)")), 400);
+  EXPECT_TRUE(view.lNoTimeline->text().contains(QStringLiteral("No usage timeline for C")))
+      << view.lNoTimeline->text().toStdString();
+  const auto* series = static_cast<QLineSeries*>(view.Chart->series().at(1));
+  EXPECT_EQ(series->color(), ManagerColour("B")) << "a manager keeps its colour";
+  EXPECT_EQ(series->count(), 3);
+  EXPECT_EQ(series->at(1), QPointF(8, 200));
+
+  view.cbMeasure->setCurrentIndex(1);
+  view.BuildChart();
+  EXPECT_EQ(Peak(view, QStringLiteral("A (20260101 00:00:02.000)")), 70);
+
+  view.ShowBenchmark(results, Bench, "A", "20260101 00:00:00.000");
+  EXPECT_EQ(view.SeriesNames().at(0), QStringLiteral("A (20260101 00:00:00.000)")) << "the chosen run";
+  EXPECT_EQ(Peak(view, QStringLiteral("A (20260101 00:00:00.000)")), 50);
+}
+
+TEST(TimelineForm, SavesAsPngAndSvgWithTextAsText) {
+  EnsureTestApplication();
+  TScratchFolder folder;
+  const std::string results = folder.File("DEVazez_test.csv");
+  RecordRuns(results);
+  TfTimeline view;
+  view.ShowBenchmark(results, Bench);
+  view.show();
+  SaveChartFile(*view.Chart, folder.File("t.png"));
+  SaveChartFile(*view.Chart, folder.File("t.svg"));
+  EXPECT_EQ(ReadWholeFile(folder.File("t.png")).substr(1, 3), "PNG");
+  const std::string svg = ReadWholeFile(folder.File("t.svg"));
+  EXPECT_NE(svg.find("<svg"), std::string::npos);
+  EXPECT_NE(svg.find("Time (ms)"), std::string::npos);
+  EXPECT_NE(svg.find("B (20260101 00:00:01.000)"), std::string::npos);
+}
+
+TEST(TimelineForm, TheResultsListOpensTheSelectedRowsRun) {
+  TFormFolder folder;
+  RecordRuns(folder.Files().ResultsFile);
+  auto form = NewForm(folder);
+  form->ListViewResults->setCurrentItem(form->ListViewResults->topLevelItem(0));
+  form->PopupMemoryOverTime->trigger();
+  TfTimeline& view = *form->Graphs->Timeline;
+  EXPECT_TRUE(view.isVisible());
+  EXPECT_EQ(view.cbBenchmark->currentText().toStdString(), Bench);
+  EXPECT_TRUE(view.SeriesNames().contains(QStringLiteral("A (20260101 00:00:00.000)"))) << "the row's own run";
+  view.close();
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+#include "ui/TimelineForm.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLegend>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <map>
+
+#include "results/BenchmarkResults.h"
+#include "results/UsageTimelines.h"
+#include "ui/ChartFiles.h"
+#include "ui/QuillbarApplication.h"
+#include "ui/SaveDialogs.h"
+#include "ui/ScoreChart.h"
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+TfTimeline::TfTimeline(QWidget* owner) : QDialog(owner) {
+  setWindowTitle(QStringLiteral("Memory over time"));
+  resize(937, 600);
+  auto* layout = new QVBoxLayout(this);
+  Chart = new QChart;
+  Chart->legend()->setAlignment(Qt::AlignBottom);
+  ChartView = new QChartView(Chart, this);
+  ChartView->setRenderHint(QPainter::Antialiasing);
+  layout->addWidget(ChartView, 1);
+  lNoTimeline = new QLabel(this);
+  lNoTimeline->setWordWrap(true);
+  layout->addWidget(lNoTimeline);
+  auto* row = new QHBoxLayout;
+  row->addWidget(new QLabel(QStringLiteral("Benchmark:"), this));
+  cbBenchmark = new QComboBox(this);
+  cbBenchmark->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  cbBenchmark->setMaxVisibleItems(20);
+  row->addWidget(cbBenchmark, 1);
+  row->addWidget(new QLabel(QStringLiteral("Memory measure:"), this));
+  cbMeasure = new QComboBox(this);
+  cbMeasure->addItems({QStringLiteral("Address Space"), QStringLiteral("Resident")});
+  row->addWidget(cbMeasure);
+  bSaveChart = new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Save Chart…"), this);
+  bbClose = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Close"), this);
+  row->addWidget(bSaveChart);
+  row->addWidget(bbClose);
+  layout->addLayout(row);
+  ChartDialog = new TChartDialog(this);
+
+  const auto command = [this](void (TfTimeline::*handler)()) {
+    return [this, handler] { TQuillbarApplication::RunCommand([&] { (this->*handler)(); }); };
+  };
+  // Another benchmark shows every manager's latest run.
+  connect(cbBenchmark, &QComboBox::activated, this, [this, command] {
+    chosenManager_.clear();
+    chosenTimeRan_.clear();
+    command (&TfTimeline::BuildChart)();
+  });
+  connect(cbMeasure, &QComboBox::activated, this, command(&TfTimeline::BuildChart));
+  connect(bSaveChart, &QPushButton::clicked, this, command(&TfTimeline::SaveChartClick));
+  connect(bbClose, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void TfTimeline::ShowBenchmark(const std::string& resultsFile, const std::string& benchmark,
+                               const std::string& memoryManager, const std::string& timeRan) {
+  resultsFile_ = resultsFile;
+  chosenManager_ = memoryManager;
+  chosenTimeRan_ = timeRan;
+  TResultsList results(resultsFile);
+  results.ReloadResults();
+  cbBenchmark->clear();
+  for (int r = 0; r < results.ResultCount(); ++r)
+    if (cbBenchmark->findText(Q(results.Row(r).Benchmark), Qt::MatchExactly) < 0)
+      cbBenchmark->addItem(Q(results.Row(r).Benchmark));
+  const int index = cbBenchmark->findText(Q(benchmark), Qt::MatchExactly);
+  cbBenchmark->setCurrentIndex(index >= 0 ? index : 0);
+  BuildChart();
+}
+
+void TfTimeline::BuildChart() {
+  Chart->removeAllSeries();
+  for (QAbstractAxis* axis : Chart->axes()) {
+    Chart->removeAxis(axis);
+    delete axis;
+  }
+  lNoTimeline->clear();
+  const std::string benchmark = cbBenchmark->currentText().toStdString();
+  Chart->setTitle(cbBenchmark->currentText());
+  if (benchmark.empty() || resultsFile_.empty()) {
+    lNoTimeline->setText(QStringLiteral("The results file holds no run."));
+    return;
+  }
+  // The run of each manager to draw: the chosen one, else its latest.
+  TResultsList results(resultsFile_);
+  results.ReloadResults();
+  std::map<std::string, const BenchmarkResult*> runs;
+  for (int r = 0; r < results.ResultCount(); ++r) {
+    const BenchmarkResult& row = results.Row(r);
+    if (row.Benchmark != benchmark) continue;
+    const BenchmarkResult*& run = runs[row.MemoryManager];
+    const bool chosen = row.MemoryManager == chosenManager_ && row.TimeRan == chosenTimeRan_;
+    const bool runIsChosen = run != nullptr && run->MemoryManager == chosenManager_ && run->TimeRan == chosenTimeRan_;
+    if (chosen || (!runIsChosen && (run == nullptr || row.TimeRan >= run->TimeRan))) run = &row;
+  }
+  const bool resident = cbMeasure->currentIndex() == 1;
+  auto* time = new QValueAxis;
+  time->setTitleText(QStringLiteral("Time (ms)"));
+  time->setLabelFormat(QStringLiteral("%.0f"));
+  auto* usage = new QValueAxis;
+  usage->setTitleText(resident ? QStringLiteral("Resident (K)") : QStringLiteral("Address Space (K)"));
+  usage->setLabelFormat(QStringLiteral("%.0f"));
+  Chart->addAxis(time, Qt::AlignBottom);
+  Chart->addAxis(usage, Qt::AlignLeft);
+  double maxTime = 1, maxUsage = 1;
+  QStringList without;
+  for (const auto& [manager, row] : runs) {
+    const auto points = LoadTimeline(TimelineFile(resultsFile_, row->Benchmark, row->MemoryManager, row->TimeRan));
+    if (!points || points->empty()) {
+      without << Q(manager);
+      continue;
+    }
+    auto* series = new QLineSeries;
+    series->setName(Q(manager + " (" + row->TimeRan + ")"));
+    series->setColor(ManagerColour(manager));
+    for (const TTimelinePoint& p : *points) {
+      const double value = resident ? p.ResidentKB : p.AddressSpaceKB;
+      series->append(p.Ms, value);
+      maxTime = std::max(maxTime, p.Ms);
+      maxUsage = std::max(maxUsage, value);
+    }
+    Chart->addSeries(series);
+    series->attachAxis(time);
+    series->attachAxis(usage);
+  }
+  time->setRange(0, maxTime);
+  usage->setRange(0, maxUsage * 1.05);
+  if (!without.isEmpty())
+    lNoTimeline->setText(QStringLiteral("No usage timeline for %1 (runs recorded before timelines were kept).")
+                             .arg(without.join(QStringLiteral(", "))));
+}
+
+QStringList TfTimeline::SeriesNames() const {
+  QStringList names;
+  for (QAbstractSeries* series : Chart->series()) names << series->name();
+  return names;
+}
+
+void TfTimeline::SaveChartClick() {
+  if (ChartDialog->exec() != QDialog::Accepted) return;
+  SaveChartFile(*Chart, ChartDialog->selectedFiles().value(0).toStdString());
+}
