@@ -66,7 +66,8 @@ namespace {
 ::testing::AssertionResult findMarker(const std::vector<TUsageLogRecord> &records, int32_t size, size_t &at) {
   size_t found = 0;
   for (size_t k = 0; k + 1 < records.size(); k++)
-    if (RecordKind(records[k]) == TUsageLogRecordKind::Allocation && records[k].Size == size && RecordKind(records[k + 1]) == TUsageLogRecordKind::Free &&
+    if (RecordKind(records[k]) == TUsageLogRecordKind::Allocation && records[k].Size == size &&
+        RecordKind(records[k + 1]) == TUsageLogRecordKind::Free &&
         records[k + 1].OldIndex == records[k].NewIndex) {
       at = k;
       found++;
@@ -98,7 +99,8 @@ const char *kindName(TUsageLogRecordKind k) {
     auto mismatch = [&]() {
       return ::testing::AssertionFailure()
              << "script record " << i << " (block " << e.block << "): expected " << kindName(want) << " size " << e.size
-             << ", got " << kindName(RecordKind(r)) << " {" << r.OldIndex << ", " << r.Size << ", " << r.NewIndex << "}";
+             << ", got " << kindName(RecordKind(r)) << " {" << r.OldIndex << ", " << r.Size << ", " << r.NewIndex
+             << "}";
     };
     if (RecordKind(r) != want) return mismatch();
     switch (want) {
@@ -533,5 +535,51 @@ INSTANTIATE_TEST_SUITE_P(
                       PythonStart{"BashAfterTrue",
                                   {"/bin/bash", "-c", std::string("true; python3 -c '") + PythonWork + "'"}}),
     [](const ::testing::TestParamInfo<PythonStart> &info) { return std::string(info.param.name); });
+
+// The recipes' work folder holds the libraries every recorded program loads: one
+// that is a link, belongs to another user or is writable by others is refused
+// before anything is copied into it. Each case runs in a mount namespace of its
+// own, with a fresh /tmp, so that the real folder is not touched.
+struct WorkFolderCase {
+  const char *name;
+  const char *make;     // shell commands that make /tmp/quillbar-recorder
+  const char *message;  // the start of the refusal, after the folder's name
+};
+
+void PrintTo(const WorkFolderCase &c, std::ostream *os) { *os << c.name; }
+
+class RecipeWorkFolder : public ::testing::TestWithParam<WorkFolderCase> {};
+
+TEST_P(RecipeWorkFolder, IsRefusedUnlessItIsTheUsersOwn) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs a mount namespace of its own";
+  const std::string dir = makeTempDir("workfolder");
+  const std::string script = std::string("mount -t tmpfs none /tmp || exit 99; ") + GetParam().make +
+                             "; exec /bin/bash " + QB_RECORDER_SCRIPT + " --tools " + QB_RECORDER_TOOLS_DIR + " " +
+                             dir + "/logs WebBroker_MMUsage.log";
+  RunOptions run;
+  run.argv = {"/usr/bin/unshare", "-m", "/bin/sh", "-c", script};
+  run.env = {"PATH=/usr/bin:/bin"};
+  run.outputFile = dir + "/output.txt";
+  const int status = runProgram(run);
+  const std::string output = readText(run.outputFile);
+  removeTree(dir);
+  if (status == 99 || output.find("unshare: ") != std::string::npos) GTEST_SKIP() << output;
+  EXPECT_EQ(status, 1) << output;
+  EXPECT_NE(output.find(std::string("record-logs: /tmp/quillbar-recorder ") + GetParam().message), std::string::npos)
+      << output;
+  EXPECT_EQ(output.find("recording"), std::string::npos) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, RecipeWorkFolder,
+    ::testing::Values(WorkFolderCase{"Link",
+                                     "mkdir -m 700 /tmp/elsewhere && ln -s /tmp/elsewhere /tmp/quillbar-recorder",
+                                     "is not a folder"},
+                      WorkFolderCase{"AnotherUsers",
+                                     "mkdir -m 700 /tmp/quillbar-recorder && chown 4321 /tmp/quillbar-recorder",
+                                     "belongs to another user"},
+                      WorkFolderCase{"WritableByOthers", "mkdir -m 777 /tmp/quillbar-recorder",
+                                     "can be written by other users"}),
+    [](const ::testing::TestParamInfo<WorkFolderCase> &info) { return std::string(info.param.name); });
 
 }  // namespace
