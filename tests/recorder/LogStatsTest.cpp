@@ -43,12 +43,7 @@ struct FormatCase {
 
 void PrintTo(const FormatCase &c, std::ostream *os) { *os << c.name; }
 
-class LogFormat : public ::testing::TestWithParam<FormatCase> {
- protected:
-  void SetUp() override { dir = makeTempDir("logstat"); }
-  void TearDown() override { removeTree(dir); }
-  std::string dir;
-};
+class LogFormat : public InTempDirWith<FormatCase> {};
 
 TEST_P(LogFormat, LogstatAndTheReplaysCheckAlike) {
   const FormatCase &c = GetParam();
@@ -82,12 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"NegativeSizeRealloc", {{1, 4, 0}, {0, -2, 0}}, 0, "record 1: Size -2 is below 1"}),
     [](const ::testing::TestParamInfo<FormatCase> &info) { return std::string(info.param.name); });
 
-class LogStat : public ::testing::Test {
- protected:
-  void SetUp() override { dir = makeTempDir("logstat"); }
-  void TearDown() override { removeTree(dir); }
-  std::string dir;
-};
+class LogStat : public InTempDir {};
 
 TEST_F(LogStat, LineFollowsTheReplayPass) {
   // slot 0: 100, slot 1: 50, slot 0 grows to 300 (peak 350), slot 1 freed,

@@ -1,6 +1,8 @@
 // Runs a program with an exact environment, as the recorder tests need it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -24,6 +26,17 @@ std::string readText(const std::string &file);
 std::string makeTempDir(const std::string &tag);
 
 void removeTree(const std::string &dir);
+
+// A test with a fresh temporary folder of its own, removed at its end.
+class InTempDir : public ::testing::Test {
+ protected:
+  void SetUp() override { dir = makeTempDir("recorder"); }
+  void TearDown() override { removeTree(dir); }
+  std::string dir;
+};
+
+template <class Param>
+class InTempDirWith : public InTempDir, public ::testing::WithParamInterface<Param> {};
 
 // True when some line of text holds both pieces, the first before the second.
 bool hasLineWith(const std::string &text, const std::string &first, const std::string &second);

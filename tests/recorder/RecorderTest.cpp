@@ -167,12 +167,7 @@ struct StartCase {
 
 void PrintTo(const StartCase &c, std::ostream *os) { *os << c.name; }
 
-class ProbeRecording : public ::testing::TestWithParam<StartCase> {
- protected:
-  void SetUp() override { dir = makeTempDir("recorder"); }
-  void TearDown() override { removeTree(dir); }
-  std::string dir;
-};
+class ProbeRecording : public InTempDirWith<StartCase> {};
 
 TEST_P(ProbeRecording, LogHoldsTheScriptRecordByRecord) {
   const StartCase &c = GetParam();
@@ -215,12 +210,7 @@ INSTANTIATE_TEST_SUITE_P(Starts, ProbeRecording,
                                            StartCase{"StandardStreamsClosed", "@DIR@/closed.log", "closed.log", true}),
                          [](const ::testing::TestParamInfo<StartCase> &info) { return std::string(info.param.name); });
 
-class RecorderRun : public ::testing::Test {
- protected:
-  void SetUp() override { dir = makeTempDir("recorder"); }
-  void TearDown() override { removeTree(dir); }
-  std::string dir;
-};
+class RecorderRun : public InTempDir {};
 
 TEST_F(RecorderRun, UnopenableFileLeavesTheProgramRunning) {
   RunOptions run;
@@ -320,12 +310,7 @@ struct RefusedFile {
 
 void PrintTo(const RefusedFile &c, std::ostream *os) { *os << c.name; }
 
-class RecordFileRefused : public ::testing::TestWithParam<RefusedFile> {
- protected:
-  void SetUp() override { dir = makeTempDir("recorder"); }
-  void TearDown() override { removeTree(dir); }
-  std::string dir;
-};
+class RecordFileRefused : public InTempDirWith<RefusedFile> {};
 
 // The program runs on unrecorded, each of its processes says why in one line, and
 // nothing is written through the name.
@@ -409,11 +394,8 @@ std::string expand(std::string text, const std::string &dir) {
   return text;
 }
 
-class WrappedProbe : public ::testing::TestWithParam<WrappedStart> {
+class WrappedProbe : public InTempDirWith<WrappedStart> {
  protected:
-  void SetUp() override { dir = makeTempDir("recorder"); }
-  void TearDown() override { removeTree(dir); }
-
   std::string run(bool nameTheProbe) {
     RunOptions run;
     for (const std::string &a : GetParam().argv) run.argv.push_back(expand(a, dir));
@@ -424,7 +406,6 @@ class WrappedProbe : public ::testing::TestWithParam<WrappedStart> {
     return readText(run.outputFile);
   }
   std::string log() const { return dir + "/wrapped.log"; }
-  std::string dir;
 };
 
 TEST_P(WrappedProbe, TheNamedProgramRecordsThroughTheWrapper) {
@@ -488,12 +469,7 @@ struct PythonStart {
 
 void PrintTo(const PythonStart &c, std::ostream *os) { *os << c.name; }
 
-class PythonRecording : public ::testing::TestWithParam<PythonStart> {
- protected:
-  void SetUp() override { dir = makeTempDir("recorder"); }
-  void TearDown() override { removeTree(dir); }
-  std::string dir;
-};
+class PythonRecording : public InTempDirWith<PythonStart> {};
 
 const char *const PythonWork = "words = [str(i) * 3 for i in range(200000)]; print(len(words))";
 
