@@ -49,6 +49,24 @@ std::vector<std::string> Disassemble(const char* function) {
   return lines;
 }
 
+// A call on an error path: the cold raise of the checked calls, or the exception
+// handling of the unchecked free. GCC moves these into a separate cold part; other
+// compilers may leave them in the function's body.
+bool IsErrorPathCall(const std::string& line) {
+  return line.find("Raise") != std::string::npos || line.find("__cxa_") != std::string::npos ||
+         line.find("_Unwind_Resume") != std::string::npos;
+}
+
+// The calls and indirect jumps of a disassembled function, error paths left out.
+std::vector<std::string> FastPathCalls(const std::vector<std::string>& code) {
+  std::vector<std::string> calls;
+  for (const std::string& line : code)
+    if ((line.find("call") != std::string::npos || line.find("jmp    *") != std::string::npos) &&
+        !IsErrorPathCall(line))
+      calls.push_back(line);
+  return calls;
+}
+
 struct TCallSite {
   const char* Function;
   const char* Entry;  // the table entry the one call goes through
@@ -67,10 +85,7 @@ TEST(EntryPointCallSites, OneIndirectCallThroughTheTableAndNoOther) {
   for (const TCallSite& site : sites) {
     const std::vector<std::string> code = Disassemble(site.Function);
     ASSERT_FALSE(code.empty()) << "objdump found no " << site.Function;
-    std::vector<std::string> calls;
-    for (const std::string& line : code)
-      if (line.find("call") != std::string::npos || line.find("jmp    *") != std::string::npos)
-        calls.push_back(line);
+    const std::vector<std::string> calls = FastPathCalls(code);
     std::string listing;
     for (const std::string& line : code) listing += line;
     ASSERT_EQ(calls.size(), 1u) << site.Function << ":\n" << listing;
@@ -81,12 +96,8 @@ TEST(EntryPointCallSites, OneIndirectCallThroughTheTableAndNoOther) {
   // resize: one call through each entry, and nothing else.
   const std::vector<std::string> code = Disassemble("QbReallocMemSite");
   ASSERT_FALSE(code.empty());
-  std::size_t calls = 0, throughTable = 0;
-  for (const std::string& line : code) {
-    if (line.find("call") == std::string::npos) continue;
-    ++calls;
-    throughTable += line.find("*") != std::string::npos && line.find("<MemoryManager") != std::string::npos;
-  }
-  EXPECT_EQ(calls, throughTable);
-  EXPECT_LE(calls, 3u);
+  const std::vector<std::string> calls = FastPathCalls(code);
+  for (const std::string& call : calls)
+    EXPECT_TRUE(call.find("*") != std::string::npos && call.find("<MemoryManager") != std::string::npos) << call;
+  EXPECT_LE(calls.size(), 3u);
 }
