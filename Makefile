@@ -29,10 +29,10 @@ run: build logs
 	@sh scripts/run.sh $(BIN)
 
 compare: build logs
-	@sh scripts/compare.sh $(BIN)
+	@ALLOCATORS="$(ALLOCATORS)" sh scripts/compare.sh $(BIN)
 
 validate: build
-	@sh scripts/validate.sh $(BIN)
+	@ALLOCATORS="$(ALLOCATORS)" sh scripts/validate.sh $(BIN)
 
 overhead: build
 	@sh scripts/harness-overhead.sh $(BUILD)

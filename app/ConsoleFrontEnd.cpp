@@ -41,6 +41,9 @@ const char* const Settings[] = {
     "QUILLBAR_ADDRESS_SPACE  the address-space budget (RLIMIT_AS) of the measured work, e.g. 2G, 256M or",
     "                        unlimited; default half of the physical memory, at most 64G",
     "QUILLBAR_DEBUG          when set, the debug trace goes to standard error",
+    "QUILLBAR_ALLOCATOR      quillbar-vu-preload: the allocator library, as --allocator PATH",
+    "QUILLBAR_MM_NAME        quillbar-vu-preload: the manager's name, as --mm-name NAME; default the",
+    "                        library's soname and version, e.g. libjemalloc-2",
     "QT_QPA_PLATFORM         the window's platform; without a display a batch switch uses offscreen",
 };
 

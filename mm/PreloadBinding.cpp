@@ -187,7 +187,8 @@ std::string PrepareMemoryManager(int& argc, char** argv) {
     if (options.Allocator.empty()) options.Allocator = Setting(AllocatorSetting);
     if (options.Name.empty()) options.Name = Setting(NameSetting);
     if (options.Allocator.empty())
-      return "quillbar-vu-preload needs the allocator library: --allocator PATH or the setting QUILLBAR_ALLOCATOR";
+      return "quillbar-vu-preload needs the allocator library: --allocator PATH [--mm-name NAME] or the "
+             "setting QUILLBAR_ALLOCATOR";
     if (!FileExists(options.Allocator))
       return "The allocator library '" + options.Allocator + "' does not exist";
     const std::string library = RealPath(options.Allocator);

@@ -1,18 +1,25 @@
 #!/bin/sh
-# The benchmark batch of every built manager, then the scores of all of them. A batch
-# that fails does not stop the others: every one runs, the scores are printed, and
-# the exit code is 0 only when every batch ran to its end.
+# The benchmark batch of every built manager and of every library in the allocator
+# list ALLOCATORS (see allocators.sh), then the scores of all of them. A batch that
+# fails does not stop the others: every one runs, the scores are printed, and the exit
+# code is 0 only when every batch ran to its end.
 BIN="$1"
+. "$(dirname "$0")/allocators.sh"
 LOG=$(mktemp) || exit 1
-trap 'rm -f "$LOG" "$LOG.rc"' EXIT INT TERM
+LIST=$(mktemp) || exit 1
+trap 'rm -f "$LOG" "$LOG.rc" "$LIST"' EXIT INT TERM
+if [ -n "$ALLOCATORS" ]; then
+  read_allocators "$BIN" "$ALLOCATORS" > "$LIST" || exit 2
+fi
 status=0
 notes=""
-for exe in "$BIN"/quillbar-vu-*; do
-  case "$exe" in *_* | *-preload) continue ;; esac
-  [ -x "$exe" ] || continue
-  name=$(basename "$exe")
+
+# batch NAME COMMAND...: the batch of one build, and what it left without a result.
+batch() {
+  name=$1
+  shift
   echo "=== $name"
-  { QT_QPA_PLATFORM=offscreen "$exe" -B; echo $? > "$LOG.rc"; } | tee "$LOG"
+  { QT_QPA_PLATFORM=offscreen "$@" -B < /dev/null; echo $? > "$LOG.rc"; } | tee "$LOG"
   rc=$(cat "$LOG.rc")
   # Progress lines begin with the time; the others tell a benchmark without a result.
   failed=$(grep -v -e '^[0-9][0-9]*:' -e '^\*\*\*' -e '^Benchmark Time: ' "$LOG")
@@ -29,7 +36,16 @@ $(printf '%s\n' "$failed" | sed 's/^/  /')"
     notes="$notes
 $name: the batch $why"
   fi
+}
+
+for exe in "$BIN"/quillbar-vu-*; do
+  case "$exe" in *_* | *-preload) continue ;; esac
+  [ -x "$exe" ] || continue
+  batch "$(basename "$exe")" "$exe"
 done
+while IFS="$(printf '\t')" read -r mm library; do
+  batch "quillbar-vu-preload $mm ($library)" "$BIN/quillbar-vu-preload" --allocator "$library" --mm-name "$mm"
+done < "$LIST"
 echo
 echo "=== Scores of every manager in the results file"
 "$BIN/quillbar-vu-glibc" --scores || status=1

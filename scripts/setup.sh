@@ -1,9 +1,12 @@
 #!/bin/sh
-# Installs the Debian packages the build, the tests and the workloads need.
+# Installs the Debian packages the build, the tests and the workloads need; the
+# allocators' run-time libraries are named too, since the preload build's tests and
+# examples load them by path.
 set -e
 PACKAGES="build-essential cmake ninja-build pkg-config libgtest-dev \
   qt6-base-dev qt6-charts-dev qt6-svg-dev libgl-dev xvfb xauth \
-  libjemalloc-dev libgoogle-perftools-dev libmimalloc-dev libtbb-dev binutils"
+  libjemalloc-dev libgoogle-perftools-dev libmimalloc-dev libtbb-dev binutils \
+  libjemalloc2 libtcmalloc-minimal4 libgoogle-perftools4 libmimalloc2.0"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

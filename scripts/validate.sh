@@ -1,20 +1,28 @@
 #!/bin/sh
-# Both validation lists for every built manager, then one table of every manager's
+# Both validation lists for every built manager and for every library in the
+# allocator list ALLOCATORS (see allocators.sh), then one table of every manager's
 # failures beside the outcomes README.md expects. A list with failures is an outcome,
 # not an error: the exit code is 0 when every list ran to its end.
 BIN="$1"
 README="$(dirname "$0")/../README.md"
+. "$(dirname "$0")/allocators.sh"
 TABLE=$(mktemp) || exit 1
 LOG=$(mktemp) || exit 1
-trap 'rm -f "$TABLE" "$LOG"' EXIT INT TERM
+LIST=$(mktemp) || exit 1
+trap 'rm -f "$TABLE" "$LOG" "$LIST"' EXIT INT TERM
+if [ -n "$ALLOCATORS" ]; then
+  read_allocators "$BIN" "$ALLOCATORS" > "$LIST" || exit 2
+fi
 status=0
-for exe in "$BIN"/quillbar-vu-*; do
-  case "$exe" in *_* | *-preload) continue ;; esac
-  [ -x "$exe" ] || continue
-  mm=$("$exe" --version | sed -n 2p)
-  echo "=== $(basename "$exe") ($mm)"
+
+# lists TITLE COMMAND...: both lists of one build, their failures into the table.
+lists() {
+  title=$1
+  shift
+  mm=$("$@" --version < /dev/null | sed -n 2p)
+  echo "=== $title ($mm)"
   for list in --validate --extra-validate; do
-    "$exe" $list > "$LOG" 2>&1
+    "$@" $list > "$LOG" 2>&1 < /dev/null
     rc=$?
     cat "$LOG"
     if [ $rc -eq 0 ] || [ $rc -eq 1 ]; then
@@ -26,7 +34,16 @@ for exe in "$BIN"/quillbar-vu-*; do
     fi
     printf '%s\t%s\t%s\n' "$mm" "$list" "$failed" >> "$TABLE"
   done
+}
+
+for exe in "$BIN"/quillbar-vu-*; do
+  case "$exe" in *_* | *-preload) continue ;; esac
+  [ -x "$exe" ] || continue
+  lists "$(basename "$exe")" "$exe"
 done
+while IFS="$(printf '\t')" read -r name library; do
+  lists "quillbar-vu-preload $library" "$BIN/quillbar-vu-preload" --allocator "$library" --mm-name "$name"
+done < "$LIST"
 # The expected failures: the README's table row of each manager.
 expected() {
   grep "^| $1 |" "$README" | head -n 1 | awk -F'|' -v column="$2" '{ gsub(/^ +| +$/, "", $column); print $column }'

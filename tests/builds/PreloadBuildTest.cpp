@@ -125,7 +125,7 @@ TEST(PreloadBuild, RefusesWhatCannotServeTheHeapAndWritesNoResults) {
       {{"--allocator", "/no/such/allocator.so"}, 2, {"The allocator library '/no/such/allocator.so' does not exist"}},
       {{"--allocator", "/etc/os-release"}, 2, {"/etc/os-release' cannot be used: it is not a shared library"}},
       {{"--allocator", "/usr/bin/ls"}, 2, {"it is a program, not a shared library"}},
-      {{}, 2, {"needs the allocator library: --allocator PATH or the setting QUILLBAR_ALLOCATOR"}},
+      {{}, 2, {"needs the allocator library: --allocator PATH [--mm-name NAME] or the setting QUILLBAR_ALLOCATOR"}},
       {{"--allocator"}, 2, {"--allocator needs a value"}},
       {{"--allocator", Jemalloc, "--mm-name", "two words"}, 2, {"'two words' may hold only"}},
   };
@@ -199,5 +199,63 @@ TEST(PreloadBuild, SameCallTrafficAsTheLinkedJemallocBuild) {
     const std::int64_t preload = builds[1][i].Requests;
     EXPECT_GT(linked, 1000000) << benchmarks[i];
     EXPECT_LE(std::abs(preload - linked - startupOffset), 4) << benchmarks[i] << ": " << linked << " " << preload;
+  }
+}
+
+namespace {
+
+// A program folder of its own with the glibc and preload builds, for the comparison
+// scripts; their results file lands there.
+struct TScriptFolder {
+  TScratchFolder Scratch;
+  TScriptFolder() {
+    Scratch.CopyExecutable(ManagerExecutable("glibc"));
+    Scratch.CopyExecutable(Preload());
+  }
+  std::string WriteList(const std::string& text) const {
+    const std::string path = Scratch.File("allocators.txt");
+    FILE* f = std::fopen(path.c_str(), "w");
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+    return path;
+  }
+  TChildResult Run(const char* script, const std::string& list) const {
+    return RunChild({"/bin/sh", std::string(QB_SOURCE_DIR) + "/scripts/" + script, Scratch.Path()},
+                    {"ALLOCATORS=" + list, "QT_QPA_PLATFORM=offscreen"}, Scratch.Path());
+  }
+};
+
+}  // namespace
+
+TEST(AllocatorList, AnUnusableListStopsBothScriptsBeforeAnyWork) {
+  struct TCase {
+    std::string List;
+    std::string Message;
+  };
+  const std::vector<TCase> cases = {
+      {"jem " + Jemalloc + "\njust-a-name\n", "allocators.txt:2: expected 'name /path/to/lib.so', found 'just-a-name'"},
+      {"a " + Jemalloc + "\n# comment\n\na " + TcmallocMinimal + "\n", "allocators.txt:4: the name 'a' is listed twice"},
+      {"gone /no/such/lib.so\n", "allocators.txt:1: The allocator library '/no/such/lib.so' does not exist"},
+      {"partial " + std::string(QB_MALLOC_AND_FREE_ONLY) + "\n", "allocators.txt:1: This build measures partial, but realloc comes from"},
+      {"bad;name " + Jemalloc + "\n", "allocators.txt:1: The memory-manager name 'bad;name' may hold only"},
+  };
+  for (const char* script : {"compare.sh", "validate.sh"}) {
+    for (const TCase& c : cases) {
+      TScriptFolder folder;
+      const std::string list = folder.WriteList(c.List);
+      const TChildResult r = folder.Run(script, list);
+      EXPECT_EQ(r.ExitCode, 2) << script << " " << c.Message << "\n" << r.Stdout << r.Stderr;
+      EXPECT_NE(r.Stderr.find(c.Message), std::string::npos) << script << ":\n" << r.Stderr;
+      EXPECT_EQ(r.Stdout, "") << script;
+      EXPECT_EQ(OtherFiles(folder.Scratch.Path(), {"quillbar-vu-glibc", "quillbar-vu-preload", "allocators.txt"}),
+                std::vector<std::string>{})
+          << script;
+    }
+    TScriptFolder folder;
+    const TChildResult r = folder.Run(script, folder.Scratch.File("missing.txt"));
+    EXPECT_EQ(r.ExitCode, 2) << script;
+    EXPECT_NE(r.Stderr.find("The allocator list '" + folder.Scratch.File("missing.txt") + "' cannot be read"),
+              std::string::npos)
+        << r.Stderr;
   }
 }
