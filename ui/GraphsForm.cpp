@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QBarCategoryAxis>
+#include <QBoxPlotSeries>
+#include <QBoxSet>
 #include <QChartView>
 #include <QComboBox>
 #include <QDir>
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "results/RunSpread.h"
 #include "results/ScoreReports.h"
 #include "ui/ChartFiles.h"
 #include "ui/SaveDialogs.h"
@@ -125,7 +128,15 @@ void TfGraphs::CreateControls() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   CreateChart();
-  layout->addWidget(Chart, 1);
+  auto* charts = new QHBoxLayout;
+  charts->setContentsMargins(0, 0, 0, 0);
+  charts->setSpacing(0);
+  charts->addWidget(Chart, 3);
+  RunsChart = new QChartView(new QChart, central);
+  RunsChart->setRenderHint(QPainter::Antialiasing);
+  RunsChart->hide();
+  charts->addWidget(RunsChart, 2);
+  layout->addLayout(charts, 1);
   CreateBottomPanel();
   layout->addWidget(pBottom);
   CreateChartToolBar();
@@ -195,6 +206,9 @@ void TfGraphs::CreateChartToolBar() {
                                            QStringLiteral("Memory over time"));
   MemoryOverTime->setToolTip(QStringLiteral("The usage samples of each manager's latest run of one benchmark"));
   Timeline = new TfTimeline(this);
+  ShowRuns = ToolBarChart->addAction(style()->standardIcon(QStyle::SP_FileDialogListView), QStringLiteral("Runs"));
+  ShowRuns->setCheckable(true);
+  ShowRuns->setToolTip(QStringLiteral("Beside the bars of one benchmark: each manager's runs as a box plot"));
 }
 
 // Only a choice of the user fires the selectors' handler, not a selection from code.
@@ -207,6 +221,7 @@ void TfGraphs::ConnectHandlers() {
   connect(bSaveResults, &QPushButton::clicked, this, command(&TfGraphs::bSaveResultsClick));
   connect(SaveChart, &QAction::triggered, this, command(&TfGraphs::SaveChartClick));
   connect(MemoryOverTime, &QAction::triggered, this, command(&TfGraphs::MemoryOverTimeClick));
+  connect(ShowRuns, &QAction::toggled, this, command(&TfGraphs::BuildChart));
   connect(bbClose, &QPushButton::clicked, this, &QWidget::close);
   ScoreModel.OnNamesChanged = [this] { RefillSelectors(); };
   ScoreModel.OnScoresCalculated = [this] { RestoreSelectors(); };
@@ -259,6 +274,51 @@ void TfGraphs::BuildChart() {
   ScoreChart->Build(ScoreModel, choice);
   chartView_->verticalScrollBar()->setValue(0);
   chartView_->FitChart();
+  BuildRunsChart();
+}
+
+void TfGraphs::BuildRunsChart() {
+  QChart* chart = RunsChart->chart();
+  chart->removeAllSeries();
+  for (QAbstractAxis* axis : chart->axes()) {
+    chart->removeAxis(axis);
+    delete axis;
+  }
+  const int group = cbBenchmarks->currentIndex();
+  const auto& groups = ScoreModel.GroupResults;
+  const TBenchmarkClass* benchmarkClass =
+      group >= 0 && static_cast<std::size_t>(group) < groups.size() ? groups[group].BenchmarkClass : nullptr;
+  RunsChart->setVisible(ShowRuns->isChecked() && benchmarkClass != nullptr);
+  if (!RunsChart->isVisible()) return;
+  const bool memory = cbResults->currentIndex() == 1;
+  chart->setTitle(memory ? QStringLiteral("Runs: memory (K)") : QStringLiteral("Runs: MTicks"));
+  const std::string benchmark = benchmarkClass->GetBenchmarkName();
+  const std::string onlyManager = cbMemoryManager->currentIndex() > 0 ? cbMemoryManager->currentText().toStdString() : "";
+  auto* categories = new QBarCategoryAxis;
+  auto* values = new QValueAxis;
+  values->setLabelFormat(QStringLiteral("%.0f"));
+  chart->addAxis(categories, Qt::AlignBottom);
+  chart->addAxis(values, Qt::AlignLeft);
+  double highest = 1;
+  auto* series = new QBoxPlotSeries;
+  series->setName(memory ? QStringLiteral("Memory (K) of each run") : QStringLiteral("MTicks of each run"));
+  for (const TRunSpread& runs : RunSpreads(ScoreModel, 1)) {
+    if (TScoreModel::FindRegisteredBenchmark(runs.Benchmark) != TScoreModel::FindRegisteredBenchmark(benchmark) ||
+        (!onlyManager.empty() && runs.MemoryManager != onlyManager))
+      continue;
+    const TFigureSpread& f = memory ? runs.Memory : runs.Ticks;
+    const QString label = Q(runs.MemoryManager) + QStringLiteral(" (%1)").arg(runs.Runs);
+    auto* box = new QBoxSet(f.Min, f.LowerQuartile, f.Median, f.UpperQuartile, f.Max, label);
+    box->setBrush(ManagerColour(runs.MemoryManager));  // each manager keeps its colour
+    series->append(box);
+    categories->append(label);
+    highest = std::max(highest, f.Max);
+  }
+  chart->addSeries(series);
+  series->attachAxis(categories);
+  series->attachAxis(values);
+  chart->legend()->hide();
+  values->setRange(0, highest * 1.05);
 }
 
 void TfGraphs::SaveChartClick() {

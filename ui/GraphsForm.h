@@ -73,6 +73,11 @@ class TfGraphs : public QMainWindow {
   QToolBar* ToolBarChart;
   QAction* SaveChart;
   QAction* MemoryOverTime;
+  // "Runs": beside the bars of one benchmark, the spread of each manager's runs as a
+  // box plot (minimum, quartiles, median, maximum) of the ticks, or of the memory
+  // figure when the memory score is shown.
+  QAction* ShowRuns;
+  QChartView* RunsChart;
   TfTimeline* Timeline;
   QFileDialog* ChartDialog;
 
@@ -87,6 +92,7 @@ class TfGraphs : public QMainWindow {
   void ConnectHandlers();
   void RefillSelectors();
   void RestoreSelectors();
+  void BuildRunsChart();
 
   TScoreChartView* chartView_;
   int rememberedGroup_ = 0;

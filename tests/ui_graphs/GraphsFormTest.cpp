@@ -10,6 +10,8 @@
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QBarSet>
+#include <QBoxPlotSeries>
+#include <QBoxSet>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
@@ -783,6 +785,38 @@ TEST_F(GraphsFormSaveTest, SaveChartRefusesAnotherEndingAndKeepsTheDialogOpen) {
   EXPECT_FALSE(FileExists(jpg));
   EXPECT_THROW(SaveChartFile(*graphs->ScoreChart, jpg), EQuillbarError);
   EXPECT_FALSE(FileExists(jpg));
+}
+
+// ---- The runs of one benchmark as a box plot ----
+
+TEST_F(GraphsFormTest, RunsShowEachManagersSpreadBesideTheBarsOfOneBenchmark) {
+  Load({Row(ReallocBench, "A", 100, 1000), Row(ReallocBench, "A", 140, 1200), Row(ReallocBench, "A", 120, 1100),
+        Row(ReallocBench, "B", 200, 3000), Row("Linked-list container benchmark", "A", 5, 5)});
+  graphs->show();
+  graphs->BuildChart();
+  EXPECT_FALSE(graphs->RunsChart->isVisible()) << "off until asked for";
+  graphs->ShowRuns->setChecked(true);
+  EXPECT_FALSE(graphs->RunsChart->isVisible()) << "a group of several benchmarks has no box plot";
+  Choose(graphs->cbBenchmarks, QString::fromStdString("Benchmark: " + ReallocBench));
+  ASSERT_TRUE(graphs->RunsChart->isVisible());
+  const QList<QAbstractSeries*> series = graphs->RunsChart->chart()->series();
+  ASSERT_EQ(series.size(), 1);
+  const QList<QBoxSet*> boxes = static_cast<QBoxPlotSeries*>(series[0])->boxSets();
+  ASSERT_EQ(boxes.size(), 2);
+  EXPECT_EQ(boxes[0]->label(), QStringLiteral("A (3)"));
+  const double a[] = {100, 110, 120, 130, 140};  // min, lower quartile, median, upper quartile, max
+  for (int i = 0; i < 5; ++i) EXPECT_DOUBLE_EQ(boxes[0]->at(i), a[i]) << i;
+  EXPECT_EQ(boxes[0]->brush().color(), ManagerColour("A"));
+  EXPECT_EQ(boxes[1]->label(), QStringLiteral("B (1)"));
+  EXPECT_DOUBLE_EQ(boxes[1]->at(QBoxSet::Median), 200);
+
+  Choose(graphs->cbResults, QStringLiteral("Memory Usage Score"));
+  const auto* memory = static_cast<QBoxPlotSeries*>(graphs->RunsChart->chart()->series().at(0));
+  EXPECT_DOUBLE_EQ(memory->boxSets().at(0)->at(QBoxSet::Median), 1100);
+  Choose(graphs->cbMemoryManager, QStringLiteral("B"));
+  EXPECT_EQ(static_cast<QBoxPlotSeries*>(graphs->RunsChart->chart()->series().at(0))->boxSets().size(), 1);
+  graphs->ShowRuns->setChecked(false);
+  EXPECT_FALSE(graphs->RunsChart->isVisible());
 }
 
 // ---- The main window that owns it ----
