@@ -17,8 +17,8 @@ const std::vector<TConsoleCommand>& ConsoleCommands() {
       {"--list", "--list                 one line per registered benchmark", &ConsoleList},
       {"--run", "--run [--repeat N] NAME...  run the named benchmarks (display names), each N times", &ConsoleRun},
       {"--results", "--results              the results list as tab-separated text", &ConsoleResults},
-      {"--scores", "--scores               the scores text of the results file", &ConsoleScores},
-      {"--report", "--report FILE          write the score report with every benchmark to FILE", &ConsoleReport},
+      {"--scores", "--scores [--memory M]  the scores text of the results file (M: address-space, resident)", &ConsoleScores},
+      {"--report", "--report FILE [--memory M]  write the score report with every benchmark to FILE", &ConsoleReport},
       {"--stats", "--stats [--json]       spread of the benchmarks run more than once (min, median, max)", &ConsoleStats},
       {"--compare-results", "--compare-results OLD.csv NEW.csv [--threshold PCT]  median changes beyond noise (exit 1 if worse)", &ConsoleCompareResults},
       {"--timeline", "--timeline NAME [MM]    the usage samples of the benchmark's latest run (time, address space, resident)", &ConsoleTimeline},
@@ -103,7 +103,7 @@ int ConsoleRun(const std::vector<std::string>& args) {
   }
   if (results.ResultCount() > 0) results.SaveResults();
   TScoreModel scores;
-  WriteSummaryFile(ScoresTextOfFile(scores, results.FileName()));
+  WriteSummaryFile(ScoresTextOfFile(scores, results.FileName()), scores.MemoryMeasure);
   return allRan ? 0 : 1;
 }
 

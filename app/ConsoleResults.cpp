@@ -1,5 +1,6 @@
 // Console commands over the results file: the results list, the scores, the report.
 #include <cstdio>
+#include <optional>
 
 #include "app/ConsoleCommands.h"
 #include "platform/Files.h"
@@ -18,24 +19,50 @@ int ConsoleResults(const std::vector<std::string>& args) {
   return 0;
 }
 
-int ConsoleScores(const std::vector<std::string>& args) {
+namespace {
+
+// Takes "--memory address-space|resident" out of args into the model; false (with a
+// message) for a missing or unknown measure.
+bool TakeMemoryOption(std::vector<std::string>& args, TScoreModel& model) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] != "--memory") continue;
+    const std::optional<TMemoryMeasure> measure =
+        i + 1 < args.size() ? ParseMemoryMeasure(args[i + 1]) : std::nullopt;
+    if (!measure) {
+      std::fprintf(stderr, "--memory takes address-space or resident\n");
+      return false;
+    }
+    model.MemoryMeasure = *measure;
+    args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+    return true;
+  }
+  return true;
+}
+
+}  // namespace
+
+int ConsoleScores(const std::vector<std::string>& arguments) {
+  std::vector<std::string> args = arguments;
+  TScoreModel model;
+  if (!TakeMemoryOption(args, model)) return 2;
   if (!args.empty()) {
-    std::fprintf(stderr, "--scores takes no arguments\n");
+    std::fprintf(stderr, "--scores takes no arguments but --memory\n");
     return 2;
   }
   const std::string file = ResultsFile();
   if (!FileExists(file)) std::fprintf(stderr, "No results file %s\n", file.c_str());
-  TScoreModel model;
   for (const std::string& line : ScoresTextOfFile(model, file)) std::printf("%s\n", line.c_str());
   return 0;
 }
 
-int ConsoleReport(const std::vector<std::string>& args) {
+int ConsoleReport(const std::vector<std::string>& arguments) {
+  std::vector<std::string> args = arguments;
+  TScoreModel model;
+  if (!TakeMemoryOption(args, model)) return 2;
   if (args.size() != 1) {
     std::fprintf(stderr, "--report takes one file name\n");
     return 2;
   }
-  TScoreModel model;
   model.LoadResultsFile(ResultsFile());
   SaveScoreReport(model, args[0]);
   std::printf("Score report written to %s\n", args[0].c_str());

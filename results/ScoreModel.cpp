@@ -13,6 +13,16 @@ const TBenchmarkClass& BaseBenchmarkClass() {
   return descriptor;
 }
 
+const char* MemoryMeasureName(TMemoryMeasure measure) {
+  return measure == TMemoryMeasure::Resident ? "resident set" : "address space";
+}
+
+std::optional<TMemoryMeasure> ParseMemoryMeasure(const std::string& text) {
+  if (text == "address-space") return TMemoryMeasure::AddressSpace;
+  if (text == "resident") return TMemoryMeasure::Resident;
+  return std::nullopt;
+}
+
 double RawSpeed(std::int32_t ticks) { return ticks > 0 ? 1.0 / ticks : 0.0; }
 
 // The constant makes small differences in usage weigh less.
@@ -134,12 +144,18 @@ void TScoreModel::CalculateScores() {
 
   for (const std::string& line : ResultLines)
     if (const auto row = ParseResultLine(line)) {
+      std::int32_t memory = row->Peak;
+      if (MemoryMeasure == TMemoryMeasure::Resident) {
+        const std::optional<std::int32_t> resident = ParseResidentField(line);
+        if (!resident) continue;
+        memory = *resident;
+      }
       std::size_t i, k;
       Find(MMNames, row->MemoryManager, i);
       Find(BenchmarkNames, row->Benchmark, k);
       TMMScore& score = Scores[i][k];
       score.SpeedScore += RawSpeed(row->Ticks);
-      score.MemoryScore += RawMemory(row->Peak);
+      score.MemoryScore += RawMemory(memory);
       ++score.RunCount;
       Runs[i][k].Ticks.push_back(row->Ticks);
       Runs[i][k].Memory.push_back(row->Peak);

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,15 @@ struct TRunFigures {
 // registered benchmark carries.
 const TBenchmarkClass& BaseBenchmarkClass();
 
+// The figure that the memory score is made from: the peak address space (as results
+// have always been scored) or the peak resident set, which rows written before it was
+// recorded lack.
+enum class TMemoryMeasure { AddressSpace, Resident };
+// "address space", "resident set": how reports name the measure.
+const char* MemoryMeasureName(TMemoryMeasure measure);
+// The measure of a setting "address-space" or "resident"; nothing for another text.
+std::optional<TMemoryMeasure> ParseMemoryMeasure(const std::string& text);
+
 // Raw values of one row: 1/T, and 1/(KB + 20000); 0 when the figure is not positive.
 double RawSpeed(std::int32_t ticks);
 double RawMemory(std::int32_t peakKB);
@@ -53,6 +63,10 @@ class TScoreModel {
   explicit TScoreModel(const TRegionalSettings& settings = UserRegionalSettings());
 
   const TRegionalSettings& Settings() const { return settings_; }
+
+  // The measure of the memory scores. Under the resident measure a row without a
+  // resident figure does not take part: for that measure it was not run.
+  TMemoryMeasure MemoryMeasure = TMemoryMeasure::AddressSpace;
 
   // Reads the file's lines (none when it does not exist) and calculates.
   void LoadResultsFile(const std::string& fileName);

@@ -104,11 +104,16 @@ TTextLines ScoresTextOfFile(TScoreModel& model, const std::string& resultsFile) 
 
 // ---- The saved score report ----
 
+std::string MemoryMeasureLine(TMemoryMeasure measure) {
+  return std::string("Memory measure: ") + MemoryMeasureName(measure);
+}
+
 TTextLines ScoreReportText(const TScoreModel& model, const TLocalTime& now) {
   const TRegionalSettings& settings = model.Settings();
   const std::size_t width = NameWidth(model);
   TTextLines lines;
   lines.push_back("Quillbar MM Challenge Benchmark Results: " + FormatDateTime(settings, "d mmm yyyy HH:nn", now));
+  lines.push_back(MemoryMeasureLine(model.MemoryMeasure));
   lines.emplace_back();
   for (std::size_t k = 0; k < model.BenchmarkNames.size(); ++k) {
     lines.push_back("Benchmark: " + model.BenchmarkNames[k] + " (Global Weight = " +
@@ -139,12 +144,13 @@ void SaveScoreReport(const TScoreModel& model, const std::string& fileName) {
 
 std::string SummaryFile() { return ProgramFolder() + "BVSummary_" + CompilerName + ".txt"; }
 
-TTextLines SummaryFileText(const TTextLines& scoresText, const TRegionalSettings& settings,
+TTextLines SummaryFileText(const TTextLines& scoresText, TMemoryMeasure measure, const TRegionalSettings& settings,
                            const TLocalTime& now) {
   const std::string separator = settings.DecimalSeparator();
   TTextLines lines = {
       "Summary report for Memory Manager challenge " + ProgramVersion() +
           FormatDateTime(settings, "  yyyy-mmm-dd hh:nn:ss", now),
+      MemoryMeasureLine(measure),
       "",
       std::string("Compiler: ") + CompilerName,
       ProcessorDescription(separator.size() == 1 ? separator[0] : '.'),
@@ -156,7 +162,7 @@ TTextLines SummaryFileText(const TTextLines& scoresText, const TRegionalSettings
   return lines;
 }
 
-void WriteSummaryFile(const TTextLines& scoresText, const TRegionalSettings& settings,
+void WriteSummaryFile(const TTextLines& scoresText, TMemoryMeasure measure, const TRegionalSettings& settings,
                       const std::string& fileName) {
-  ReplaceFileAtomically(fileName, JoinTextLines(SummaryFileText(scoresText, settings, LocalNow())));
+  ReplaceFileAtomically(fileName, JoinTextLines(SummaryFileText(scoresText, measure, settings, LocalNow())));
 }

@@ -26,8 +26,13 @@ TTextLines ScoresTextOfFile(TScoreModel& model, const std::string& resultsFile);
 // ---- The saved score report ----
 
 constexpr const char* DefaultScoreReportName = "DEVazezmarkResults.txt";
-// Heading with the date, per-benchmark scores ("Not Run" where a manager has no row;
-// the spread of the runs where it has several), then the scores text; from the model's last calculation.
+// "Memory measure: address space" or "...: resident set", the line under the heading of
+// the saved report and of the summary file.
+std::string MemoryMeasureLine(TMemoryMeasure measure);
+
+// Heading with the date and the model's memory measure, per-benchmark scores ("Not
+// Run" where a manager has no row; the spread of the runs where it has several), then
+// the scores text; from the model's last calculation.
 TTextLines ScoreReportText(const TScoreModel& model, const TLocalTime& now);
 // Writes ScoreReportText with the current time to fileName, replacing the file.
 void SaveScoreReport(const TScoreModel& model, const std::string& fileName);
@@ -36,9 +41,11 @@ void SaveScoreReport(const TScoreModel& model, const std::string& fileName);
 
 // The program's folder, "BVSummary_", CompilerName, ".txt".
 std::string SummaryFile();
-// The header lines from the environment report, then the scores text as shown.
-TTextLines SummaryFileText(const TTextLines& scoresText, const TRegionalSettings& settings,
+// The header lines (heading, the memory measure of the scores, the environment report),
+// then the scores text as shown.
+TTextLines SummaryFileText(const TTextLines& scoresText, TMemoryMeasure measure, const TRegionalSettings& settings,
                            const TLocalTime& now);
 // Writes SummaryFileText with the current time, replacing the file whole.
-void WriteSummaryFile(const TTextLines& scoresText, const TRegionalSettings& settings = UserRegionalSettings(),
+void WriteSummaryFile(const TTextLines& scoresText, TMemoryMeasure measure,
+                      const TRegionalSettings& settings = UserRegionalSettings(),
                       const std::string& fileName = SummaryFile());

@@ -157,7 +157,6 @@ TfBenchmark::TfBenchmark(std::vector<std::string> arguments, TBenchmarkFormFiles
     : Results(files.ResultsFile),
       arguments_(std::move(arguments)),
       files_(std::move(files)),
-      BenchmarkChildCommand(OwnBenchmarkChildCommand()),
       validation_(std::make_unique<TMMValidation>()) {
   CreateControls();
   ConnectHandlers();
@@ -832,5 +831,5 @@ void TfBenchmark::WriteSummaryFile() {
   const QString text = MemoScores->toPlainText();
   if (!text.isEmpty())
     for (const QString& line : text.split(u'\n')) scoresText.push_back(line.toStdString());
-  ::WriteSummaryFile(scoresText, settings_, files_.SummaryFile);
+  ::WriteSummaryFile(scoresText, Graphs->ScoreModel.MemoryMeasure, settings_, files_.SummaryFile);
 }

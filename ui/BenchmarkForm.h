@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/BenchmarkChild.h"
 #include "framework/RunProtocol.h"
 #include "results/BenchmarkResults.h"
 #include "results/ChallengeXml.h"
@@ -107,7 +108,7 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   int ProgramExitCode = 0;
   // The command that runs one benchmark in a child process (the benchmark's name is
   // appended); empty: benchmarks run in this process.
-  std::vector<std::string> BenchmarkChildCommand;
+  std::vector<std::string> BenchmarkChildCommand = OwnBenchmarkChildCommand();
   // Benchmarks of the last run command that ended with an error.
   int FailedBenchmarks = 0;
   // Set when the window closed although its save at close failed (exit code 1).

@@ -63,7 +63,7 @@ TEST(ResultsFile, ColumnsAreTheCaptionsWithTheFlagHiddenAndTheResidentLast) {
 TEST_F(ResultsListTest, RunRecordBecomesASessionRowWithUnsignedNumbers) {
   std::vector<TResultsChange> changes;
   list.SetObserver([&](TResultsChange change) { changes.push_back(change); });
-  list.AddRunRecord({"Fragmentation Test", "glibc-2.36", "20260102 03:04:05.006", 4000000000u, 512});
+  list.AddRunRecord({"Fragmentation Test", "glibc-2.36", "20260102 03:04:05.006", 4000000000u, 512, 0});
   ASSERT_EQ(list.ResultCount(), 1);
   const BenchmarkResult& r = list.Row(0);
   EXPECT_EQ(r.Benchmark, "Fragmentation Test");

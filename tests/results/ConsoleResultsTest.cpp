@@ -243,6 +243,44 @@ TEST_F(ConsoleResultsTest, NamesCompareAsTheLocalesCharactersIgnoringCase) {
   EXPECT_EQ(managerLines, 3u) << utf8.Stdout;
 }
 
+// A has the smaller address space, B the smaller resident set; the old row of C has
+// no resident figure.
+const std::string ResidentExampleFile =
+    "\"ReallocMem benchmark\";A;100;1000;\"t\";30000\r\n\"ReallocMem benchmark\";B;100;3000;\"t\";10000\r\n"
+    "\"ReallocMem benchmark\";C;100;500;\"t\"\r\n";
+
+TEST_F(ConsoleResultsTest, ScoresAndReportTakeTheMemoryMeasure) {
+  ReplaceFileAtomically(resultsFile, ResidentExampleFile);
+  const TChildResult addressSpace = Run("quillbar-vu-glibc", {"--scores", "--memory", "address-space"});
+  const TChildResult resident = Run("quillbar-vu-glibc", {"--scores", "--memory", "resident"});
+  ASSERT_EQ(resident.ExitCode, 0) << resident.Stderr;
+  EXPECT_EQ(addressSpace.Stdout, Run("quillbar-vu-glibc", {"--scores"}).Stdout);
+  TScoreModel model;
+  model.MemoryMeasure = TMemoryMeasure::Resident;
+  EXPECT_EQ(resident.Stdout, JoinWithNewlines(ScoresTextOfFile(model, resultsFile)));
+  EXPECT_NE(resident.Stdout, addressSpace.Stdout);
+  // Resident: B best, C not run; address space: C best.
+  EXPECT_NE(resident.Stdout.find("Average Memory Performance: (Scaled so that the winner = 100%)\n"
+                                 "  A           :   60.0\n  B           :  100.0\n  C           :    0.0"),
+            std::string::npos)
+      << resident.Stdout;
+
+  const std::string report = folder.File("report.txt");
+  ASSERT_EQ(Run("quillbar-vu-glibc", {"--report", report, "--memory", "resident"}).ExitCode, 0);
+  const TTextLines lines = SplitTextLines(ReadWholeFile(report));
+  ASSERT_GT(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "Memory measure: resident set");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "  C           : Not Run"), lines.end());
+
+  for (const std::vector<std::string>& bad : {std::vector<std::string>{"--scores", "--memory"},
+                                              {"--scores", "--memory", "rss"},
+                                              {"--report", report, "--memory", "Resident"}}) {
+    const TChildResult run = Run("quillbar-vu-glibc", bad);
+    EXPECT_EQ(run.ExitCode, 2) << bad.back();
+    EXPECT_NE(run.Stderr.find("--memory takes address-space or resident"), std::string::npos) << run.Stderr;
+  }
+}
+
 TEST_F(ConsoleResultsTest, ReportWithoutAFileNameIsAUsageError) {
   EXPECT_EQ(Run("quillbar-vu-glibc", {"--report"}).ExitCode, 2);
 }
@@ -275,10 +313,11 @@ TEST_F(ConsoleResultsTest, RunsOfTwoExecutablesGiveScoresOfBothManagers) {
 
   // The summary of the last run repeats the scores text after the environment lines.
   const TTextLines summary = SplitTextLines(ReadWholeFile(folder.File(std::string("BVSummary_") + CompilerName + ".txt")));
-  ASSERT_EQ(summary.size(), 7 + lines.size());
+  ASSERT_EQ(summary.size(), 8 + lines.size());
   EXPECT_EQ(summary[0].rfind("Summary report for Memory Manager challenge " + ProgramVersionOfBuild(), 0), 0u) << summary[0];
-  EXPECT_EQ(summary[2], std::string("Compiler: ") + CompilerName);
-  EXPECT_EQ(TTextLines(summary.begin() + 7, summary.end()), lines);
+  EXPECT_EQ(summary[1], "Memory measure: address space");
+  EXPECT_EQ(summary[3], std::string("Compiler: ") + CompilerName);
+  EXPECT_EQ(TTextLines(summary.begin() + 8, summary.end()), lines);
 }
 
 }  // namespace

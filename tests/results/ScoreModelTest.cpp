@@ -289,3 +289,63 @@ TEST(ScoreModel, FindRegisteredBenchmarkIgnoresTheCaseOfAsciiLetters) {
 }
 
 }  // namespace
+
+// ---- The memory measure ----
+
+namespace {
+
+std::string RowWithResident(const std::string& benchmark, const std::string& mm, int ticks, int peak, int resident) {
+  return JoinDelimitedText({benchmark, mm, std::to_string(ticks), std::to_string(peak), "20260102 03:04:05.006",
+                            std::to_string(resident)});
+}
+
+class MemoryMeasureTest : public ScoreModelTest {};
+
+// A has the smaller address space, B the smaller resident set.
+TEST_F(MemoryMeasureTest, TheResidentMeasureScoresTheSixthField) {
+  const std::vector<std::string> lines = {RowWithResident(ReallocBench, "A", 100, 1000, 30000),
+                                          RowWithResident(ReallocBench, "B", 100, 3000, 10000)};
+  Calculate(lines);
+  const std::size_t k = Bench(ReallocBench);
+  ExpectScores(model.Scores[MM("A")][k], 100, 100, 100, "address space, A");
+  ExpectScores(model.Scores[MM("B")][k], 100, 21000.0 / 23000 * 100, (100 + 21000.0 / 23000 * 100) / 2, "address space, B");
+  model.MemoryMeasure = TMemoryMeasure::Resident;
+  Calculate(lines);
+  ExpectScores(model.Scores[MM("A")][k], 100, 30000.0 / 50000 * 100, (100 + 60) / 2.0, "resident, A");
+  ExpectScores(model.Scores[MM("B")][k], 100, 100, 100, "resident, B");
+  ExpectScores(Group("All").MMScores[MM("B")], 100, 100, 100, "resident, B in All");
+}
+
+// A row without a resident figure is "not run" for the resident measure, not zero;
+// under the address-space measure it scores as always.
+TEST_F(MemoryMeasureTest, RowsWithoutAResidentFigureDoNotTakePartInResidentScores) {
+  const std::vector<std::string> lines = {Row(ReallocBench, "Old", 100, 1000),
+                                          RowWithResident(ReallocBench, "New", 200, 3000, 5000),
+                                          Row(LinkedListBench, "New", 50, 500),
+                                          RowWithResident(LinkedListBench, "New", 150, 700, 800)};
+  model.MemoryMeasure = TMemoryMeasure::Resident;
+  Calculate(lines);
+  ASSERT_EQ(model.MMNames, (std::vector<std::string>{"New", "Old"}));
+  EXPECT_EQ(model.Scores[MM("Old")][Bench(ReallocBench)].RunCount, 0);
+  EXPECT_EQ(model.Scores[MM("New")][Bench(ReallocBench)].RunCount, 1);
+  EXPECT_EQ(model.Scores[MM("New")][Bench(LinkedListBench)].RunCount, 1);
+  ExpectScores(model.Scores[MM("New")][Bench(ReallocBench)], 100, 100, 100, "resident, New");
+  ExpectScores(Group("All").MMScores[MM("Old")], 0, 0, 0, "resident, Old in All");
+
+  model.MemoryMeasure = TMemoryMeasure::AddressSpace;
+  Calculate(lines);
+  EXPECT_EQ(model.Scores[MM("Old")][Bench(ReallocBench)].RunCount, 1);
+  EXPECT_EQ(model.Scores[MM("New")][Bench(LinkedListBench)].RunCount, 2);
+  ExpectScores(model.Scores[MM("Old")][Bench(ReallocBench)], 100, 100, 100, "address space, Old");
+}
+
+TEST(MemoryMeasure, SettingsAndNames) {
+  EXPECT_EQ(ParseMemoryMeasure("address-space"), TMemoryMeasure::AddressSpace);
+  EXPECT_EQ(ParseMemoryMeasure("resident"), TMemoryMeasure::Resident);
+  EXPECT_EQ(ParseMemoryMeasure("Resident"), std::nullopt);
+  EXPECT_EQ(ParseMemoryMeasure(""), std::nullopt);
+  EXPECT_STREQ(MemoryMeasureName(TMemoryMeasure::AddressSpace), "address space");
+  EXPECT_STREQ(MemoryMeasureName(TMemoryMeasure::Resident), "resident set");
+}
+
+}  // namespace

@@ -184,6 +184,7 @@ TEST(ScoreReports, ReportListsEveryManagerUnderEveryBenchmark) {
   const TTextLines lines = ScoreReportText(model, Time);
   TTextLines expected = {
       "Quillbar MM Challenge Benchmark Results: 5 M3 2026 09.07",
+      "Memory measure: address space",
       "",
       "Benchmark: Not registered (Global Weight =   0,00 %)",
       "  A           : Not Run",
@@ -209,7 +210,7 @@ TEST(ScoreReports, SaveScoreReportReplacesTheFile) {
   EXPECT_EQ(text.rfind("Quillbar MM Challenge Benchmark Results: ", 0), 0u);
   const std::string last = "  B           :   91,3  (ran 1 of 46)\r\n";
   EXPECT_EQ(text.substr(text.size() - last.size()), last);
-  EXPECT_EQ(SplitTextLines(text).size(), 2 + 4 + ExampleScoresText.size());
+  EXPECT_EQ(SplitTextLines(text).size(), 3 + 4 + ExampleScoresText.size());
 }
 
 // ---- The summary file ----
@@ -219,9 +220,10 @@ TEST(ScoreReports, SummaryFileIsTheCompilersFileInTheProgramFolder) {
 }
 
 TEST(ScoreReports, SummaryFileTextHasTheEnvironmentHeader) {
-  const TTextLines lines = SummaryFileText(ExampleScoresText, Comma, Time);
+  const TTextLines lines = SummaryFileText(ExampleScoresText, TMemoryMeasure::Resident, Comma, Time);
   TTextLines expected = {
       "Summary report for Memory Manager challenge " + ProgramVersion() + "  2026-M3-05 09.07.03",
+      "Memory measure: resident set",
       "",
       std::string("Compiler: ") + CompilerName,
       ProcessorDescription(','),
@@ -236,13 +238,13 @@ TEST(ScoreReports, SummaryFileTextHasTheEnvironmentHeader) {
 TEST(ScoreReports, WritingTheSummaryTwiceReplacesTheFile) {
   TScratchFolder folder;
   const std::string file = folder.File("BVSummary_test.txt");
-  WriteSummaryFile(ExampleScoresText, Comma, file);
+  WriteSummaryFile(ExampleScoresText, TMemoryMeasure::AddressSpace, Comma, file);
   const std::string first = ReadWholeFile(file);
-  WriteSummaryFile({"only"}, Comma, file);
+  WriteSummaryFile({"only"}, TMemoryMeasure::AddressSpace, Comma, file);
   const std::string second = ReadWholeFile(file);
   EXPECT_LT(second.size(), first.size());
   EXPECT_EQ(second.substr(second.size() - 10), "\r\n\r\nonly\r\n");
-  EXPECT_EQ(SplitTextLines(second).size(), 8u);
+  EXPECT_EQ(SplitTextLines(second).size(), 9u);
 }
 
 }  // namespace
