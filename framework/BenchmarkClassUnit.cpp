@@ -69,7 +69,10 @@ void TQuillbarDEVazezmark::UpdatePeakUsage() {
   const TMemorySample sample = SampleMemory();
   const std::int32_t addressSpaceKB = static_cast<std::int32_t>(static_cast<std::uint32_t>(sample.AddressSpaceKB) -
                                                                 static_cast<std::uint32_t>(baseline));
-  const std::int32_t residentKB = static_cast<std::int32_t>(sample.ResidentKB) - StartupResidentKB;
+  // What the benchmark holds besides the manager's blocks (a replay's log and slot
+  // table) is left out of the resident figure as it is out of the address space.
+  const std::int32_t residentKB =
+      static_cast<std::int32_t>(sample.ResidentKB) - StartupResidentKB - (baseline - StartupUsageKB);
   RaiseTo(peakUsageKB_, addressSpaceKB);
   RaiseTo(peakResidentKB_, residentKB);
   if (TUsageTimeline* timeline = ActiveUsageTimeline())

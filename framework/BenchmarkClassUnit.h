@@ -63,7 +63,8 @@ class TQuillbarDEVazezmark : public TObject {
   // Why CanRun is false, shown on the progress line after ": Skipped"; may stay empty.
   std::string SkipReason;
   std::int32_t PeakUsageKB() const { return peakUsageKB_.load(std::memory_order_relaxed); }
-  // Peak resident set above the start-up resident set, sampled with the peak.
+  // Peak resident set above the start-up resident set, sampled with the peak; what the
+  // benchmark's own baseline adds to the start-up usage is left out of it too.
   std::int32_t PeakResidentKB() const { return peakResidentKB_.load(std::memory_order_relaxed); }
 
  private:

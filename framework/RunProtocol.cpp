@@ -1,5 +1,6 @@
 #include "framework/RunProtocol.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <memory>
@@ -106,7 +107,10 @@ bool RunBenchmarkToOutcome(const TBenchmarkClass& benchmarkClass, TRunHost& host
   try {
     measurement = measure(benchmarkClass);
   } catch (const std::exception& e) {
-    host.ReplaceLastProgressLine(benchmarkClass.GetBenchmarkName() + ": " + e.what());
+    // One progress line, also for a system error's two-line message.
+    std::string outcome = e.what();
+    std::replace(outcome.begin(), outcome.end(), '\n', ' ');
+    host.ReplaceLastProgressLine(benchmarkClass.GetBenchmarkName() + ": " + outcome);
     host.Pump();
     return false;
   }

@@ -142,6 +142,12 @@ TEST(RunToOutcome, AnErrorOfTheBenchmarkBecomesItsProgressLine) {
   EXPECT_EQ(host.Lines, std::vector<std::string>{"Named bench: Out of memory"});
   EXPECT_TRUE(host.Records.empty());
   EXPECT_EQ(host.Pumps, 1);
+  // A message of two lines gives one progress line.
+  const auto systemError = [](const TBenchmarkClass&) -> TBenchmarkMeasurement {
+    throw EQuillbarError("System Error.  Code: 11.\nResource temporarily unavailable");
+  };
+  EXPECT_FALSE(RunBenchmarkToOutcome(named, host, systemError));
+  EXPECT_EQ(host.Lines.back(), "Named bench: System Error.  Code: 11. Resource temporarily unavailable");
   const auto measured = [](const TBenchmarkClass&) { return InterpretBenchmarkChild({false, 0, 0, Measured}, 1); };
   EXPECT_TRUE(RunBenchmarkToOutcome(named, host, measured));
   ASSERT_EQ(host.Records.size(), 1u);

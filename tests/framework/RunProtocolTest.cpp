@@ -55,6 +55,29 @@ class TTouchingClass : public TBenchmarkClassOf<TTouchingBench> {
   std::string GetBenchmarkName() const override { return "Touching bench"; }
 };
 
+// Holds 8 MiB from its creation on, like a replay's log, and says so in its baseline.
+class THoldingBench : public TQuillbarDEVazezmark {
+ public:
+  static constexpr std::size_t Held = 8u << 20;
+  explicit THoldingBench(const TBenchmarkClass& c) : TQuillbarDEVazezmark(c), held_(static_cast<char*>(GetMem(Held))) {
+    std::memset(held_, 1, Held);
+  }
+  ~THoldingBench() override { FreeMem(held_); }
+  std::int32_t GetUsageBaseline() override { return StartupUsageKB + static_cast<std::int32_t>(Held >> 10); }
+  void RunBenchmark() override {
+    TQuillbarDEVazezmark::RunBenchmark();
+    UpdatePeakUsage();
+  }
+
+ private:
+  char* held_;
+};
+
+class THoldingClass : public TBenchmarkClassOf<THoldingBench> {
+ public:
+  std::string GetBenchmarkName() const override { return "Holding bench"; }
+};
+
 class TSkippedBench : public TQuillbarDEVazezmark {
  public:
   explicit TSkippedBench(const TBenchmarkClass& c) : TQuillbarDEVazezmark(c) {
@@ -146,6 +169,14 @@ TEST(RunProtocol, SkippedBenchmarkRecordsNothing) {
   RunSingleBenchmark(cls, second);
   TSkippedBench::WithReason = false;
   EXPECT_EQ(second.Lines, (std::vector<std::string>{"Skipped bench: Skipped", "The log is missing"}));
+}
+
+TEST(RunProtocol, WhatTheBaselineHoldsIsLeftOutOfTheResidentPeak) {
+  THoldingClass cls;
+  TCollectingRunHost host;
+  RunSingleBenchmark(cls, host);
+  ASSERT_EQ(host.Records.size(), 1u);
+  EXPECT_LT(static_cast<std::int32_t>(host.Records[0].PeakResidentKB), 4000);
 }
 
 TEST(RunProtocol, ErrorPropagatesAfterDestroyingInstance) {
