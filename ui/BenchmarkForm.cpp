@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -38,6 +39,7 @@
 #include "ui/DesignedFont.h"
 #include "ui/DisplayFormats.h"
 #include "ui/GraphsForm.h"
+#include "ui/MemoryMeasureSelector.h"
 #include "ui/QuillbarApplication.h"
 #include "ui/RenameMMForm.h"
 #include "validation/MMValidation.h"
@@ -281,7 +283,21 @@ void TfBenchmark::CreateControls() {
   PageControl1->addTab(TabSheetValidation, QStringLiteral("Validation Results"));
   TabSheetProgress = mResults = NewMemo(PageControl1, true);
   PageControl1->addTab(TabSheetProgress, QStringLiteral("Progress"));
-  TabSheetScores = MemoScores = NewMemo(PageControl1, true);
+  TabSheetScores = new QWidget(PageControl1);
+  {
+    auto* page = new QVBoxLayout(TabSheetScores);
+    page->setContentsMargins(2, 2, 2, 2);
+    page->setSpacing(2);
+    auto* bar = new QHBoxLayout;
+    lMemoryMeasure = new QLabel(QStringLiteral("Memory measure:"), TabSheetScores);
+    cbMemoryMeasure = NewMemoryMeasureSelector(TabSheetScores);
+    bar->addWidget(lMemoryMeasure);
+    bar->addWidget(cbMemoryMeasure);
+    bar->addStretch(1);
+    page->addLayout(bar);
+    MemoScores = NewMemo(TabSheetScores, true);
+    page->addWidget(MemoScores);
+  }
   PageControl1->addTab(TabSheetScores, QStringLiteral("Scores"));
   TabSheetEnvironment = MemoCPU = NewMemo(PageControl1, true);
   PageControl1->addTab(TabSheetEnvironment, QStringLiteral("Environment"));
@@ -317,6 +333,7 @@ void TfBenchmark::ConnectHandlers() {
   on(ToolButtonDeleteResults, &QToolButton::clicked, &TfBenchmark::ToolButtonDeleteResultsClick);
   on(btnCopySummary, &QPushButton::clicked, &TfBenchmark::btnCopySummaryClick);
   on(bGraph, &QPushButton::clicked, &TfBenchmark::bGraphClick);
+  on(cbMemoryMeasure, &QComboBox::activated, &TfBenchmark::MemoryMeasureChange);
   on(PopupClearAllCheckMarks, &QAction::triggered, &TfBenchmark::PopupClearAllCheckMarksClick);
   on(PopupSelectAllCheckMarks, &QAction::triggered, &TfBenchmark::PopupSelectAllCheckMarksClick);
   on(PopupCheckAllDefaultBenchmarks, &QAction::triggered, &TfBenchmark::PopupCheckAllDefaultBenchmarksClick);
@@ -352,6 +369,10 @@ void TfBenchmark::FormCreate() {
                         QStringLiteral("\n\n") + Q(OSDescription()));
   Graphs = new TfGraphs(this);
   Graphs->ResultsFileName = ResultsFile();
+  Graphs->OnMemoryMeasureChanged = [this] {
+    ShowMemoryMeasure(cbMemoryMeasure, Graphs->ScoreModel.MemoryMeasure);
+    ShowScores();
+  };
   ValidationDone = ExtraValidationDone = false;
   ValidationFailures.clear();
   ExtraValidationFailures.clear();
@@ -824,6 +845,14 @@ void TfBenchmark::bGraphClick() {
   Graphs->show();
   Graphs->raise();
   Graphs->activateWindow();
+}
+
+// One measure for the Scores tab, the summaries and the graphs window.
+void TfBenchmark::MemoryMeasureChange() {
+  Graphs->ScoreModel.MemoryMeasure = SelectedMemoryMeasure(cbMemoryMeasure);
+  ShowMemoryMeasure(Graphs->cbMemoryMeasure, Graphs->ScoreModel.MemoryMeasure);
+  ShowScores();
+  if (Graphs->isVisible()) Graphs->BuildChart();
 }
 
 void TfBenchmark::WriteSummaryFile() {

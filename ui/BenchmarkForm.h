@@ -16,6 +16,8 @@
 #include "ui/QtRegionalSettings.h"
 
 class QAction;
+class QComboBox;
+class QLabel;
 class QGroupBox;
 class QLineEdit;
 class QMenu;
@@ -75,6 +77,7 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   void ReloadResults();
   void ShowScores();
   void WriteSummaryFile();
+  void MemoryMeasureChange();
 
   // ---- TRunHost ----
   void ShowProgressPage() override;
@@ -139,6 +142,8 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   QPlainTextEdit* MemoValidation;
   QPlainTextEdit* mResults;
   QPlainTextEdit* MemoScores;
+  QLabel* lMemoryMeasure;
+  QComboBox* cbMemoryMeasure;  // on the Scores tab, above MemoScores
   QPlainTextEdit* MemoCPU;
   QPushButton* bGraph;
   QPushButton* btnCopySummary;

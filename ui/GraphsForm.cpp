@@ -27,6 +27,7 @@
 #include "results/ScoreReports.h"
 #include "ui/ChartFiles.h"
 #include "ui/SaveDialogs.h"
+#include "ui/MemoryMeasureSelector.h"
 #include "ui/QuillbarApplication.h"
 #include "ui/ScoreChart.h"
 #include "ui/TimelineForm.h"
@@ -127,6 +128,8 @@ void TfGraphs::CreateControls() {
   auto* layout = new QVBoxLayout(central);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  CreateMeasurePanel();
+  layout->addWidget(pMeasure);
   CreateChart();
   auto* charts = new QHBoxLayout;
   charts->setContentsMargins(0, 0, 0, 0);
@@ -152,6 +155,18 @@ void TfGraphs::CreateChart() {
   Chart = chartView_;
   Chart->setRubberBand(QChartView::NoRubberBand);
   Chart->setRenderHint(QPainter::Antialiasing);
+}
+
+// Above the chart, so that the bottom row keeps its designed controls.
+void TfGraphs::CreateMeasurePanel() {
+  pMeasure = new QWidget(centralWidget());
+  auto* row = new QHBoxLayout(pMeasure);
+  row->setContentsMargins(8, 4, 6, 0);
+  lMemoryMeasure = new QLabel(QStringLiteral("Memory measure:"), pMeasure);
+  cbMemoryMeasure = NewMemoryMeasureSelector(pMeasure);
+  row->addWidget(lMemoryMeasure);
+  row->addWidget(cbMemoryMeasure);
+  row->addStretch(1);
 }
 
 // The designed order and gaps; the controls right of cbBenchmarks keep their distance
@@ -218,6 +233,7 @@ void TfGraphs::ConnectHandlers() {
   };
   for (QComboBox* selector : {cbBenchmarks, cbResults, cbResultType, cbMemoryManager})
     connect(selector, &QComboBox::activated, this, command(&TfGraphs::GraphOptionChange));
+  connect(cbMemoryMeasure, &QComboBox::activated, this, command(&TfGraphs::MemoryMeasureChange));
   connect(bSaveResults, &QPushButton::clicked, this, command(&TfGraphs::bSaveResultsClick));
   connect(SaveChart, &QAction::triggered, this, command(&TfGraphs::SaveChartClick));
   connect(MemoryOverTime, &QAction::triggered, this, command(&TfGraphs::MemoryOverTimeClick));
@@ -260,6 +276,13 @@ void TfGraphs::RestoreSelectors() {
 }
 
 void TfGraphs::GraphOptionChange() { BuildChart(); }
+
+void TfGraphs::MemoryMeasureChange() {
+  ScoreModel.MemoryMeasure = SelectedMemoryMeasure(cbMemoryMeasure);
+  ScoreModel.CalculateScores();
+  if (OnMemoryMeasureChanged) OnMemoryMeasureChanged();
+  BuildChart();
+}
 
 // ---- The chart ----
 

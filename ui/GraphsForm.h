@@ -3,6 +3,7 @@
 // carries the score model that the main window's scores and summaries read as well.
 #pragma once
 #include <QMainWindow>
+#include <functional>
 
 #include "results/ScoreModel.h"
 #include "ui/QtRegionalSettings.h"
@@ -35,6 +36,9 @@ class TfGraphs : public QMainWindow {
   // True when the key was handled.
   bool FormKeyDown(int key);
   void GraphOptionChange();
+  // The "Memory measure" selector: the model recalculates, the owner hears of it, the
+  // chart is rebuilt.
+  void MemoryMeasureChange();
   void BuildChart();
   void bSaveResultsClick();
   // Writes the chart as shown, all of it, to a PNG or SVG file the user chooses.
@@ -51,6 +55,8 @@ class TfGraphs : public QMainWindow {
 
   // Refills the selectors when its names change and restores them when it is done.
   TScoreModel ScoreModel;
+  // Called after the user chose another memory measure here.
+  std::function<void()> OnMemoryMeasureChanged;
 
   // ---- Controls ----
   // As wide as the window and as tall as its labels need; it scrolls when that is
@@ -67,6 +73,9 @@ class TfGraphs : public QMainWindow {
   QComboBox* cbResultType;
   QLabel* lGraph;
   QComboBox* cbMemoryManager;
+  QWidget* pMeasure;  // above the chart
+  QLabel* lMemoryMeasure;
+  QComboBox* cbMemoryMeasure;
   QPushButton* bSaveResults;
   QPushButton* bbClose;
   QFileDialog* SaveDialog;
@@ -87,6 +96,7 @@ class TfGraphs : public QMainWindow {
  private:
   void CreateControls();
   void CreateChart();
+  void CreateMeasurePanel();
   void CreateBottomPanel();
   void CreateChartToolBar();
   void ConnectHandlers();

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QGroupBox>
@@ -33,6 +34,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/DisplayFormats.h"
+#include "ui/GraphsForm.h"
 #include "ui/QuillbarApplication.h"
 #include "ui/RenameMMForm.h"
 
@@ -681,6 +683,36 @@ TEST_F(BenchmarkFormResults, AMalformedNumberKeepsTheScoresTextAndIsReported) {
   // As a command, the error reaches the default handler.
   form_->btnCopySummary->click();
   EXPECT_EQ(TQuillbarApplication::LastReportedError(), QStringLiteral("'ten' is not a valid integer value"));
+}
+
+// ---- The memory measure ----
+
+// MMOne has the smaller address space, MMTwo the smaller resident set.
+TEST(BenchmarkFormMemoryMeasure, OneMeasureForTheScoresTabTheGraphsAndTheSummary) {
+  TFormFolder folder;
+  const std::string name = BenchmarkRegistry[0]->GetBenchmarkName();
+  WriteFile(folder.Files().ResultsFile, "\"" + name + "\";MMOne;100;1000;\"t\";30000\r\n\"" + name +
+                                            "\";MMTwo;100;3000;\"t\";10000\r\n");
+  auto form = NewForm(folder);
+  EXPECT_EQ(form->cbMemoryMeasure->currentText(), QStringLiteral("Address space"));
+  const QString memoryBlock = QStringLiteral("Average Memory Performance: (Scaled so that the winner = 100%)\n");
+  EXPECT_TRUE(form->MemoScores->toPlainText().contains(memoryBlock + QStringLiteral("  MMOne       :  100.0")));
+
+  form->cbMemoryMeasure->setCurrentIndex(1);
+  emit form->cbMemoryMeasure->activated(1);
+  EXPECT_EQ(form->Graphs->ScoreModel.MemoryMeasure, TMemoryMeasure::Resident);
+  EXPECT_EQ(form->Graphs->cbMemoryMeasure->currentIndex(), 1);
+  EXPECT_TRUE(form->MemoScores->toPlainText().contains(memoryBlock + QStringLiteral("  MMOne       :   60.0\n  MMTwo       :  100.0")))
+      << form->MemoScores->toPlainText().toStdString();
+  form->WriteSummaryFile();
+  EXPECT_NE(ReadFile(folder.Files().SummaryFile).find("\r\nMemory measure: resident set\r\n"), std::string::npos);
+
+  // Back to address space from the graphs window: the Scores tab follows.
+  form->Graphs->cbMemoryMeasure->setCurrentIndex(0);
+  emit form->Graphs->cbMemoryMeasure->activated(0);
+  EXPECT_EQ(form->cbMemoryMeasure->currentIndex(), 0);
+  EXPECT_EQ(form->Graphs->ScoreModel.MemoryMeasure, TMemoryMeasure::AddressSpace);
+  EXPECT_TRUE(form->MemoScores->toPlainText().contains(memoryBlock + QStringLiteral("  MMOne       :  100.0")));
 }
 
 TEST(BenchmarkFormCreation, AMalformedResultsFileEndsCreationWithTheConversionError) {
