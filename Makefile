@@ -3,7 +3,7 @@ BUILD := build
 BIN := $(BUILD)/bin
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build test test-long run logs compare validate overhead clean
+.PHONY: all setup build test test-long run logs compare validate overhead child-overhead clean
 
 all: build
 
@@ -34,8 +34,12 @@ compare: build logs
 validate: build
 	@ALLOCATORS="$(ALLOCATORS)" sh scripts/validate.sh $(BIN)
 
-overhead: build
+overhead: build logs
 	@sh scripts/harness-overhead.sh $(BUILD)
+	@sh scripts/child-overhead.sh $(BIN)
+
+child-overhead: build logs
+	@sh scripts/child-overhead.sh $(BIN)
 
 clean:
 	rm -rf $(BUILD)

@@ -7,6 +7,7 @@
 #include "framework/BenchmarkClassUnit.h"
 #include "framework/BuildNames.h"
 #include "platform/Clock.h"
+#include "platform/Process.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "results/BenchmarkResults.h"
 #include "results/ScoreReports.h"
@@ -36,6 +37,7 @@ const std::vector<TConsoleCommand>& ConsoleCommands() {
       {ValidationChildOption, "", &ConsoleValidationChild},
       {BenchmarkChildOption, "", &ConsoleBenchmarkChild},
       {"--timed-span", "", &ConsoleTimedSpan},
+      {"--child-overhead", "", &ConsoleChildOverhead},
   };
   return commands;
 }
@@ -112,7 +114,9 @@ int ConsoleBenchmarkChild(const std::vector<std::string>& args) {
     std::fprintf(stderr, "%s needs one benchmark name\n", BenchmarkChildOption);
     return 2;
   }
-  return RunBenchmarkChild(args[0]);
+  // The report is written: exit handlers and the heap's deferred clean-up (glibc
+  // consolidates freed blocks at the next large free) would only delay the parent.
+  EndProcessNow(RunBenchmarkChild(args[0]));
 }
 
 int ConsoleVersion(const std::vector<std::string>& args) {

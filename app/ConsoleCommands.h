@@ -21,3 +21,5 @@ int ConsoleExtraValidate(const std::vector<std::string>& args);
 int ConsoleValidationChild(const std::vector<std::string>& args);
 int ConsoleBenchmarkChild(const std::vector<std::string>& args);
 int ConsoleTimedSpan(const std::vector<std::string>& args);
+// Hidden: what a benchmark's child process adds around the timed span.
+int ConsoleChildOverhead(const std::vector<std::string>& args);

@@ -151,3 +151,5 @@ void WriteStandardOutput(const char* text, std::size_t length) {
     length -= static_cast<std::size_t>(n);
   }
 }
+
+void EndProcessNow(int exitCode) { _exit(exitCode); }
