@@ -261,7 +261,8 @@ TEST_F(ConsoleResultsTest, ScoresAndReportTakeTheMemoryMeasure) {
   EXPECT_NE(resident.Stdout, addressSpace.Stdout);
   // Resident: B best, C not run; address space: C best.
   EXPECT_NE(resident.Stdout.find("Average Memory Performance: (Scaled so that the winner = 100%)\n"
-                                 "  A           :   60.0\n  B           :  100.0\n  C           :    0.0"),
+                                 "  A           :   60.0  (ran 1 of 46)\n  B           :  100.0  (ran 1 of 46)\n"
+                                 "  C           :    0.0  (ran 0 of 46)"),
             std::string::npos)
       << resident.Stdout;
 

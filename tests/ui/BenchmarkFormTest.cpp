@@ -702,7 +702,7 @@ TEST(BenchmarkFormMemoryMeasure, OneMeasureForTheScoresTabTheGraphsAndTheSummary
   emit form->cbMemoryMeasure->activated(1);
   EXPECT_EQ(form->Graphs->ScoreModel.MemoryMeasure, TMemoryMeasure::Resident);
   EXPECT_EQ(form->Graphs->cbMemoryMeasure->currentIndex(), 1);
-  EXPECT_TRUE(form->MemoScores->toPlainText().contains(memoryBlock + QStringLiteral("  MMOne       :   60.0\n  MMTwo       :  100.0")))
+  EXPECT_TRUE(form->MemoScores->toPlainText().contains(memoryBlock + QStringLiteral("  MMOne       :   60.0  (ran 1 of 46)\n  MMTwo       :  100.0")))
       << form->MemoScores->toPlainText().toStdString();
   form->WriteSummaryFile();
   EXPECT_NE(ReadFile(folder.Files().SummaryFile).find("\r\nMemory measure: resident set\r\n"), std::string::npos);
