@@ -2,6 +2,7 @@
 // child process adds around its timed span, against a run in this process.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "app/ConsoleCommands.h"
 #include "framework/BenchmarkChild.h"
@@ -13,9 +14,10 @@ namespace {
 constexpr int Repeats = 5;
 
 // Keeps the progress quiet and notes when the row was recorded; the rows go into a
-// list that is never saved.
+// scratch results file, removed afterwards, as a run writes its rows when recorded.
 class TTimingHost : public TRunHost {
  public:
+  explicit TTimingHost(const std::string& resultsFile) : results_(resultsFile) {}
   void ShowProgressPage() override {}
   void AppendProgressLine(const std::string&) override {}
   void ReplaceLastProgressLine(const std::string&) override {}
@@ -27,7 +29,7 @@ class TTimingHost : public TRunHost {
   std::int64_t RecordedNs = 0;
 
  private:
-  TResultsList results_{"/nonexistent/never-saved.csv"};
+  TResultsList results_;
 };
 
 // Medians over Repeats runs, in ms.
@@ -40,11 +42,12 @@ struct TTimes {
   double Return;       // of which: from the destroyed instance to the recorded row
 };
 
-TTimes Measure(const TBenchmarkClass& benchmarkClass, const TBenchmarkMeasurer& measure) {
+TTimes Measure(const TBenchmarkClass& benchmarkClass, const TBenchmarkMeasurer& measure,
+               const std::string& resultsFile) {
   std::vector<double> figures[6];
   for (int i = 0; i < Repeats; ++i) {
     TBenchmarkMeasurement m;
-    TTimingHost host;
+    TTimingHost host(resultsFile);
     RunSingleBenchmark(benchmarkClass, host, [&](const TBenchmarkClass& c) { return m = measure(c); });
     if (m.Skipped) throw EQuillbarError(benchmarkClass.GetBenchmarkName() + " was skipped");
     const std::int64_t spans[6] = {m.SpanStartNs - m.StartedNs, m.ReadyNs - m.StartedNs,
@@ -68,17 +71,31 @@ int ConsoleChildOverhead(const std::vector<std::string>& args) {
     return 2;
   }
   const TBenchmarkMeasurer inChild = BenchmarkMeasurer(OwnBenchmarkChildCommand());
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("quillbar-child-overhead-" + std::to_string(QueryPerformanceCounter()));
+  std::filesystem::create_directory(folder);
+  struct TRemove {
+    std::filesystem::path Folder;
+    ~TRemove() {
+      std::error_code ignored;
+      std::filesystem::remove_all(Folder, ignored);
+    }
+  } remove{folder};
+  const std::string resultsFile = (folder / "results.csv").string();
   for (const std::string& name : args) {
     const NativeInt index = FindBenchmarkByName(name);
     if (index < 0) {
       std::fprintf(stderr, "Unknown benchmark '%s' (see --list for the names)\n", name.c_str());
       return 2;
     }
-    const TTimes child = Measure(*BenchmarkRegistry[index], inChild);
-    const TTimes here = Measure(*BenchmarkRegistry[index], MeasureBenchmark);
-    // Creating and destroying the instance are the benchmark's own, in either process.
+    const TTimes child = Measure(*BenchmarkRegistry[index], inChild, resultsFile);
+    const TTimes here = Measure(*BenchmarkRegistry[index], MeasureBenchmark, resultsFile);
+    // Creating the instance is the benchmark's own work in either process. After the
+    // span, work moves between the destruction and the end of the process (glibc
+    // consolidates freed blocks at the next large free, in a child at its exit), so
+    // only the whole stretch compares.
     const double addedBefore = child.Launch - here.Launch;
-    const double addedAfter = child.Return - here.Return;
+    const double addedAfter = child.After - here.After;
     std::printf("%s\n  start to span: child %.1f ms (process start %.1f, creation %.1f), in process %.1f ms "
                 "(creation %.1f)\n  span to row:   child %.1f ms (destruction %.1f, rest %.1f), in process %.1f ms "
                 "(destruction %.1f)\n  the child adds %.1f ms before and %.1f ms after the span: %.1f ms\n",

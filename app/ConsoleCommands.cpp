@@ -7,7 +7,6 @@
 #include "framework/BenchmarkClassUnit.h"
 #include "framework/BuildNames.h"
 #include "platform/Clock.h"
-#include "platform/Process.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "results/BenchmarkResults.h"
 #include "results/ScoreReports.h"
@@ -114,9 +113,7 @@ int ConsoleBenchmarkChild(const std::vector<std::string>& args) {
     std::fprintf(stderr, "%s needs one benchmark name\n", BenchmarkChildOption);
     return 2;
   }
-  // The report is written: exit handlers and the heap's deferred clean-up (glibc
-  // consolidates freed blocks at the next large free) would only delay the parent.
-  EndProcessNow(RunBenchmarkChild(args[0]));
+  return RunBenchmarkChild(args[0]);
 }
 
 int ConsoleVersion(const std::vector<std::string>& args) {

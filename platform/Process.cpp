@@ -151,5 +151,3 @@ void WriteStandardOutput(const char* text, std::size_t length) {
     length -= static_cast<std::size_t>(n);
   }
 }
-
-void EndProcessNow(int exitCode) { _exit(exitCode); }

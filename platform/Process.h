@@ -30,7 +30,3 @@ bool EndedByAbort(const TProcessOutcome& outcome);
 // library's buffer, so that a report reaches the parent even if the process dies
 // right after. Nothing is allocated.
 void WriteStandardOutput(const char* text, std::size_t length);
-
-// Ends the process at once with this exit code: no exit handlers, no destructors of
-// static objects, no flush of the C library's buffers.
-[[noreturn]] void EndProcessNow(int exitCode);
