@@ -16,8 +16,8 @@ bool IsConsoleInvocation(int argc, char** argv) {
   return argc >= 2 && std::strncmp(argv[1], "--", 2) == 0;
 }
 
-bool IsBenchmarkChildInvocation(int argc, char** argv) {
-  return argc >= 2 && std::strcmp(argv[1], BenchmarkChildOption) == 0;
+bool KeepsUsageTimeline(int argc, char** argv) {
+  return argc >= 2 && (std::strcmp(argv[1], BenchmarkChildOption) == 0 || std::strcmp(argv[1], "--timed-span") == 0);
 }
 
 bool IsChildInvocation(int argc, char** argv) {

@@ -22,8 +22,9 @@ bool IsConsoleInvocation(int argc, char** argv);
 // True when argv[1] is a hidden option that runs one benchmark or one validation for
 // a parent process.
 bool IsChildInvocation(int argc, char** argv);
-// True when argv[1] is the hidden option of a benchmark child.
-bool IsBenchmarkChildInvocation(int argc, char** argv);
+// True when argv[1] runs a timed span as a benchmark child does (the child itself, or
+// the harness-overhead benchmark's --timed-span), which keeps its usage samples.
+bool KeepsUsageTimeline(int argc, char** argv);
 
 // Runs the console option of argv; unknown options give exit code 2.
 int RunConsole(int argc, char** argv);

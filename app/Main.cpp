@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   }
   const std::string failure =
       RunStartupSteps(IsChildInvocation(argc, argv) ? TBudgetUse::Apply : TBudgetUse::HandOn,
-                      IsBenchmarkChildInvocation(argc, argv) ? TTimelineUse::Keep : TTimelineUse::None);
+                      KeepsUsageTimeline(argc, argv) ? TTimelineUse::Keep : TTimelineUse::None);
   if (!failure.empty()) {
     std::fprintf(stderr, "%s\n", failure.c_str());
     return 3;
