@@ -197,21 +197,27 @@ TEST(MixExecutables, ExhaustedAddressSpaceEndsTheWorkersRunWithAnError) {
   // From too little for the workers to fill their tables to enough for the whole run.
   TScratchFolder scratch;
   const std::string tcmalloc = scratch.CopyExecutable(ManagerExecutable("tcmalloc"));
+  // The benchmark runs in a child: its failure is the outcome line on stdout, the
+  // run goes on and exits 1; the manager may write its own complaints to stderr.
+  const std::string name = "Multi-threaded allocate, use and free";
+  const std::string padded = (name + std::string(45, ' ')).substr(0, 45);
   std::size_t outOfMemory = 0;
   bool completed = false;
   for (int budgetMB = 96; budgetMB <= 320 && !completed; budgetMB += 8) {
     const std::string budget = std::to_string(budgetMB) + "M";
     const TChildResult r =
-        RunChild({"/usr/bin/timeout", "--kill-after=5", "120", tcmalloc, "--run",
-                  "Multi-threaded allocate, use and free"},
+        RunChild({"/usr/bin/timeout", "--kill-after=5", "120", tcmalloc, "--run", name},
                  {"QUILLBAR_ADDRESS_SPACE=" + budget});
     ASSERT_NE(r.ExitCode, 124) << budget << ": the run did not end";
     ASSERT_TRUE(r.ExitCode == 0 || r.ExitCode == 1) << budget << ": exit " << r.ExitCode << "\n" << r.Stderr;
-    // The manager may write its own complaints before the program's error line.
+    const bool resultLine = r.Stdout.find(padded + "  MTicks = ") != std::string::npos;
     if (r.ExitCode == 1) {
-      EXPECT_TRUE(HasLineStarting(r.Stderr, "Error: ")) << budget << ": " << r.Stderr;
+      EXPECT_TRUE(HasLineStarting(r.Stdout, name + ": ")) << budget << ": " << r.Stdout;
+      EXPECT_FALSE(resultLine) << budget << ": " << r.Stdout;
+    } else {
+      EXPECT_TRUE(resultLine) << budget << ": " << r.Stdout;
     }
-    outOfMemory += HasLineStarting(r.Stderr, "Error: Out of memory");
+    outOfMemory += HasLineStarting(r.Stdout, name + ": Out of memory");
     completed = r.ExitCode == 0;
   }
   EXPECT_GT(outOfMemory, 0u);
