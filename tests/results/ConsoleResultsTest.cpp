@@ -2,12 +2,12 @@
 // scratch folder, whose results file is then their own.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <map>
 
 #include "framework/BuildNames.h"
@@ -214,18 +214,25 @@ TEST_F(ConsoleResultsTest, AWriteBeyondTheFileSizeLimitFailsWithItsMessage) {
 }
 
 // A 10 MB benchmark name of bytes that are no UTF-8 costs about what reading it costs:
-// within a small factor of a run with a short name (a ratio within one run).
+// within a small factor of a run with a short name (a ratio within one run). The
+// children's processor time is compared, not the wall clock, which a loaded machine
+// stretches at random.
 TEST_F(ConsoleResultsTest, AHugeNameOfInvalidUtf8ScoresInTimeLinearInItsLength) {
   const std::string program = Executable("quillbar-vu-glibc");
   std::string name;
   for (std::size_t i = 0; name.size() < (10u << 20); ++i) name += i % 2 ? "\xff" : "a\xc3";
+  const auto childrenSeconds = [] {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  };
   const auto seconds = [&](const std::string& benchmark) {
     ReplaceFileAtomically(resultsFile, "\"" + benchmark + "\";mm;100;1000;\"t\"\r\n");
-    const auto start = std::chrono::steady_clock::now();
+    const double start = childrenSeconds();
     const TChildResult run = RunChild({"/usr/bin/timeout", "120", program, "--scores"}, {"LC_ALL=C.UTF-8"});
     EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
     EXPECT_NE(run.Stdout.find("  mm          : "), std::string::npos);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return childrenSeconds() - start;
   };
   const double short_ = seconds("Block downsize"), huge = seconds(name);
   EXPECT_LT(huge, short_ * 20 + 1.0) << short_ << " s for a short name, " << huge << " s for 10 MB";

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
+#include <time.h>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -140,15 +140,21 @@ void RunInChildrenTogether(int children, const std::function<void(int child)>& b
 }
 
 double CompareTimeRatio(const TRegionalSettings& settings) {
+  // The thread's processor time: a loaded machine that preempts the test does not count.
+  const auto threadSeconds = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+  };
   const auto seconds = [&](std::size_t length) {
     std::string a;
     for (std::size_t i = 0; a.size() < length; ++i) a += i % 3 == 0 ? "\xff" : i % 3 == 1 ? "a" : "\xc3";
     const std::string b = a + "b";
     double best = 1e9;
-    for (int run = 0; run < 3; ++run) {
-      const auto start = std::chrono::steady_clock::now();
+    for (int run = 0; run < 5; ++run) {
+      const double start = threadSeconds();
       EXPECT_LT(settings.CompareText(a, b), 0);
-      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      best = std::min(best, threadSeconds() - start);
     }
     return best;
   };
