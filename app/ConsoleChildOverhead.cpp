@@ -90,12 +90,11 @@ int ConsoleChildOverhead(const std::vector<std::string>& args) {
     }
     const TTimes child = Measure(*BenchmarkRegistry[index], inChild, resultsFile);
     const TTimes here = Measure(*BenchmarkRegistry[index], MeasureBenchmark, resultsFile);
-    // Creating the instance is the benchmark's own work in either process. After the
-    // span, work moves between the destruction and the end of the process (glibc
-    // consolidates freed blocks at the next large free, in a child at its exit), so
-    // only the whole stretch compares.
+    // Creating and destroying the instance are the benchmark's own work in either
+    // process; a run in this process is also disturbed by the heap that the runs
+    // before it left, so only the harness's own stretches are compared.
     const double addedBefore = child.Launch - here.Launch;
-    const double addedAfter = child.After - here.After;
+    const double addedAfter = child.Return - here.Return;
     std::printf("%s\n  start to span: child %.1f ms (process start %.1f, creation %.1f), in process %.1f ms "
                 "(creation %.1f)\n  span to row:   child %.1f ms (destruction %.1f, rest %.1f), in process %.1f ms "
                 "(destruction %.1f)\n  the child adds %.1f ms before and %.1f ms after the span: %.1f ms\n",

@@ -2,9 +2,11 @@
 # What running each benchmark in a child process adds to a run: the time from asking
 # for the run to the timed span and from the end of the span to the recorded row,
 # against the same benchmark run inside the calling process (medians of five runs
-# each way). Creating the benchmark's instance is its own work and is shown apart;
-# after the span the whole stretch to the recorded row is compared, since deferred
-# work of the heap may fall into the destruction or into the end of the child. Exits 1 when the child adds more than LIMIT_MS (default 50) to
+# each way). Creating and destroying the benchmark's instance are its own work and
+# are shown apart. The end of a child includes what the heap does when the program's
+# libraries free their static data: glibc then consolidates the small blocks that a
+# benchmark freed ("Small upsize benchmark": about 170 ms), work that a run in one
+# process would have done inside the next benchmark. Exits 1 when the child adds more than LIMIT_MS (default 50) to
 # any benchmark.
 # Usage: scripts/child-overhead.sh [BIN_FOLDER] [BENCHMARK...]
 set -eu
