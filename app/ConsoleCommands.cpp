@@ -28,7 +28,7 @@ const std::vector<TConsoleCommand>& ConsoleCommands() {
 #ifdef QB_HAVE_WINDOW
       {"--export-chart",
        "--export-chart FILE    the graphs window's chart as FILE.png or FILE.svg\n"
-       "                         [--group NAME] [--results speed|memory|combined|all] [--detail]",
+       "                         [--group NAME] [--results speed|memory|combined|all] [--detail] [--memory M]",
        &ConsoleExportChart},
 #endif
       {"--validate", "--validate             the normal validation list (exit 1 if one fails)", &ConsoleValidate},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <optional>
 
 #include "app/ConsoleCommands.h"
 #include "platform/Files.h"
@@ -16,7 +17,7 @@ int ConsoleExportChart(const std::vector<std::string>& args) {
     const std::string& arg = args[i];
     if (arg == "--detail") {
       request.Detail = true;
-    } else if (arg == "--group" || arg == "--results") {
+    } else if (arg == "--group" || arg == "--results" || arg == "--memory") {
       if (i + 1 == args.size()) {
         std::fprintf(stderr, "%s needs a value\n", arg.c_str());
         return 2;
@@ -24,6 +25,15 @@ int ConsoleExportChart(const std::vector<std::string>& args) {
       const std::string& value = args[++i];
       if (arg == "--group") {
         request.Group = value;
+        continue;
+      }
+      if (arg == "--memory") {
+        const std::optional<TMemoryMeasure> measure = ParseMemoryMeasure(value);
+        if (!measure) {
+          std::fprintf(stderr, "--memory takes address-space or resident, not '%s'\n", value.c_str());
+          return 2;
+        }
+        request.Memory = *measure;
         continue;
       }
       const auto kind = std::find(std::begin(kinds), std::end(kinds), value);

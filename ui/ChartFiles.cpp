@@ -103,6 +103,7 @@ void ExportChart(const TChartExport& request, const std::string& resultsFile) {
     application = std::make_unique<QApplication>(argc, argv);
   }
   TScoreModel model;
+  model.MemoryMeasure = request.Memory;
   model.LoadResultsFile(resultsFile);
   TChartChoice choice;
   choice.Results = request.Results;

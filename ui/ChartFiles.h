@@ -4,6 +4,8 @@
 #pragma once
 #include <string>
 
+#include "results/ScoreModel.h"
+
 class QChart;
 class TScoreChart;
 
@@ -23,12 +25,13 @@ void SaveChartFile(QChart& chart, const std::string& fileName);
 
 // What --export-chart draws: a group by its name in the graphs window's "Benchmark(s):"
 // selector, the kinds of score (0 speed, 1 memory, 2 combined, 3 all three), summary or
-// detail, every memory manager.
+// detail, every memory manager, the memory scores of a measure.
 struct TChartExport {
   std::string FileName;
   std::string Group = "All";
   int Results = 3;
   bool Detail = false;
+  TMemoryMeasure Memory = TMemoryMeasure::AddressSpace;
 };
 
 // Draws the chart of the results file as the graphs window draws it at its designed

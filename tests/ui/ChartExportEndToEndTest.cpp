@@ -99,7 +99,7 @@ TEST_F(ChartExportEndToEnd, ThePngGrowsWithItsLabelsAndAGroupAndKindChooseTheCha
   };
   const TCase cases[] = {{{"--detail"}, true},
                          {{"--group", "category: single thread replay", "--results", "speed", "--detail"}, false},
-                         {{"--results", "combined"}, false}};
+                         {{"--results", "combined", "--memory", "resident"}, false}};
   for (const TCase& c : cases) {
     const std::string png = folder.File("chart.PNG");
     std::vector<std::string> args = c.Args;
@@ -128,6 +128,7 @@ TEST_F(ChartExportEndToEnd, WrongArgumentsEndWithAMessageAndWriteNothing) {
                          {{"chart.jpg"}, 2, "ending in .png or .svg"},
                          {{"chart.svg", "--results", "fast"}, 2, "speed, memory, combined or all"},
                          {{"chart.svg", "--group"}, 2, "--group needs a value"},
+                         {{"chart.svg", "--memory", "peak"}, 2, "--memory takes address-space or resident"},
                          {{"chart.svg", "--size"}, 2, "Unexpected argument '--size'"},
                          {{"chart.svg", "--group", "No such group"}, 1, "No group 'No such group'"},
                          {{"no such folder/chart.svg"}, 1, "Cannot write"}};
