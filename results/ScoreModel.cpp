@@ -158,7 +158,7 @@ void TScoreModel::CalculateScores() {
       score.MemoryScore += RawMemory(memory);
       ++score.RunCount;
       Runs[i][k].Ticks.push_back(row->Ticks);
-      Runs[i][k].Memory.push_back(row->Peak);
+      Runs[i][k].Memory.push_back(memory);
     }
   // Means of the reciprocals: harmonic means of the ticks and of KB + 20000.
   for (std::vector<TMMScore>& perBenchmark : Scores)

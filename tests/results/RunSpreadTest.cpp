@@ -67,6 +67,17 @@ TEST(RunSpread, EveryPairWithTwoRunsOrMoreAndItsFigures) {
   EXPECT_EQ(RunSpreads(model, 1).size(), 3u);
 }
 
+TEST(RunSpread, TheMemoryFigureIsTheScoredMeasure) {
+  TScoreModel model;
+  model.MemoryMeasure = TMemoryMeasure::Resident;
+  Load(model, {JoinDelimitedText({Realloc, "A", "10", "100", "t", "7"}),
+               JoinDelimitedText({Realloc, "A", "12", "130", "t", "9"}), Row(Realloc, "A", 11, 110)});
+  const std::vector<TRunSpread> spreads = RunSpreads(model);
+  ASSERT_EQ(spreads.size(), 1u);
+  EXPECT_EQ(spreads[0].Runs, 2) << "a row without a resident figure takes no part";
+  ExpectFigure(spreads[0].Memory, 7, 8, 9, 9.0 / 7 - 1, "resident");
+}
+
 TEST(RunSpread, TableMarksOnlyTheNoisyFigures) {
   TScoreModel model;
   Load(model, HandMadeRows());
