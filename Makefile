@@ -3,7 +3,7 @@ BUILD := build
 BIN := $(BUILD)/bin
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build test test-long run logs compare validate overhead child-overhead clean
+.PHONY: all setup build test test-long test-clang run logs compare validate overhead child-overhead clean
 
 all: build
 
@@ -21,6 +21,14 @@ test: build
 
 test-long: build
 	cd $(BUILD) && ctest --output-on-failure -j 2 -L long
+
+# The same default suite built by clang, warnings as errors.
+CLANG_BUILD := build-clang
+test-clang:
+	@sh scripts/setup.sh clang
+	@[ -f $(CLANG_BUILD)/build.ninja ] || CC=clang CXX=clang++ cmake -S . -B $(CLANG_BUILD) -G Ninja -DQUILLBAR_WERROR=ON
+	cmake --build $(CLANG_BUILD) -j $(JOBS)
+	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS) -LE long
 
 logs: build
 	@if [ -x tools/recorder/record-logs.sh ]; then tools/recorder/record-logs.sh $(BIN); fi
@@ -42,4 +50,4 @@ child-overhead: build logs
 	@sh scripts/child-overhead.sh $(BIN)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(CLANG_BUILD)

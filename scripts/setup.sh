@@ -1,12 +1,18 @@
 #!/bin/sh
 # Installs the Debian packages the build, the tests and the workloads need; the
 # allocators' run-time libraries are named too, since the preload build's tests and
-# examples load them by path.
+# examples load them by path. An argument "clang" adds the compiler of the clang build.
 set -e
 PACKAGES="build-essential cmake ninja-build pkg-config libgtest-dev \
   qt6-base-dev qt6-charts-dev qt6-svg-dev libgl-dev xvfb xauth \
   libjemalloc-dev libgoogle-perftools-dev libmimalloc-dev libtbb-dev binutils \
   libjemalloc2 libtcmalloc-minimal4 libgoogle-perftools4 libmimalloc2.0"
+for extra in "$@"; do
+  case "$extra" in
+    clang) PACKAGES="$PACKAGES clang" ;;
+    *) echo "setup.sh: unknown extra '$extra'" >&2; exit 2 ;;
+  esac
+done
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -5,9 +5,13 @@
 
 #include <cstring>
 
-// The routines are the measured code: GCC must not turn their loops back into calls
-// of the C library's copy and fill.
+// The routines are the measured code: the compiler must not turn their loops back
+// into calls of the C library's copy and fill.
+#if defined(__clang__)
+#define QB_NO_LIBRARY_CALLS __attribute__((no_builtin("memcpy", "memmove", "memset")))
+#else
 #define QB_NO_LIBRARY_CALLS __attribute__((optimize("no-tree-loop-distribute-patterns")))
+#endif
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "framework/Random.h"
+#include "platform/OptimisationBarrier.h"
 
 namespace LinkedListBenchmark {
 
@@ -30,12 +31,10 @@ TExternalRefObject1* NewExternalRefObject(int kind) {
   }
 }
 
-// What the walks call when an object's field holds -1; kept opaque so that the test,
-// and with it the read of the field, stays.
-__attribute__((noipa)) void ExternalRefFound() {}
-
+// The barrier under the test of the object's field keeps the test, and with it the
+// read of the field.
 void VisitNode(const TLinkedListNode* node) {
-  if (node->Obj->Value == -1) ExternalRefFound();
+  if (node->Obj->Value == -1) KeepWrites(node);
 }
 
 class TLinkedListBenchClass final : public TBenchmarkClassOf<TLinkedListBench> {

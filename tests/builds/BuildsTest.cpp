@@ -2,10 +2,12 @@
 // the start-up check refuses to run when another allocator has taken over.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "framework/BuildNames.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
@@ -38,8 +40,8 @@ TEST(Builds, EachExecutableNamesItsManagerAndPassesTheCheck) {
     std::getline(lines, mmName);
     std::getline(lines, compiler);
     EXPECT_EQ(mmName.rfind(manager + "-", 0), 0u) << mmName;
-    EXPECT_EQ(compiler.rfind("GCC", 0), 0u) << compiler;
-    EXPECT_EQ(compiler.find(' '), std::string::npos);
+    EXPECT_EQ(compiler, CompilerName);
+    EXPECT_TRUE(std::regex_match(compiler, std::regex("(GCC|Clang)[0-9]+"))) << compiler;
   }
 }
 
