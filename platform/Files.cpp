@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "BuildConstants.h"
 #include "platform/Errors.h"
 
 std::string ProgramPath() {
@@ -25,6 +26,45 @@ std::string ProgramFolder() {
   std::string path = ProgramPath();
   return path.substr(0, path.rfind('/') + 1);
 }
+
+bool FolderWritable(const std::string& folder) {
+  struct stat st;
+  return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
+         access(folder.c_str(), W_OK) == 0;
+}
+
+namespace {
+
+// Makes each missing folder of path (which ends in '/'), private to the user as the
+// data-folder convention asks.
+void MakeFolders(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    const std::string folder = path.substr(0, slash);
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) throw EOSError(errno, "mkdir " + folder);
+  }
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) throw EOSError(ENOTDIR, path);
+}
+
+}  // namespace
+
+std::string DataFolderFor(const std::string& programFolder) {
+  if (FolderWritable(programFolder)) return programFolder;
+  std::string base;
+  const char* dataHome = std::getenv("XDG_DATA_HOME");
+  const char* home = std::getenv("HOME");
+  if (dataHome != nullptr && dataHome[0] == '/') base = dataHome;
+  else if (home != nullptr && home[0] == '/') base = std::string(home) + "/.local/share";
+  else
+    throw EQuillbarError("The program's folder " + programFolder +
+                         " is not writable, and neither XDG_DATA_HOME nor HOME names a data folder");
+  if (base.back() != '/') base += '/';
+  const std::string folder = base + "quillbar-vu/";
+  MakeFolders(folder);
+  return folder;
+}
+
+std::string DataFolder() { return DataFolderFor(ProgramFolder()); }
 
 std::string NormaliseWindowsPath(const std::string& name) {
   std::string result = name;
@@ -46,6 +86,8 @@ std::string SearchDataFile(const std::string& name) {
   if (normalised.empty()) return {};
   if (normalised.find('/') != std::string::npos) return FileExists(normalised) ? normalised : "";
   std::string candidate = ProgramFolder() + normalised;
+  if (FileExists(candidate)) return candidate;
+  candidate = ProgramFolder() + QB_INSTALLED_DATA_FROM_BIN + normalised;
   if (FileExists(candidate)) return candidate;
   if (FileExists(normalised)) return normalised;
   if (const char* path = std::getenv("PATH")) {

@@ -9,13 +9,28 @@ std::string ProgramFolder();
 // Full path of the running executable.
 std::string ProgramPath();
 
+// True when files can be made in the folder: the system grants writing and the folder
+// has a write bit (a folder made read-only counts as such even for root).
+bool FolderWritable(const std::string& folder);
+
+// The folder that keeps the results, summary and challenge files, with a trailing
+// '/': programFolder when it is writable, else the user's data folder,
+// $XDG_DATA_HOME/quillbar-vu/ (an absolute XDG_DATA_HOME only), else
+// $HOME/.local/share/quillbar-vu/, made when missing. Raises an error when neither
+// variable gives a folder or the folder cannot be made.
+std::string DataFolderFor(const std::string& programFolder);
+
+// DataFolderFor the running program's folder.
+std::string DataFolder();
+
 // Maps the Windows drive root "c:\" (any case) at the start of a name to "/", and
 // backslashes to slashes.
 std::string NormaliseWindowsPath(const std::string& name);
 
 // A name with a folder is returned as it is (after normalising); a bare name is looked
-// for in the program's folder, the current folder, then the folders of PATH. Returns
-// the first existing file, or the empty string.
+// for in the program's folder, the installed program's data folder (share/quillbar-vu
+// beside bin/), the current folder, then the folders of PATH. Returns the first
+// existing file, or the empty string.
 std::string SearchDataFile(const std::string& name);
 
 bool FileExists(const std::string& path);

@@ -21,7 +21,7 @@ const TResultColumn ResultColumns[ResultColumnCount] = {
     {"Peak Resident (K)", true, true},
 };
 
-std::string ResultsFile() { return ProgramFolder() + "DEVazez_" + CompilerName + ".csv"; }
+std::string ResultsFile() { return DataFolder() + "DEVazez_" + CompilerName + ".csv"; }
 
 // ---- The score computation's line parser ----
 

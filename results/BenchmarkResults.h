@@ -33,7 +33,7 @@ extern const TResultColumn ResultColumns[ResultColumnCount];
 // The width the list gives the column "Peak Addr Space (K)" after a reload.
 constexpr int PeakColumnWidth = 120;
 
-// The program's folder, "DEVazez_", CompilerName, ".csv".
+// The data folder (the program's folder when writable), "DEVazez_", CompilerName, ".csv".
 std::string ResultsFile();
 
 // ---- The score computation's own line parser ----

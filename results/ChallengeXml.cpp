@@ -108,7 +108,8 @@ int InsertBenchmarkEntry(TLines& lines, const TLines& entry) {
 
 TLines ReadDocument() {
   TLines lines;
-  if (FileExists(ChallengeXmlFileName)) lines = SplitTextLines(ReadWholeFile(ChallengeXmlFileName));
+  const std::string path = ChallengeXmlPath(ChallengeXmlFileName);
+  if (FileExists(path)) lines = SplitTextLines(ReadWholeFile(path));
   // A file without lines holds nothing to keep: it starts anew like a missing one.
   if (lines.empty()) {
     lines = {"<mmchallenge>", "<devazez>", "</devazez>", "</mmchallenge>"};
@@ -132,6 +133,10 @@ int IndexOfLine(const std::vector<std::string>& lines, const std::string& text) 
   for (std::size_t i = 0; i < lines.size(); ++i)
     if (SameText(lines[i], text)) return static_cast<int>(i);
   return -1;
+}
+
+std::string ChallengeXmlPath(const char* name) {
+  return FolderWritable(ProgramFolder()) ? std::string(name) : DataFolder() + name;
 }
 
 TChallengeXml::TChallengeXml(TDescribe describe) : describe_(std::move(describe)) {}
@@ -164,7 +169,7 @@ void TChallengeXml::PlaceOwnEntry(TLines& document, TOwnEntry& entry, const char
 }
 
 void TChallengeXml::SaveChallengeXml() {
-  TFileLock lock(ChallengeXmlFileName);
+  TFileLock lock(ChallengeXmlPath(ChallengeXmlFileName));
   TLines document = ReadDocument();
   TOwnEntry validation = validation_, benchmark = benchmark_;
   if (document == lastRead_) {
@@ -174,9 +179,9 @@ void TChallengeXml::SaveChallengeXml() {
     PlaceOwnEntry(document, benchmark, "benchmark");
   }
   const std::string text = JoinTextLines(document);
-  ReplaceFileAtomically(ChallengeXmlFileName, text);
+  ReplaceFileAtomically(ChallengeXmlPath(ChallengeXmlFileName), text);
   try {
-    ReplaceFileAtomically(ChallengeXmlBackupName, text);
+    ReplaceFileAtomically(ChallengeXmlPath(ChallengeXmlBackupName), text);
   } catch (const std::exception& e) {
     DebugTrace((std::string("Backup of the challenge XML not written: ") + e.what()).c_str());
   }
@@ -189,7 +194,7 @@ void TChallengeXml::SaveChallengeXml() {
 }
 
 void TChallengeXml::CheckCanSave() const {
-  const std::string reason = WhyFileCannotBeReplaced(ChallengeXmlFileName);
+  const std::string reason = WhyFileCannotBeReplaced(ChallengeXmlPath(ChallengeXmlFileName));
   if (!reason.empty()) throw EQuillbarError("The challenge file cannot be written: " + reason);
 }
 

@@ -9,9 +9,12 @@
 
 #include "results/BenchmarkResults.h"
 
-// Both names have no folder: they resolve against the current folder.
+// Both names have no folder: they resolve against the current folder, unless the
+// program's folder is not writable (an installed program), where the files live in
+// the data folder.
 constexpr const char* ChallengeXmlFileName = "MMChallenge.xml";
 constexpr const char* ChallengeXmlBackupName = "MMChallenge_Backup.xml";
+std::string ChallengeXmlPath(const char* name);
 
 // The texts with which an entry names the build and the machine.
 struct TBuildDescription {

@@ -142,7 +142,7 @@ void SaveScoreReport(const TScoreModel& model, const std::string& fileName) {
 
 // ---- The summary file ----
 
-std::string SummaryFile() { return ProgramFolder() + "BVSummary_" + CompilerName + ".txt"; }
+std::string SummaryFile() { return DataFolder() + "BVSummary_" + CompilerName + ".txt"; }
 
 TTextLines SummaryFileText(const TTextLines& scoresText, TMemoryMeasure measure, const TRegionalSettings& settings,
                            const TLocalTime& now) {

@@ -39,7 +39,7 @@ void SaveScoreReport(const TScoreModel& model, const std::string& fileName);
 
 // ---- The summary file ----
 
-// The program's folder, "BVSummary_", CompilerName, ".txt".
+// The data folder (the program's folder when writable), "BVSummary_", CompilerName, ".txt".
 std::string SummaryFile();
 // The header lines (heading, the memory measure of the scores, the environment report),
 // then the scores text as shown.

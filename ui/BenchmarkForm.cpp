@@ -361,9 +361,14 @@ void TfBenchmark::ConnectHandlers() {
 // ---- FormCreate, FormClose ----
 
 void TfBenchmark::FormCreate() {
-  setWindowTitle(QStringLiteral("%1 %2 - %3   %4")
-                     .arg(QString::fromLatin1(DesignedCaption), Q(ProgramVersion()), QString::fromUtf8(MMName),
-                          QString::fromUtf8(CompilerName)));
+  QString caption = QStringLiteral("%1 %2 - %3   %4")
+                        .arg(QString::fromLatin1(DesignedCaption), Q(ProgramVersion()), QString::fromUtf8(MMName),
+                             QString::fromUtf8(CompilerName));
+  // An installed program keeps its files in the user's data folder: the caption says where.
+  const std::string dataFolder = std::filesystem::path(files_.ResultsFile).parent_path().string();
+  if (dataFolder != std::filesystem::path(files_.ExecutablePath).parent_path().string())
+    caption += QStringLiteral("   data: %1").arg(Q(dataFolder));
+  setWindowTitle(caption);
   const std::string decimalPoint = settings_.DecimalSeparator();
   MemoCPU->setPlainText(Q(ProcessorDescription(decimalPoint.size() == 1 ? decimalPoint[0] : '.')) +
                         QStringLiteral("\n\n") + Q(OSDescription()));
@@ -400,11 +405,12 @@ void TfBenchmark::FormCreate() {
 }
 
 // The copy carries the compiler and the manager in its name, so running the copy
-// makes no further copy. A failed copy is ignored.
+// makes no further copy. A failed copy is ignored; a read-only folder gets none.
 void TfBenchmark::MakeExecutableCopy() const {
   const std::string& path = files_.ExecutablePath;
   if (path.find(std::string("_") + MMName) != std::string::npos) return;
   const std::filesystem::path executable(path);
+  if (!FolderWritable(executable.parent_path().string())) return;
   const std::filesystem::path copy =
       executable.parent_path() / (executable.stem().string() + "_" + CompilerName + "_" + MMName);
   try {

@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QSpinBox>
 #include <QTreeWidget>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -158,6 +159,20 @@ TEST(BenchmarkForm, CreationSetsCaptionEnvironmentTabAndValidationCaptions) {
   EXPECT_FALSE(form->ValidationDone || form->ExtraValidationDone || form->BenchmarkEntryAdded);
   EXPECT_TRUE(form->MemoValidation->toPlainText().isEmpty());
   EXPECT_TRUE(form->bGraph->isEnabled());
+}
+
+TEST(BenchmarkForm, CaptionNamesTheDataFolderWhenItIsNotTheProgramsFolder) {
+  TFormFolder program, data;
+  TBenchmarkFormFiles files = program.Files();
+  files.ResultsFile = data.Path("DEVazez_test.csv");
+  files.SummaryFile = data.Path("BVSummary_test.txt");
+  EnsureTestApplication();
+  TfBenchmark form({}, files);
+  form.BenchmarkChildCommand.clear();
+  form.FormCreate();
+  const std::string folder = std::filesystem::path(files.ResultsFile).parent_path().string();
+  EXPECT_EQ(form.windowTitle().toStdString(), std::string("Quillbar MM challenge V&U ") + ProgramVersion() + " - " +
+                                                  MMName + "   " + CompilerName + "   data: " + folder);
 }
 
 TEST(BenchmarkForm, TheDesignedControlsAndTabs) {
