@@ -118,10 +118,16 @@ TEST_F(ConsoleResultsTest, RunsStartedTogetherLeaveEveryRow) {
 
 TEST_F(ConsoleResultsTest, RunRefusesBeforeItsFirstBenchmarkWhenItsResultsCannotBeWritten) {
   const std::string program = Executable("quillbar-vu-glibc");
-  const TChildResult run = RunWithFolderReadOnly(folder.Path(), {program, "--run", ShortBenchmark});
+  // A read-only program folder sends the results to the data folder: read-only too.
+  const std::string dataFolder = folder.Path() + "data/quillbar-vu/";
+  std::filesystem::create_directories(dataFolder);
+  chmod(dataFolder.c_str(), 0555);
+  const TChildResult run = RunWithFolderReadOnly(folder.Path(), {program, "--run", ShortBenchmark},
+                                                 {"XDG_DATA_HOME=" + folder.Path() + "data"});
+  chmod(dataFolder.c_str(), 0755);
   if (!ReadOnlyRunPossible(run)) GTEST_SKIP() << "no mount namespace: " << run.Stderr;
   EXPECT_EQ(run.ExitCode, 1);
-  EXPECT_NE(run.Stderr.find("The results cannot be recorded: Cannot write into the folder " + folder.Path()),
+  EXPECT_NE(run.Stderr.find("The results cannot be recorded: Cannot write into the folder " + dataFolder),
             std::string::npos)
       << run.Stderr;
   EXPECT_EQ(run.Stdout.find("Running Benchmark"), std::string::npos);

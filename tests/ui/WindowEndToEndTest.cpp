@@ -63,10 +63,14 @@ TEST_F(WindowEndToEnd, ACreationErrorWithoutADisplayEndsWithExitCodeOne) {
 TEST_F(WindowEndToEnd, AFailedSaveAtCloseEndsTheProgramWithExitCodeOne) {
   const std::string copy = std::string("quillbar-vu-glibc_") + CompilerName + "_" + MMName;
   ASSERT_TRUE(QFile::copy(Path("quillbar-vu-glibc"), QString::fromStdString(Program(copy))));
-  const std::string results = Program(std::string("DEVazez_") + CompilerName + ".csv");
+  // The read-only program folder sends the results to the data folder, read-only too.
+  const std::string data = Program("data");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(data + "/quillbar-vu")));
+  const std::string results = data + "/quillbar-vu/DEVazez_" + CompilerName + ".csv";
   ReplaceFileAtomically(results, "\"Fragmentation Test\";MMOne;10;2000;\"20240101 10:00:00.000\"\r\n");
-  const TChildResult run =
-      RunWithFolderReadOnly(dir_.path().toStdString(), {Program(copy), "-SmokeTest"}, Offscreen);
+  std::vector<std::string> env = Offscreen;
+  env.push_back("XDG_DATA_HOME=" + data);
+  const TChildResult run = RunWithFolderReadOnly(dir_.path().toStdString(), {Program(copy), "-SmokeTest"}, env);
   if (!ReadOnlyRunPossible(run)) GTEST_SKIP() << "no mount namespace: " << run.Stderr;
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_NE(run.Stderr.find("The results could not be saved: Cannot lock " + results), std::string::npos)
