@@ -3,7 +3,7 @@ BUILD := build
 BIN := $(BUILD)/bin
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build test test-long test-clang run logs compare validate overhead child-overhead clean
+.PHONY: all setup build test test-long test-clang test-sanitize run logs compare validate overhead child-overhead clean
 
 all: build
 
@@ -33,6 +33,18 @@ test-clang:
 logs: build
 	@if [ -x tools/recorder/record-logs.sh ]; then tools/recorder/record-logs.sh $(BIN); fi
 
+# The default suite under AddressSanitizer and UBSan, in build-sanitize/ (glibc build
+# only: the sanitizer's allocator serves the heap). A leak, an invalid access or
+# undefined behaviour fails the test; a test whose process passes 4 GB of resident
+# memory is stopped.
+SANITIZE_BUILD := build-sanitize
+SANITIZE_OPTIONS := ASAN_OPTIONS=detect_leaks=1:hard_rss_limit_mb=4096 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+test-sanitize: setup
+	@[ -f $(SANITIZE_BUILD)/build.ninja ] || cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DQUILLBAR_SANITIZE=address,undefined
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && $(SANITIZE_OPTIONS) ctest --output-on-failure -j $(JOBS) -LE long
+
 run: build logs
 	@sh scripts/run.sh $(BIN)
 
@@ -50,4 +62,4 @@ child-overhead: build logs
 	@sh scripts/child-overhead.sh $(BIN)
 
 clean:
-	rm -rf $(BUILD) $(CLANG_BUILD)
+	rm -rf $(BUILD) $(CLANG_BUILD) $(SANITIZE_BUILD)

@@ -9,12 +9,15 @@
 #include "framework/Random.h"
 #include "framework/UsageTimeline.h"
 #include "mm/MemoryManagerBinding.h"
+#include "mm/SanitizerBinding.h"
 #include "platform/AddressSpace.h"
 #include "platform/Files.h"
 #include "platform/Processor.h"
+#include "platform/Sanitizer.h"
 
 std::string RunStartupSteps(TBudgetUse budget, TTimelineUse timeline) {
-  std::string refusal = VerifyMemoryManagerServesHeap();
+  // Under AddressSanitizer its allocator serves the heap, by design of that build.
+  std::string refusal = AddressSanitizerBuild ? VerifySanitizerServesHeap() : VerifyMemoryManagerServesHeap();
   if (!refusal.empty())
     return std::string("This build measures ") + MMName + ", but " + refusal +
            ". Results would be for the wrong allocator; refusing to run.";

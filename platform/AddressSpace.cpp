@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/DebugTrace.h"
 #include "platform/Errors.h"
+#include "platform/Sanitizer.h"
 
 namespace {
 
@@ -98,6 +100,10 @@ std::string AddressSpaceSetting(std::uint64_t budget) {
 
 void ApplyAddressSpaceBudget() {
   const std::uint64_t budget = ConfiguredAddressSpaceBudget();
+  if (AddressSanitizerBuild) {
+    DebugTrace("AddressSanitizer build: the address-space budget is not applied");
+    return;
+  }
   rlimit limit{};
   if (getrlimit(RLIMIT_AS, &limit) != 0) throw EOSError(errno, "getrlimit");
   rlim_t wanted = budget == UINT64_MAX ? RLIM_INFINITY : static_cast<rlim_t>(budget);

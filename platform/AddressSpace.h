@@ -20,7 +20,9 @@ std::optional<std::uint64_t> ParseAddressSpaceBudget(const std::string& text);
 std::uint64_t ConfiguredAddressSpaceBudget();
 
 // Sets RLIMIT_AS to the configured budget; raises an error for a malformed setting or
-// a refused limit. Only the processes that run the measured work apply it.
+// a refused limit. Only the processes that run the measured work apply it. An
+// AddressSanitizer build checks the setting but sets no limit: the sanitizer's shadow
+// memory alone is larger than any budget.
 void ApplyAddressSpaceBudget();
 
 // The environment entry "QUILLBAR_ADDRESS_SPACE=..." that gives a child process the

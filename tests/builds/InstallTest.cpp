@@ -45,18 +45,21 @@ TScratchFolder* Installed::scratch_ = nullptr;
 
 TEST_F(Installed, ExecutablesInBinAndPrivateLibrariesBesideThem) {
   std::set<std::string> expected{"quillbar-logstat"};
-  for (const std::string& manager : BuiltManagers()) expected.insert("quillbar-vu-" + manager);
+  std::vector<std::string> builds = BuiltManagers();
+  if (FileExists(BinPath("quillbar-vu-preload"))) builds.push_back("preload");
+  for (const std::string& manager : builds) expected.insert("quillbar-vu-" + manager);
   EXPECT_EQ(Names(Bin()), expected);  // no test program, no library
   const std::set<std::string> libraries = Names(PrivateLibraries());
   EXPECT_EQ(libraries.count("libquillbar-recorder.so"), 1u);
-  for (const std::string& manager : BuiltManagers()) {
-    const std::string prefix = std::string("MMUsageDLL_") + CompilerName + "_" + manager + "-";
+  for (const std::string& manager : builds) {
+    const std::string prefix =
+        std::string("MMUsageDLL_") + CompilerName + "_" + manager + (manager == "preload" ? "." : "-");
     EXPECT_EQ(std::count_if(libraries.begin(), libraries.end(),
                             [&](const std::string& name) { return name.rfind(prefix, 0) == 0; }),
               1)
         << prefix;
   }
-  EXPECT_EQ(libraries.size(), BuiltManagers().size() + 1);
+  EXPECT_EQ(libraries.size(), builds.size() + 1);
 }
 
 TEST_F(Installed, TheInstalledProgramFindsItsLeakCheckLibrary) {

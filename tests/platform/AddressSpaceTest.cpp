@@ -5,7 +5,12 @@
 #include <fstream>
 #include <string>
 
+#include <sys/resource.h>
+
 #include "platform/AddressSpace.h"
+#include "platform/Errors.h"
+#include "platform/OptimisationBarrier.h"
+#include "platform/Sanitizer.h"
 
 TEST(AddressSpace, ParsesBudgets) {
   struct Case { const char* text; std::optional<std::uint64_t> bytes; };
@@ -30,6 +35,7 @@ TEST(AddressSpace, DefaultBudgetIsHalfOfThePhysicalMemoryAtMost64GiB) {
 }
 
 TEST(AddressSpace, DefaultBudgetIsInForceAndUsageMovesWithMappings) {
+  if (AddressSanitizerBuild) GTEST_SKIP() << "an AddressSanitizer build sets no budget";
   EXPECT_EQ(AddressSpaceBudgetBytes(), DefaultAddressSpaceBudget());
   EXPECT_LE(DefaultAddressSpaceBudget(), MaximumDefaultAddressSpaceBudget);
   EXPECT_GE(DefaultAddressSpaceBudget(), 1ull << 30);
@@ -38,11 +44,31 @@ TEST(AddressSpace, DefaultBudgetIsInForceAndUsageMovesWithMappings) {
   EXPECT_LE(available + before, DefaultAddressSpaceBudget() + (64u << 20));
   void* big = std::malloc(256u << 20);  // mmapped by glibc
   ASSERT_NE(big, nullptr);
-  asm volatile("" : : "r"(big) : "memory");
+  KeepWrites(big);
   const std::uint64_t during = AddressSpaceInUseBytes();
   std::free(big);
   EXPECT_GE(during, before + (256u << 20));
   const TMemorySample sample = SampleMemory();
   EXPECT_GT(sample.ResidentKB, 0u);
   EXPECT_GE(sample.AddressSpaceKB, sample.ResidentKB);
+}
+
+// The shadow memory of AddressSanitizer is mapped before main and is larger than any
+// budget: such a build checks the setting and leaves the limit as it found it.
+TEST(AddressSpace, AnAddressSanitizerBuildChecksTheSettingButSetsNoLimit) {
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &before), 0);
+  const char* saved = std::getenv("QUILLBAR_ADDRESS_SPACE");
+  const std::string old = saved ? saved : "";
+  setenv("QUILLBAR_ADDRESS_SPACE", "two", 1);
+  EXPECT_THROW(ApplyAddressSpaceBudget(), EQuillbarError);
+  setenv("QUILLBAR_ADDRESS_SPACE", "16G", 1);
+  ApplyAddressSpaceBudget();
+  rlimit after{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &after), 0);
+  if (AddressSanitizerBuild) EXPECT_EQ(after.rlim_cur, before.rlim_cur);
+  else EXPECT_EQ(after.rlim_cur, 16ull << 30);
+  setrlimit(RLIMIT_AS, &before);
+  if (saved) setenv("QUILLBAR_ADDRESS_SPACE", old.c_str(), 1);
+  else unsetenv("QUILLBAR_ADDRESS_SPACE");
 }
