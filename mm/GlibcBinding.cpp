@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include "mm/MemoryManagerBinding.h"
+#include "platform/OptimisationBarrier.h"
 
 #define QB_STR2(x) #x
 #define QB_STR(x) QB_STR2(x)
@@ -19,14 +20,14 @@ bool GlibcOwns(void*, std::size_t) { return true; }
 std::string VerifyMemoryManagerServesHeap() {
   struct mallinfo2 before = mallinfo2();
   void* block = malloc(40000);
-  Binding::Keep(block);
+  KeepWrites(block);
   struct mallinfo2 during = mallinfo2();
   free(block);
   if (during.uordblks < before.uordblks + 40000 && during.hblkhd < before.hblkhd + 40000)
     return "glibc malloc does not serve malloc (malloc comes from " + Binding::MallocProvider() + ")";
   before = mallinfo2();
   char* object = new char[40000];
-  Binding::Keep(object);
+  KeepWrites(object);
   during = mallinfo2();
   delete[] object;
   if (during.uordblks < before.uordblks + 40000 && during.hblkhd < before.hblkhd + 40000)

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "mm/MemoryManagerBinding.h"
+#include "platform/OptimisationBarrier.h"
 
 // Straight at the C heap functions: the table's call is the only one between the
 // program and the manager.
@@ -28,12 +29,12 @@ std::string CheckBlocks(const char* managerName, bool (*owns)(void* block, std::
   // Sizes above glibc's per-thread cache and below its mmap threshold.
   constexpr std::size_t size = 40000;
   void* block = std::malloc(size);
-  Binding::Keep(block);
+  KeepWrites(block);
   bool ok = block != nullptr && owns(block, size);
   std::free(block);
   if (!ok) return std::string(managerName) + " does not serve malloc (malloc comes from " + MallocProvider() + ")";
   char* object = new char[size];
-  Binding::Keep(object);
+  KeepWrites(object);
   ok = owns(object, size);
   delete[] object;
   if (!ok) return std::string(managerName) + " does not serve operator new";

@@ -2,6 +2,7 @@
 #include <jemalloc/jemalloc.h>
 
 #include "mm/MemoryManagerBinding.h"
+#include "platform/OptimisationBarrier.h"
 
 #define QB_STR2(x) #x
 #define QB_STR(x) QB_STR2(x)
@@ -25,13 +26,13 @@ bool AllocationCounted(bool useNew) {
   const std::uint64_t before = ThreadAllocated();
   if (useNew) {
     char* object = new char[40000];
-  Binding::Keep(object);
+  KeepWrites(object);
     const std::uint64_t after = ThreadAllocated();
     delete[] object;
     return after >= before + 40000;
   }
   void* block = malloc(40000);
-  Binding::Keep(block);
+  KeepWrites(block);
   const std::uint64_t after = ThreadAllocated();
   free(block);
   return after >= before + 40000;

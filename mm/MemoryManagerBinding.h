@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/MemoryManager.h"
+#include "platform/OptimisationBarrier.h"
 
 // Runs first in main. A build that takes its manager from a shared library at run
 // time re-executes itself here with the library preloaded, taking its own options out
@@ -20,8 +21,6 @@ std::string VerifyMemoryManagerServesHeap();
 
 // Shared helpers of the bindings.
 namespace Binding {
-// Keeps the compiler from removing a malloc/free pair made only to be inspected.
-inline void Keep(void* block) { asm volatile("" : : "r"(block) : "memory"); }
 // File name of the library whose malloc the process calls.
 std::string MallocProvider();
 // Asks owns() about a block from malloc and one from operator new; names the first

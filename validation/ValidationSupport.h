@@ -7,6 +7,7 @@
 #include "framework/ManagedString.h"
 #include "platform/AddressSpace.h"
 #include "platform/MemoryManager.h"
+#include "platform/OptimisationBarrier.h"
 
 using TByteArray = TDynArray<std::uint8_t>;
 using TCardinalArray = TDynArray<std::uint32_t>;
@@ -20,9 +21,6 @@ inline bool AddressSpaceFree(std::uint64_t n) { return AvailableAddressSpaceByte
 inline NativeInt RoundHalfEven(double x) { return static_cast<NativeInt>(std::nearbyint(x)); }
 
 inline NativeUInt AddressOf(const void* p) { return reinterpret_cast<NativeUInt>(p); }
-
-// Keeps the writes into a block that is freed next from being left out.
-inline void KeepWrites(const void* p) { asm volatile("" : : "r"(p) : "memory"); }
 
 // True when every character of the strings is c.
 inline bool AllCharactersAre(const TString* strings, NativeInt count, char c) {

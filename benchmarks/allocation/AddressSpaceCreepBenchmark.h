@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "framework/BenchmarkClassUnit.h"
+#include "platform/OptimisationBarrier.h"
 
 // A table of BlockCount block pointers, zero in a new instance. Being part of the
 // instance, it adds no traffic of its own to a run.
@@ -58,7 +59,7 @@ class TBlockTableBench : public TQuillbarDEVazezmark {
     auto* bytes = static_cast<std::uint8_t*>(GetMem(size));
     bytes[0] = value;
     bytes[size - 1] = value;
-    asm volatile("" : : "r"(bytes) : "memory");  // the writes are measured work
+    KeepWrites(bytes);  // the writes are measured work
     return bytes;
   }
 };

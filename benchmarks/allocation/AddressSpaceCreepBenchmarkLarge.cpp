@@ -1,6 +1,7 @@
 #include "benchmarks/allocation/AddressSpaceCreepBenchmarkLarge.h"
 
 #include "framework/Random.h"
+#include "platform/OptimisationBarrier.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ void TAddressSpaceCreepBenchLarge::RunBenchmark() {
       // The low byte of a multiple of the stride is 0.
       for (NativeInt j = 0; j < size; j += Stride) bytes[j] = static_cast<std::uint8_t>(j);
       bytes[size - 1] = static_cast<std::uint8_t>(i);
-      asm volatile("" : : "r"(bytes) : "memory");  // the writes are measured work
+      KeepWrites(bytes);  // the writes are measured work
       return bytes;
     });
   UpdatePeakUsage();

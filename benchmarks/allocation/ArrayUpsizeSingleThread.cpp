@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "framework/DynamicArray.h"
+#include "platform/OptimisationBarrier.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ void TArrayUpsizeSingleThread::RunBenchmark() {
     // The unique block is resized in place to 8 + 8 × n bytes; the new element is zeroed.
     values.SetLength(n);
     values[n - 1] = n;
-    asm volatile("" : : "r"(values.Data()) : "memory");  // the writes are measured work
+    KeepWrites(values.Data());  // the writes are measured work
   }
   UpdatePeakUsage();
   values.Clear();

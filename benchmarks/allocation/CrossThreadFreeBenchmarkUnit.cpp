@@ -6,6 +6,7 @@
 #include "benchmarks/allocation/RealWorldMix.h"
 #include "framework/Random.h"
 #include "platform/Clock.h"
+#include "platform/OptimisationBarrier.h"
 #include "platform/Thread.h"
 
 namespace CrossThreadFreeBenchmarkUnit {
@@ -105,14 +106,15 @@ void WriteBlock(TBlockKind kind, std::uint8_t* bytes, NativeInt size, NativeInt 
     bytes[0] = static_cast<std::uint8_t>(position);
     bytes[size - 1] = static_cast<std::uint8_t>(position);
   }
-  asm volatile("" : : "r"(bytes) : "memory");  // the writes are measured work
+  KeepWrites(bytes);  // the writes are measured work
 }
 
 // Reads back what WriteBlock wrote (for a large block, one byte every 4 KB).
 void ReadBlock(TBlockKind kind, const std::uint8_t* bytes, NativeInt size) {
   const std::int32_t sum = kind == TBlockKind::Large ? RealWorldMix::SumMarks<LargeStride>(bytes, size)
                                                      : bytes[0] + bytes[size - 1];
-  asm volatile("" : : "r"(sum), "r"(bytes) : "memory");  // the reads are measured work
+  KeepValue(sum);
+  KeepWrites(bytes);  // the reads are measured work
 }
 
 // ---- the pipeline workers ----

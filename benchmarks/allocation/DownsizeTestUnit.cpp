@@ -1,4 +1,5 @@
 #include "benchmarks/allocation/DownsizeTestUnit.h"
+#include "platform/OptimisationBarrier.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ void TDownsizeTest::RunBenchmark() {
     s.SetLength(LargeLength);
     // The string is unique: these writes make no copy.
     for (NativeInt position = 0; position < LargeLength; position += TouchStride) s[position] = 1;
-    asm volatile("" : : "r"(s.Data()) : "memory");  // the writes are measured work
+    KeepWrites(s.Data());  // the writes are measured work
     s.SetLength(1);
   }
   UpdatePeakUsage();

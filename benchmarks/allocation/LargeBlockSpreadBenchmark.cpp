@@ -1,6 +1,7 @@
 #include "benchmarks/allocation/LargeBlockSpreadBenchmark.h"
 
 #include "framework/Random.h"
+#include "platform/OptimisationBarrier.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ void TLargeBlockSpreadBench::RunBenchmark() {
       auto* bytes = static_cast<std::uint8_t*>(GetMem(size));
       // Every byte holds the low byte of its offset.
       for (NativeInt j = 0; j < size; ++j) bytes[j] = static_cast<std::uint8_t>(j);
-      asm volatile("" : : "r"(bytes) : "memory");  // the writes are measured work
+      KeepWrites(bytes);  // the writes are measured work
       return bytes;
     });
     UpdatePeakUsage();

@@ -12,6 +12,7 @@
 #include "framework/StringList.h"
 #include "platform/Errors.h"
 #include "platform/MemoryManager.h"
+#include "platform/OptimisationBarrier.h"
 
 std::string TOrvelBenchmarkClass::GetBenchmarkName() const {
   return "OrvelDB with " + std::to_string(GetThreadCount()) + " thread(s)";
@@ -105,7 +106,7 @@ void* NewRawBlock() {
   for (NativeInt offset = 0; offset < size; offset += 4096) bytes[offset] = 13;
   if (size > 0) bytes[size - 1] = 13;
   // The marker writes are measured work: keep them.
-  asm volatile("" : : "r"(bytes) : "memory");
+  KeepWrites(bytes);
   return bytes;
 }
 

@@ -1,4 +1,5 @@
 #include "benchmarks/allocation/RawPerformanceSingleThread.h"
+#include "platform/OptimisationBarrier.h"
 
 #include <string>
 
@@ -14,7 +15,7 @@ void RunRingSteps(TString* ring, const TRingShape& shape, std::uint32_t steps, T
     char* chars = slot.Data();
     for (NativeInt c = 0; c < length; c += 4096) chars[c] = 1;
     // The character writes are measured work: keep them.
-    asm volatile("" : : "r"(chars) : "memory");
+    KeepWrites(chars);
     if (++a > shape.Last) a = 0;
     if (i % PeakSampleSteps == 0) benchmark.UpdatePeakUsage();
   }

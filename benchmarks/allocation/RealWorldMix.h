@@ -8,6 +8,7 @@
 #include "framework/BenchmarkClassUnit.h"
 #include "framework/Random.h"
 #include "platform/MemoryManager.h"
+#include "platform/OptimisationBarrier.h"
 #include "platform/Thread.h"
 
 namespace RealWorldMix {
@@ -62,7 +63,8 @@ inline void UseBlock(void* block, NativeInt size, NativeInt position) {
   WriteMarks(bytes, size, position);
   const std::int32_t sum = SumMarks(bytes, size);
   // The writes and reads are the measured use of the block: keep them, add nothing.
-  asm volatile("" : : "r"(sum), "r"(bytes) : "memory");
+  KeepValue(sum);
+  KeepWrites(bytes);
 }
 
 // ---- the table run ----

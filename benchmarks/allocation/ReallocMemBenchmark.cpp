@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "framework/Random.h"
+#include "platform/OptimisationBarrier.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ void TReallocBench::RunBenchmark() {
       char* block = static_cast<char*>(Pointers[index]);
       block[0] = 1;
       block[newSize - 1] = 2;
-      asm volatile("" : : "r"(block) : "memory");  // the writes are measured work
+      KeepWrites(block);  // the writes are measured work
     }
   }
   UpdatePeakUsage();

@@ -7,6 +7,7 @@
 #include "benchmarks/allocation/RealWorldMix.h"
 #include "framework/Random.h"
 #include "platform/Errors.h"
+#include "platform/OptimisationBarrier.h"
 
 namespace SingleThreadedAllocMem {
 
@@ -24,7 +25,7 @@ bool ScanAndFill(void* block, NativeInt size) {
     bytes[offset] = static_cast<std::uint8_t>(offset);
   }
   // The writes are the measured use of the block: keep them.
-  asm volatile("" : : "r"(bytes) : "memory");
+  KeepWrites(bytes);
   return seen == 0;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "framework/BenchmarkClassUnit.h"
+#include "platform/OptimisationBarrier.h"
 
 // Two million blocks, each made and resized by the subclass's own size rule, held
 // together at the peak and freed at the end of the run.
@@ -40,7 +41,7 @@ class TSmallResizeBench : public TQuillbarDEVazezmark {
     char* bytes = static_cast<char*>(block);
     bytes[0] = Marker;
     bytes[size - 1] = Marker;
-    asm volatile("" : : "r"(bytes) : "memory");  // the writes are measured work
+    KeepWrites(bytes);  // the writes are measured work
   }
 
   // ReallocMem to size bytes, the marker in the new last byte.
@@ -48,7 +49,7 @@ class TSmallResizeBench : public TQuillbarDEVazezmark {
     ReallocMem(block, size);
     char* bytes = static_cast<char*>(block);
     bytes[size - 1] = Marker;
-    asm volatile("" : : "r"(bytes) : "memory");
+    KeepWrites(bytes);
   }
 
  private:
