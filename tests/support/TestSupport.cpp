@@ -90,6 +90,14 @@ TConsoleBenchmarkRun RunBenchmarkThroughConsole(const std::string& manager, cons
   return run;
 }
 
+void ExpectOneMeasuredRun(const TConsoleBenchmarkRun& run) {
+  EXPECT_EQ(run.Child.ExitCode, 0) << run.Child.Stdout << run.Child.Stderr;
+  EXPECT_EQ(run.Child.Stderr, "");
+  for (std::uint64_t mticks : run.MTicks) EXPECT_GT(mticks, 0u) << run.Child.Stdout;
+  EXPECT_EQ(run.Started, 1) << run.Child.Stdout;
+  EXPECT_EQ(run.MTicks.size(), 1u) << run.Child.Stdout;
+}
+
 std::string TestNameOf(const std::string& first, const std::string& second) {
   std::string name = first + "_" + second;
   for (char& ch : name)

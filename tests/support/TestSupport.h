@@ -75,6 +75,10 @@ void RunInChildrenTogether(int children, const std::function<void(int child)>& b
 // they hold (best of three each): about 16 when the comparison is linear.
 double CompareTimeRatio(const TRegionalSettings& settings);
 
+// A run that ended well: exit code 0, nothing on standard error, the benchmark
+// started once and gave one result with a positive time.
+void ExpectOneMeasuredRun(const TConsoleBenchmarkRun& run);
+
 // A test name made of the given parts, every character but letters and digits as '_'.
 std::string TestNameOf(const std::string& first, const std::string& second);
 

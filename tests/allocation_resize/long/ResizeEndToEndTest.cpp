@@ -44,18 +44,15 @@ TEST_P(ResizeBenchmarkEndToEnd, RunsThroughTheConsole) {
   const auto& [manager, benchmark] = GetParam();
   const TConsoleBenchmarkRun run = RunBenchmarkThroughConsole(manager, benchmark, {Budget});
   const TChildResult& r = run.Child;
-  for (std::uint64_t mticks : run.MTicks) EXPECT_GT(mticks, 0u) << r.Stdout;
-  EXPECT_EQ(run.Started, 1) << r.Stdout;
   if (EndsOutOfMemory(manager, benchmark)) {
     // The benchmark's child fails; the run reports its outcome line and exits 1.
+    EXPECT_EQ(run.Started, 1) << r.Stdout;
     EXPECT_EQ(r.ExitCode, 1) << r.Stdout << r.Stderr;
     EXPECT_NE(("\n" + r.Stdout).find("\n" + benchmark + ": Out of memory\n"), std::string::npos) << r.Stdout;
     EXPECT_EQ(r.Stderr, "");
     EXPECT_EQ(run.MTicks.size(), 0u) << r.Stdout;
   } else {
-    EXPECT_EQ(r.ExitCode, 0) << r.Stdout << r.Stderr;
-    EXPECT_EQ(r.Stderr, "");
-    EXPECT_EQ(run.MTicks.size(), 1u) << r.Stdout;
+    ExpectOneMeasuredRun(run);
   }
 }
 

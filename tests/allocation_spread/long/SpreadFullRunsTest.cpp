@@ -83,12 +83,8 @@ class SpreadBenchmarkEndToEnd : public testing::TestWithParam<TRunParam> {};
 TEST_P(SpreadBenchmarkEndToEnd, RunsThroughTheConsole) {
   const auto& [manager, benchmark] = GetParam();
   const TConsoleBenchmarkRun run = RunBenchmarkThroughConsole(manager, benchmark.Name, {Budget});
-  EXPECT_EQ(run.Child.ExitCode, 0) << run.Child.Stdout << run.Child.Stderr;
-  EXPECT_EQ(run.Child.Stderr, "");
-  for (std::uint64_t mticks : run.MTicks) EXPECT_GT(mticks, 0u) << run.Child.Stdout;
+  ExpectOneMeasuredRun(run);
   for (std::int64_t peakKB : run.PeakKB) EXPECT_GE(peakKB, benchmark.LeastPeakKB) << run.Child.Stdout;
-  EXPECT_EQ(run.Started, 1) << run.Child.Stdout;
-  EXPECT_EQ(run.MTicks.size(), 1u) << run.Child.Stdout;
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, SpreadBenchmarkEndToEnd,

@@ -238,10 +238,7 @@ class ThreadBenchmarkEndToEnd : public testing::TestWithParam<TRunParam> {};
 TEST_P(ThreadBenchmarkEndToEnd, RunsThroughTheConsole) {
   const auto& [manager, benchmark] = GetParam();
   const TConsoleBenchmarkRun run = RunBenchmarkThroughConsole(manager, benchmark, {}, 300);
-  EXPECT_EQ(run.Child.ExitCode, 0) << run.Child.Stdout << run.Child.Stderr;
-  EXPECT_EQ(run.Child.Stderr, "");
-  for (std::uint64_t mticks : run.MTicks) EXPECT_GT(mticks, 0u) << run.Child.Stdout;
-  EXPECT_EQ(run.MTicks.size(), 1u) << run.Child.Stdout;
+  ExpectOneMeasuredRun(run);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, ThreadBenchmarkEndToEnd,
