@@ -17,6 +17,7 @@
 #include "mm/MemoryManagerBinding.h"
 #include "mm/PreloadLibrary.h"
 #include "platform/Files.h"
+#include "platform/OptimisationBarrier.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ std::string CheckBlocks(const std::string& library, void* handle) {
   for (const TBlockSource& source : sources) {
     const std::size_t before = glibcMallinfo != nullptr ? GlibcBytesInUse(glibcMallinfo) : 0;
     void* block = source.Allocate();
-    Binding::Keep(block);
+    KeepWrites(block);
     const bool fromGlibc = glibcMallinfo != nullptr && GlibcBytesInUse(glibcMallinfo) >= before + size;
     const bool known = usableSize == nullptr || (block != nullptr && usableSize(block) >= size);
     if (block != nullptr) source.Release(block);
