@@ -45,13 +45,23 @@ double Peak(const TfTimeline& view, const QString& name) {
   return -1;
 }
 
-TEST(TimelineForm, EachManagersLatestRunOrTheChosenOneInTheChosenMeasure) {
-  EnsureTestApplication();
+// The view of Bench over the runs that RecordRuns leaves.
+class TimelineForm : public testing::Test {
+ protected:
+  TimelineForm() {
+    RecordRuns(results);
+    view.ShowBenchmark(results, Bench);
+  }
+  // First: the application exists before the view.
+  struct TApplication {
+    TApplication() { EnsureTestApplication(); }
+  } application;
   TScratchFolder folder;
   const std::string results = folder.File("DEVazez_test.csv");
-  RecordRuns(results);
   TfTimeline view;
-  view.ShowBenchmark(results, Bench);
+};
+
+TEST_F(TimelineForm, EachManagersLatestRunOrTheChosenOneInTheChosenMeasure) {
   EXPECT_EQ(view.SeriesNames(), (QStringList{"A (20260101 00:00:02.000)", "B (20260101 00:00:01.000)"}));
   EXPECT_EQ(Peak(view, QStringLiteral("A (20260101 00:00:02.000)")), 400);
   EXPECT_TRUE(view.lNoTimeline->text().contains(QStringLiteral("No usage timeline for C")))
@@ -70,13 +80,7 @@ TEST(TimelineForm, EachManagersLatestRunOrTheChosenOneInTheChosenMeasure) {
   EXPECT_EQ(Peak(view, QStringLiteral("A (20260101 00:00:00.000)")), 50);
 }
 
-TEST(TimelineForm, SavesAsPngAndSvgWithTextAsText) {
-  EnsureTestApplication();
-  TScratchFolder folder;
-  const std::string results = folder.File("DEVazez_test.csv");
-  RecordRuns(results);
-  TfTimeline view;
-  view.ShowBenchmark(results, Bench);
+TEST_F(TimelineForm, SavesAsPngAndSvgWithTextAsText) {
   view.show();
   SaveChartFile(*view.Chart, folder.File("t.png"));
   SaveChartFile(*view.Chart, folder.File("t.svg"));
@@ -87,7 +91,7 @@ TEST(TimelineForm, SavesAsPngAndSvgWithTextAsText) {
   EXPECT_NE(svg.find("B (20260101 00:00:01.000)"), std::string::npos);
 }
 
-TEST(TimelineForm, TheResultsListOpensTheSelectedRowsRun) {
+TEST(TimelineFormOwner, TheResultsListOpensTheSelectedRowsRun) {
   TFormFolder folder;
   RecordRuns(folder.Files().ResultsFile);
   auto form = NewForm(folder);
