@@ -529,9 +529,13 @@ class RecipeWorkFolder : public ::testing::TestWithParam<WorkFolderCase> {};
 TEST_P(RecipeWorkFolder, IsRefusedUnlessItIsTheUsersOwn) {
   if (geteuid() != 0) GTEST_SKIP() << "needs a mount namespace of its own";
   const std::string dir = makeTempDir("workfolder");
-  const std::string script = std::string("mount -t tmpfs none /tmp || exit 99; ") + GetParam().make +
-                             "; exec /bin/bash " + QB_RECORDER_SCRIPT + " --tools " + QB_RECORDER_TOOLS_DIR + " " +
-                             dir + "/logs WebBroker_MMUsage.log";
+  // A checkout or build under /tmp stays reachable through /mnt once /tmp is a new tmpfs.
+  const auto reachable = [](std::string path) {
+    return path.rfind("/tmp/", 0) == 0 ? "/mnt/" + path.substr(5) : path;
+  };
+  const std::string script = std::string("mount --bind /tmp /mnt || exit 99; mount -t tmpfs none /tmp || exit 99; ") +
+                             GetParam().make + "; exec /bin/bash " + reachable(QB_RECORDER_SCRIPT) + " --tools " +
+                             reachable(QB_RECORDER_TOOLS_DIR) + " " + reachable(dir) + "/logs WebBroker_MMUsage.log";
   RunOptions run;
   run.argv = {"/usr/bin/unshare", "-m", "/bin/sh", "-c", script};
   run.env = {"PATH=/usr/bin:/bin"};
