@@ -686,6 +686,24 @@ class GraphsFormSaveTest : public GraphsFormTest {
     dialog->selectFile(QString::fromStdString(path));
     QMetaObject::invokeMethod(dialog, "accept");
   }
+  // Answers a save (Save or SaveChart) with path, expects the dialog to refuse it and
+  // stay open, then cancels; returns the warning it showed.
+  template <class TSave>
+  QString RefusedName(TSave save, const std::string& path) {
+    QString warning;
+    save([&](QFileDialog* dialog) {
+      QTimer::singleShot(0, dialog, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        warning = box->text();
+        box->accept();
+      });
+      Accept(dialog, path);
+      EXPECT_TRUE(dialog->isVisible());
+      dialog->reject();
+    });
+    return warning;
+  }
 };
 
 TEST_F(GraphsFormSaveTest, SaveWritesTheScoreReportOfTheLastCalculationUnderTheDefaultName) {
@@ -719,18 +737,7 @@ TEST_F(GraphsFormSaveTest, CancellingWritesNothing) {
 TEST_F(GraphsFormSaveTest, AFolderThatDoesNotExistKeepsTheDialogOpen) {
   LoadExample();
   const std::string report = folder.File("no such folder/report.txt");
-  QString warning;
-  Save([&](QFileDialog* dialog) {
-    QTimer::singleShot(0, dialog, [&] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      ASSERT_NE(box, nullptr);
-      warning = box->text();
-      box->accept();
-    });
-    Accept(dialog, report);
-    EXPECT_TRUE(dialog->isVisible());
-    dialog->reject();
-  });
+  const QString warning = RefusedName([this](auto answer) { Save(answer); }, report);
   EXPECT_TRUE(warning.contains(QStringLiteral("does not exist"))) << warning.toStdString();
   EXPECT_FALSE(FileExists(report));
 }
@@ -769,18 +776,7 @@ TEST_F(GraphsFormSaveTest, SaveChartRefusesAnotherEndingAndKeepsTheDialogOpen) {
   LoadExample();
   graphs->BuildChart();
   const std::string jpg = folder.File("chart.jpg");
-  QString warning;
-  SaveChart([&](QFileDialog* dialog) {
-    QTimer::singleShot(0, dialog, [&] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      ASSERT_NE(box, nullptr);
-      warning = box->text();
-      box->accept();
-    });
-    Accept(dialog, jpg);
-    EXPECT_TRUE(dialog->isVisible());
-    dialog->reject();
-  });
+  const QString warning = RefusedName([this](auto answer) { SaveChart(answer); }, jpg);
   EXPECT_TRUE(warning.contains(QStringLiteral(".png or .svg"))) << warning.toStdString();
   EXPECT_FALSE(FileExists(jpg));
   EXPECT_THROW(SaveChartFile(*graphs->ScoreChart, jpg), EQuillbarError);
