@@ -63,7 +63,7 @@ TEST(ResultsFile, ColumnsAreTheCaptionsWithTheFlagHiddenAndTheResidentLast) {
 TEST_F(ResultsListTest, RunRecordBecomesASessionRowWithUnsignedNumbers) {
   std::vector<TResultsChange> changes;
   list.SetObserver([&](TResultsChange change) { changes.push_back(change); });
-  list.AddRunRecord({"Fragmentation Test", "glibc-2.36", "20260102 03:04:05.006", 4000000000u, 512, 0});
+  list.AddRunRecord({"Fragmentation Test", "glibc-2.36", "20260102 03:04:05.006", 4000000000u, 512, 0, {}});
   ASSERT_EQ(list.ResultCount(), 1);
   const BenchmarkResult& r = list.Row(0);
   EXPECT_EQ(r.Benchmark, "Fragmentation Test");
@@ -101,7 +101,7 @@ TEST_F(ResultsListTest, SavedFileReadsBackWithTheSameColumnsAndFlagF) {
 // ---- The resident figure, a sixth field that older files lack ----
 
 TEST_F(ResultsListTest, TheResidentFigureIsASixthFieldReadBackAsWritten) {
-  list.AddRunRecord({"Fragmentation Test", "glibc-2.36", "20260102 03:04:05.006", 12, 3456, 789});
+  list.AddRunRecord({"Fragmentation Test", "glibc-2.36", "20260102 03:04:05.006", 12, 3456, 789, {}});
   list.AddResultRow("MemFree1", "my mm", "", 0, 7, "F", 0);
   list.SaveResults();
   EXPECT_EQ(ReadFile(path),
@@ -123,7 +123,7 @@ TEST_F(ResultsListTest, AnOldFiveFieldFileSavesBackUnchanged) {
   list.ReloadResults();
   ASSERT_EQ(list.ResultCount(), 2);
   EXPECT_EQ(list.Row(0).Resident, "");  // unknown, shown empty
-  list.AddRunRecord({"New", "mm", "t", 1, 2, 3});
+  list.AddRunRecord({"New", "mm", "t", 1, 2, 3, {}});
   list.SaveResults();
   EXPECT_EQ(ReadFile(path), old + "New;mm;1;2;t;3\r\n");
 }
@@ -374,7 +374,7 @@ TEST_F(ResultsListTest, RecordersRunningTogetherLoseNoRow) {
     TResultsList mine(path);
     mine.ReloadResults();
     for (int i = 0; i < records; ++i)
-      mine.AddRunRecord({"Bench " + std::to_string(i), "mm" + std::to_string(child), "", 1, 2});
+      mine.AddRunRecord({"Bench " + std::to_string(i), "mm" + std::to_string(child), "", 1, 2, 0, {}});
   });
   list.ReloadResults();
   ASSERT_EQ(list.ResultCount(), 1 + children * records);
@@ -393,8 +393,8 @@ TEST_F(ResultsListTest, EveryChangeKeepsWhatAnotherListChangedSince) {
   TResultsList other(path);
   list.ReloadResults();
   other.ReloadResults();
-  other.AddRunRecord({"d", "Z", "", 7, 8});
-  list.AddRunRecord({"e", "X", "", 9, 10});
+  other.AddRunRecord({"d", "Z", "", 7, 8, 0, {}});
+  list.AddRunRecord({"e", "X", "", 9, 10, 0, {}});
   EXPECT_EQ(ReadFile(path), "a;X;1;2;\r\nb;Y;3;4;\r\nc;X;5;6;\r\nd;Z;7;8;;0\r\ne;X;9;10;;0\r\n");
   EXPECT_EQ(list.ResultCount(), 5);
   EXPECT_EQ(list.Row(3).CurrentSession, "F");
@@ -405,7 +405,7 @@ TEST_F(ResultsListTest, EveryChangeKeepsWhatAnotherListChangedSince) {
   EXPECT_EQ(ReadFile(path), "b;W;3;4;\r\nd;Z;7;8;;0\r\n");
   list.RenameMM("Z", "V");
   EXPECT_EQ(ReadFile(path), "b;W;3;4;\r\nd;V;7;8;;0\r\n");
-  other.AddRunRecord({"f", "U", "", 1, 1});
+  other.AddRunRecord({"f", "U", "", 1, 1, 0, {}});
   EXPECT_EQ(ReadFile(path), "b;W;3;4;\r\nd;V;7;8;;0\r\nf;U;1;1;;0\r\n");
 }
 
@@ -415,7 +415,7 @@ TEST_F(ResultsListTest, ALinkedFileKeepsItsLinkAndModeAndGetsTheRowInItsTarget) 
   ASSERT_EQ(chmod(target.c_str(), 0600), 0);
   ASSERT_EQ(symlink("shared.csv", path.c_str()), 0);
   list.ReloadResults();
-  list.AddRunRecord({"b", "mm", "", 3, 4});
+  list.AddRunRecord({"b", "mm", "", 3, 4, 0, {}});
   struct stat st;
   ASSERT_EQ(lstat(path.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -432,10 +432,10 @@ TEST_F(ResultsListTest, ALinkedFileKeepsItsLinkAndModeAndGetsTheRowInItsTarget) 
 TEST_F(ResultsListTest, ARecordThatCannotBeWrittenStaysAndIsWrittenByTheNextChange) {
   list.ReloadResults();
   std::filesystem::create_directory(path);  // a folder in the file's place
-  EXPECT_THROW(list.AddRunRecord({"a", "mm", "", 1, 2}), EQuillbarError);
+  EXPECT_THROW(list.AddRunRecord({"a", "mm", "", 1, 2, 0, {}}), EQuillbarError);
   ASSERT_EQ(list.ResultCount(), 1);
   std::filesystem::remove(path);
-  list.AddRunRecord({"b", "mm", "", 3, 4});
+  list.AddRunRecord({"b", "mm", "", 3, 4, 0, {}});
   EXPECT_EQ(ReadFile(path), "a;mm;1;2;;0\r\nb;mm;3;4;;0\r\n");
 }
 

@@ -41,8 +41,6 @@
 
 namespace {
 
-const QColor Lime(0, 255, 0);
-
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
@@ -808,7 +806,7 @@ TEST(BenchmarkFormClose, AFailedSaveAtCloseStillClosesAndReportsTheError) {
   TfBenchmark form({}, files);
   form.FormCreate();
   form.show();
-  EXPECT_THROW(form.RecordResult({"Quick test bench", ResultMMName, "20240101 10:00:00.000", 1, 2, 3}), EOSError);
+  EXPECT_THROW(form.RecordResult({"Quick test bench", ResultMMName, "20240101 10:00:00.000", 1, 2, 3, {}}), EOSError);
   EXPECT_EQ(form.ResultCount(), 1);
   testing::internal::CaptureStderr();
   EXPECT_TRUE(form.close());

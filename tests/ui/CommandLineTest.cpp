@@ -123,7 +123,7 @@ TEST(BenchmarkFormCommandLine, AFailedBatchWithoutADisplayClosesTheWindowKeeping
   form.PopupClearAllCheckMarks->trigger();
   form.ListViewBenchmarks->topLevelItem(0)->setCheckState(0, Qt::Checked);
   form.show();
-  form.RecordResult({"Quick test bench", "MMTwo", "20240101 10:01:00.000", 1, 2, 3});
+  form.RecordResult({"Quick test bench", "MMTwo", "20240101 10:01:00.000", 1, 2, 3, {}});
   QCoreApplication::sendPostedEvents(&form);
   EXPECT_NE(TQuillbarApplication::LastReportedError().indexOf(QStringLiteral("summary.txt")), -1)
       << TQuillbarApplication::LastReportedError().toStdString();
