@@ -3,6 +3,7 @@
 // grows with its labels, and wrong arguments end with a message.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -110,8 +111,9 @@ TEST_F(ChartExportEndToEnd, ThePngGrowsWithItsLabelsAndAGroupAndKindChooseTheCha
     ASSERT_GT(picture.size(), 24u);
     EXPECT_EQ(picture.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
     const auto be32 = [&](std::size_t at) {
-      return (unsigned char)picture[at] << 24 | (unsigned char)picture[at + 1] << 16 |
-             (unsigned char)picture[at + 2] << 8 | (unsigned char)picture[at + 3];
+      std::uint32_t n = 0;
+      for (std::size_t i = at; i < at + 4; ++i) n = n << 8 | static_cast<unsigned char>(picture[i]);
+      return n;
     };
     EXPECT_EQ(be32(16), 937u);
     EXPECT_EQ(be32(20) > 686u, c.Taller) << be32(20);
