@@ -53,7 +53,9 @@ TEST(DynamicArray, SharedArrayGetsNewBlockFromGetMem) {
     EXPECT_EQ(calls[0].Kind, TMMCallKind::Allocate) << n;
     EXPECT_EQ(calls[0].Size, static_cast<NativeUInt>(n * 4 + 8)) << n;
     EXPECT_EQ(c.RefCount(), 1);
-    if (n == 4 || n == 9) EXPECT_EQ(c[3], 42);
+    if (n == 4 || n == 9) {
+      EXPECT_EQ(c[3], 42);
+    }
   }
   EXPECT_EQ(a.RefCount(), 2);
 }

@@ -82,7 +82,9 @@ TEST_F(ScoreModelTest, NoFileGivesTheGroupsInOrderWithoutEntries) {
   }
   for (const TBenchmarkGroupResult& g : model.GroupResults) {
     EXPECT_TRUE(g.MMScores.empty()) << g.GroupName;
-    if (&g - model.GroupResults.data() < 15) EXPECT_EQ(g.BenchmarkClass, nullptr) << g.GroupName;
+    if (&g - model.GroupResults.data() < 15) {
+      EXPECT_EQ(g.BenchmarkClass, nullptr) << g.GroupName;
+    }
   }
 }
 

@@ -75,7 +75,7 @@ TEST(LeakCheck, ALeakThroughMallocFailsUnderEveryBuild) {
 }
 
 TEST(LeakCheck, APrivateInstanceNeverDestroyedFails) {
-  for (const std::string& manager : {"jemalloc", "mimalloc", "tbbmalloc"}) {
+  for (const std::string manager : {"jemalloc", "mimalloc", "tbbmalloc"}) {
     const std::string library = TestLibrary(std::string("qb_test_kept_instance_") + manager);
     if (!std::filesystem::exists(library)) continue;  // that manager is not built
     EXPECT_EQ(Validate27WithLibrary(manager, library).Stdout, "failed 0\n") << manager;

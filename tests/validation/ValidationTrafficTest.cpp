@@ -119,8 +119,9 @@ INSTANTIATE_TEST_SUITE_P(History, HeapHistoryTraffic,
 TEST(ValidationTraffic, NoOtherStepPreparesTheHeap) {
   for (const auto* list : {&NormalValidationList(), &ExtraValidationList()})
     for (const TValidationStep& step : *list)
-      if (std::string(step.Name) != "Validate3" && std::string(step.Name) != "Validate4")
+      if (std::string(step.Name) != "Validate3" && std::string(step.Name) != "Validate4") {
         EXPECT_EQ(step.PrepareHeap, nullptr) << step.Name;
+      }
 }
 
 TEST(ValidationTraffic, RepeatedAllocationFreesEachBlockAtOnce) {

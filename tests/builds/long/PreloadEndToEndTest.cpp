@@ -67,7 +67,9 @@ TEST_P(PreloadValidationLists, FailWhatTheLinkedBuildFails) {
     // where the linked build's library destroys an instance of its own.
     std::set<std::string> ignored = c.Varying;
     if (c.LinkedLeakLibraryDestroysItsInstance) {
-      if (std::string(list) == "--extra-validate") EXPECT_TRUE(preloadFailed.count("Validate27")) << preload.Stdout;
+      if (std::string(list) == "--extra-validate") {
+        EXPECT_TRUE(preloadFailed.count("Validate27")) << preload.Stdout;
+      }
       ignored.insert("Validate27");
     }
     EXPECT_EQ(Without(preloadFailed, ignored), Without(linkedFailed, ignored))
