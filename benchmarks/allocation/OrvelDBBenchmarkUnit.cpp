@@ -34,8 +34,9 @@ class TWorkloadObject final : public TObject {};
 
 constexpr NativeInt P = sizeof(void*);
 // Pointer fields (the class pointer among them) take a pointer each; the other fields
-// take the bytes of the class library's layout.
-constexpr NativeInt InstanceSizes[ObjectKindCount] = {
+// take the bytes of the class library's layout. Unsigned, so that the compiler sees
+// that the fill below never gets a negative size.
+constexpr std::uint16_t InstanceSizes[ObjectKindCount] = {
     8 * P + 24,  // string list
     P,           // the root object class
     2 * P + 8,   // pointer list
