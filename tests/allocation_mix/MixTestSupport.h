@@ -18,17 +18,13 @@ constexpr std::size_t SinglePasses = 100;
 constexpr std::size_t WorkerTable = 2500;
 constexpr std::size_t Workers = 10;
 
-// A table whose resizes always move the block, with hooks at the start of each call.
+// A table whose resizes can be made to always move the block.
 class THookedTraffic : public TCountingTraffic {
  public:
   using TCountingTraffic::TCountingTraffic;
   bool MovingResize = false;
-  std::function<void(const TRequest&)> Before;
 
  protected:
-  void BeforeCall(const TRequest& request) override {
-    if (Before) Before(request);
-  }
   void* Substitute(const TRequest& request) override {
     return MovingResize && request.Kind == TMMCallKind::Resize ? std::malloc(request.Size) : nullptr;
   }

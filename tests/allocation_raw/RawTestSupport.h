@@ -57,14 +57,10 @@ class TWorkerTraffic : public TCountingTraffic {
  public:
   using TCountingTraffic::TCountingTraffic;
 
-  // Waits until n worker objects have been freed; false after a minute.
+  // Waits until n worker objects have been freed and their calls have left the
+  // table; false after a minute.
   bool WaitForFreedWorkers(int n) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (freed_.load(std::memory_order_acquire) < n) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return WaitUntil([this, n] { return freed_.load(std::memory_order_acquire) >= n; }, std::chrono::minutes(1));
   }
 
  protected:
@@ -80,7 +76,7 @@ class TWorkerTraffic : public TCountingTraffic {
         // Cleared, so that a later block at the same address does not count again.
         void* expected = request.In;
         if (workers_[i].compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel)) {
-          freed_.fetch_add(1, std::memory_order_release);  // the worker's last touch of this table
+          freed_.fetch_add(1, std::memory_order_release);  // the worker's last call
           break;
         }
       }

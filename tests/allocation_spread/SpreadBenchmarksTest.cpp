@@ -80,12 +80,13 @@ TEST(SpreadBenchmarks, ClassLevelAnswers) {
 namespace {
 
 // Hands out blocks full of stale bytes, as reused memory can be.
-class TDirtyBlocks : public TSpreadTraffic {
+class TDirtyBlocks : public TCountingTraffic {
+ public:
+  TDirtyBlocks() : TCountingTraffic(0, false) {}
+
  protected:
-  void* Serve(NativeUInt size, std::size_t ordinal) override {
-    void* p = TSpreadTraffic::Serve(size, ordinal);
-    std::memset(p, 0xA5, size);
-    return p;
+  void AfterCall(const TRequest& request, void* out) override {
+    if (request.Kind == TMMCallKind::Allocate && out != nullptr) std::memset(out, 0xA5, request.Size);
   }
 };
 
@@ -108,7 +109,7 @@ TEST(SpreadBenchmarks, ConstructionMakesOnlyTheInstanceWithAnEmptyTable) {
   ExpectEmptyTable<TLargeBlockSpreadBench>(2000);
   std::unique_ptr<TQuillbarDEVazezmark> list(TLinkedListBench::Class().Create());
   EXPECT_EQ(sizeof(TLinkedListBench), sizeof(TQuillbarDEVazezmark));  // no fields of its own
-  EXPECT_EQ(mm.Allocations, 5u);  // the five instance blocks, nothing else
+  EXPECT_EQ(mm.Made(TMMCallKind::Allocate), 5u);  // the five instance blocks, nothing else
 }
 
 // ---- the first blocks of the table benchmarks ----
@@ -135,23 +136,28 @@ int ZeroEveryPageLowByteOfIndexLast(std::size_t i, NativeUInt offset, NativeUInt
 
 // Fills five consecutive blocks with a pattern when they are handed out and checks
 // every byte of them before they are freed.
-class TMarkedBlocks : public TSpreadTraffic {
+class TMarkedBlocks : public TCountingTraffic {
  public:
   TMarkedBlocks(std::size_t firstInspected, TByteRule rule)
-      : TSpreadTraffic(0, firstInspected + 6, true), first_(firstInspected), rule_(rule) {}
+      : TCountingTraffic(0, true), first_(firstInspected), rule_(rule) {
+    Refuse = RefusingAllocation(firstInspected + 6);
+  }
   std::vector<NativeUInt> Sizes;      // of the inspected blocks, in order of allocation
   std::vector<std::size_t> Checked;   // indexes of the inspected blocks, in order of their frees
   std::size_t WrongBytes = 0;
   std::map<NativeUInt, int> NamedBytes;  // bytes at the offsets 65,535 and 65,536 of the first block
 
  protected:
-  bool Inspects(std::size_t ordinal) const override { return ordinal >= first_ && ordinal < first_ + 5; }
-  void Allocated(unsigned char* block, NativeUInt size, std::size_t) override {
-    Sizes.push_back(size);
-    std::memset(block, Untouched, size);
+  void AfterCall(const TRequest& request, void* out) override {
+    if (request.Kind != TMMCallKind::Allocate || out == nullptr || !Inspects(request.KindOrdinal)) return;
+    Sizes.push_back(request.Size);
+    std::memset(out, Untouched, request.Size);
   }
-  void Freeing(const unsigned char* block, NativeUInt size, std::size_t ordinal) override {
-    const std::size_t i = ordinal - first_;
+  void Releasing(const TRequest& request, const TBlock& freed) override {
+    if (request.Kind != TMMCallKind::Free || !Inspects(freed.KindOrdinal)) return;
+    const auto* block = static_cast<const unsigned char*>(request.In);
+    const NativeUInt size = freed.Size;
+    const std::size_t i = freed.KindOrdinal - first_;
     Checked.push_back(i);
     for (NativeUInt offset = 0; offset < size; ++offset) {
       const int expected = rule_(i, offset, size);
@@ -163,6 +169,9 @@ class TMarkedBlocks : public TSpreadTraffic {
   }
 
  private:
+  // Whether the allocation with this 0-based number is inspected.
+  bool Inspects(std::size_t ordinal) const { return ordinal >= first_ && ordinal < first_ + 5; }
+
   std::size_t first_;
   TByteRule rule_;
 };
@@ -200,9 +209,9 @@ TEST_P(SpreadFirstBlocks, SizesAndBytesWritten) {
   EXPECT_EQ(traffic.Checked, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
   EXPECT_EQ(traffic.WrongBytes, 0u);
   EXPECT_EQ(traffic.NamedBytes, c.NamedBytes);
-  EXPECT_EQ(traffic.Allocations, c.FirstInspected + 6);  // nothing after the refusal
+  EXPECT_EQ(traffic.Made(TMMCallKind::Allocate), c.FirstInspected + 6);  // nothing after the refusal
   EXPECT_EQ(traffic.LiveBlocks(), 0u);
-  EXPECT_EQ(traffic.StrayFrees, 0u);
+  EXPECT_EQ(traffic.StrayBlocks(), 0u);
 }
 
 // The instance is allocation 0.
@@ -257,7 +266,7 @@ struct TStopAtSample {};
 // walks out and tears the list down on the error's way out.
 TEST(LinkedListBench, BuildsTheListAndTearsItDownFromTheHead) {
   std::unique_ptr<TQuillbarDEVazezmark> bench(MakeSampled<TLinkedListBench>());
-  TSpreadTraffic traffic(2 * ListAllocations, 0, true);
+  TCountingTraffic traffic(2 * ListAllocations, true);
   int samples = 0;
   TSampleHook hook([&](TQuillbarDEVazezmark&) {
     ++samples;
@@ -268,12 +277,12 @@ TEST(LinkedListBench, BuildsTheListAndTearsItDownFromTheHead) {
   EXPECT_EQ(samples, 1);
   EXPECT_EQ(CountsOf(traffic), (TCounts{ListAllocations, ListAllocations}));
   EXPECT_EQ(traffic.LiveBlocks(), 0u);
-  EXPECT_EQ(traffic.StrayFrees, 0u);
-  ExpectTornDownFromHead(traffic.Log);
+  EXPECT_EQ(traffic.StrayBlocks(), 0u);
+  ExpectTornDownFromHead(LogOf(traffic));
 
   // The list, nodes and objects of their sizes; the first node's object is always of
   // the first kind, and the next eight are of the kinds 0, 0, 3, 0, 1, 2, 1 and 0.
-  const TListBlocks blocks = ListBlocksOf(traffic.Log);
+  const TListBlocks blocks = ListBlocksOf(LogOf(traffic));
   ASSERT_EQ(blocks.Objects.size(), ListNodes);
   EXPECT_EQ(blocks.List.Size, ListBlock);
   std::size_t wrongNodes = 0;
@@ -292,14 +301,14 @@ TEST(LinkedListBench, BuildsTheListAndTearsItDownFromTheHead) {
 
 TEST(LinkedListBench, SecondRunMakesTheSameList) {
   std::unique_ptr<TQuillbarDEVazezmark> bench(MakeSampled<TLinkedListBench>());
-  TSpreadTraffic traffic(4 * ListAllocations);
+  TCountingTraffic traffic(4 * ListAllocations, false);
   TSampleHook hook([&](TQuillbarDEVazezmark&) { throw TStopAtSample(); });
   EXPECT_THROW(bench->RunBenchmark(), TStopAtSample);
   EXPECT_THROW(bench->RunBenchmark(), TStopAtSample);
-  ASSERT_EQ(traffic.Log.size(), 4 * ListAllocations);
-  const TListBlocks first = ListBlocksOf(traffic.Log);
-  const TListBlocks second =
-      ListBlocksOf(std::vector<TMMCall>(traffic.Log.begin() + 2 * ListAllocations, traffic.Log.end()));
+  const std::vector<TMMCall> log = LogOf(traffic);
+  ASSERT_EQ(log.size(), 4 * ListAllocations);
+  const TListBlocks first = ListBlocksOf(log);
+  const TListBlocks second = ListBlocksOf(std::vector<TMMCall>(log.begin() + 2 * ListAllocations, log.end()));
   ASSERT_EQ(second.Objects.size(), ListNodes);
   std::size_t different = 0;
   for (std::size_t k = 0; k < ListNodes; ++k) different += first.Objects[k].Size != second.Objects[k].Size;
@@ -330,11 +339,12 @@ class SpreadOutOfMemory : public testing::TestWithParam<TFailCase> {};
 // no block twice, and the run protocol destroys the instance.
 TEST_P(SpreadOutOfMemory, ErrorLeavesTheRunAndEverythingIsReleased) {
   const TFailCase& c = GetParam();
-  TSpreadTraffic traffic(0, c.RefusedAllocation, true);
+  TCountingTraffic traffic(0, true);
+  traffic.Refuse = RefusingAllocation(c.RefusedAllocation);
   ExpectRunOutOfMemory(c.Class);
-  EXPECT_EQ(traffic.Allocations, c.RefusedAllocation);
+  EXPECT_EQ(traffic.Made(TMMCallKind::Allocate), c.RefusedAllocation);
   EXPECT_EQ(traffic.LiveBlocks(), 0u);
-  EXPECT_EQ(traffic.StrayFrees, 0u);
+  EXPECT_EQ(traffic.StrayBlocks(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -11,12 +11,29 @@
 
 namespace SpreadTest {
 
+namespace {
+
+// Tallies the requested sizes and, while LoggingFrees is on, notes every freed block.
+class TFreeLoggingTraffic : public TCountingTraffic {
+ public:
+  TFreeLoggingTraffic() : TCountingTraffic({.FollowLive = false, .TallySizes = true}) {}
+  bool LoggingFrees = false;
+  std::vector<void*> FreeLog;
+
+ protected:
+  void BeforeCall(const TRequest& request) override {
+    if (LoggingFrees && request.Kind == TMMCallKind::Free) FreeLog.push_back(request.In);
+  }
+};
+
+}  // namespace
+
 // Every sample sees the whole table held; the frees after it release that table from
 // index 0 upward, and the destruction frees only the instance.
 TEST_P(SpreadTableRun, TrafficSamplesAndFreeOrder) {
   const TTableRunCase& c = GetParam();
   std::unique_ptr<TQuillbarDEVazezmark> bench(c.Make());
-  TSpreadTraffic traffic;
+  TFreeLoggingTraffic traffic;
   std::vector<TCounts> samples;
   std::vector<void*> held;
   TSampleHook hook([&](TQuillbarDEVazezmark& b) {
@@ -32,7 +49,7 @@ TEST_P(SpreadTableRun, TrafficSamplesAndFreeOrder) {
   EXPECT_EQ(CountsOf(traffic), (TCounts{c.Calls, c.Calls}));
   EXPECT_EQ(samples, c.Samples);
   EXPECT_TRUE(traffic.FreeLog == held) << "frees after the last sample";
-  std::map<NativeUInt, std::size_t> tally = traffic.SizeTally();
+  std::map<NativeUInt, std::size_t> tally = traffic.AllocationsBySize();
   std::size_t tallied = 0;
   for (NativeUInt size = c.FirstSize; size <= c.LastSize; size += c.SizeStep) {
     EXPECT_GT(tally[size], 0u) << size;
@@ -49,9 +66,9 @@ namespace {
 
 // Hands out one object of the list in a traced place and logs every access to it
 // from the peak sample, before the walks, until its free.
-class TTracedObject : public TSpreadTraffic {
+class TTracedObject : public TCountingTraffic {
  public:
-  explicit TTracedObject(std::size_t ordinal) : ordinal_(ordinal) {}
+  explicit TTracedObject(std::size_t ordinal) : TCountingTraffic(0, false), ordinal_(ordinal) {}
   void Arm() {
     ASSERT_NE(tracer_.Block(), nullptr) << "the traced object was not made";
     tracer_.Arm();
@@ -61,13 +78,13 @@ class TTracedObject : public TSpreadTraffic {
   bool Freed = false;
 
  protected:
-  void* Serve(NativeUInt size, std::size_t ordinal) override {
-    if (ordinal != ordinal_) return TSpreadTraffic::Serve(size, ordinal);
-    Size = size;
-    return tracer_.PlaceBlock(size);
+  void* Substitute(const TRequest& request) override {
+    if (request.Kind != TMMCallKind::Allocate || request.KindOrdinal != ordinal_) return nullptr;
+    Size = request.Size;
+    return tracer_.PlaceBlock(request.Size);
   }
-  void Release(void* p) override {
-    if (!tracer_.Contains(p)) return TSpreadTraffic::Release(p);
+  std::size_t SubstituteSize(const void* p) const override { return tracer_.Contains(p) ? Size : 0; }
+  void GiveBack(void*) override {
     Accesses = tracer_.Disarm();
     Freed = true;
   }

@@ -13,7 +13,21 @@ std::ostream& operator<<(std::ostream& out, const TCounts& c) {
   return out << "{" << c.Allocations << " allocations, " << c.Frees << " frees}";
 }
 
-TCounts CountsOf(const TSpreadTraffic& traffic) { return {traffic.Allocations, traffic.Frees}; }
+TCounts CountsOf(const TCountingTraffic& traffic) {
+  return {traffic.Made(TMMCallKind::Allocate), traffic.Made(TMMCallKind::Free)};
+}
+
+std::vector<TMMCall> LogOf(const TCountingTraffic& traffic) {
+  std::vector<TMMCall> calls;
+  for (const TCountingTraffic::TLoggedCall& logged : traffic.Log()) calls.push_back(logged.Call);
+  return calls;
+}
+
+std::function<bool(const TCountingTraffic::TRequest&)> RefusingAllocation(std::size_t number) {
+  return [number](const TCountingTraffic::TRequest& request) {
+    return request.Kind == TMMCallKind::Allocate && request.KindOrdinal + 1 == number;
+  };
+}
 
 TListBlocks ListBlocksOf(const std::vector<TMMCall>& log) {
   TListBlocks blocks;
@@ -26,9 +40,9 @@ TListBlocks ListBlocksOf(const std::vector<TMMCall>& log) {
   return blocks;
 }
 
-void ExpectListAsBuilt(const TSpreadTraffic& traffic) {
+void ExpectListAsBuilt(const TCountingTraffic& traffic) {
   EXPECT_EQ(CountsOf(traffic), (TCounts{ListAllocations, 0}));
-  const TListBlocks blocks = ListBlocksOf(traffic.Log);
+  const TListBlocks blocks = ListBlocksOf(LogOf(traffic));
   ASSERT_EQ(blocks.Nodes.size(), ListNodes);
   ASSERT_EQ(blocks.Objects.size(), ListNodes);
   const auto* list = static_cast<const TLinkedList*>(blocks.List.Out);

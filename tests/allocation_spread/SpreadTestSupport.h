@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "framework/BenchmarkClassUnit.h"
-#include "tests/allocation_spread/SpreadTraffic.h"
+#include "tests/support/CountingTraffic.h"
 
 namespace SpreadTest {
 
@@ -61,7 +61,11 @@ struct TCounts {
   bool operator==(const TCounts&) const = default;
 };
 std::ostream& operator<<(std::ostream& out, const TCounts& c);
-TCounts CountsOf(const TSpreadTraffic& traffic);
+TCounts CountsOf(const TCountingTraffic& traffic);
+// The logged calls, in order.
+std::vector<TMMCall> LogOf(const TCountingTraffic& traffic);
+// Picks the allocation with this 1-based number, for Refuse.
+std::function<bool(const TCountingTraffic::TRequest&)> RefusingAllocation(std::size_t number);
 
 // ---- the linked list in a log of its run ----
 
@@ -74,7 +78,7 @@ TListBlocks ListBlocksOf(const std::vector<TMMCall>& log);
 
 // At the peak sample: the list links the logged nodes in order, each with the object
 // made after it, forward from Head to Tail and backward from Tail to Head.
-void ExpectListAsBuilt(const TSpreadTraffic& traffic);
+void ExpectListAsBuilt(const TCountingTraffic& traffic);
 // After the run: from the head, each node's object freed before the node, then the
 // list; the log holds the whole run.
 void ExpectTornDownFromHead(const std::vector<TMMCall>& log);

@@ -1,14 +1,12 @@
-// A counting table that also knows, for every block, which thread allocated it, as
-// what allocation of that thread and with which size; and, for every free, which
-// thread gave the block back and whether its bytes carry the marks that the writer
-// was to leave. So a run shows every block freed exactly once and by whom.
+// A counting table that also knows, for every free, which thread gave the block back
+// and whether its bytes carry the marks that the writer was to leave, and the sizes
+// that each thread allocated in order. So a run shows every block freed exactly once
+// and by whom.
 #pragma once
 #include <cstddef>
 #include <functional>
 #include <map>
 #include <mutex>
-#include <thread>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -16,7 +14,7 @@
 
 class TOwnershipTraffic : public TCountingTraffic {
  public:
-  TOwnershipTraffic();
+  TOwnershipTraffic() : TCountingTraffic(0, true) {}
 
   // The marks a block must carry when it is freed: the low byte of MarkOf(ordinal),
   // where ordinal counts the allocating thread's allocations from 0, in its first and
@@ -25,7 +23,7 @@ class TOwnershipTraffic : public TCountingTraffic {
   std::size_t Stride = 0;
   std::function<std::size_t(std::size_t ordinal)> MarkOf = [](std::size_t ordinal) { return ordinal; };
 
-  // Threads by the order of their first call; 0 is the one that created the table.
+  // Threads by their place in Threads(); 0 is the one that created the table.
   struct TPair {
     int Allocator, Freer;
     bool operator<(const TPair& other) const {
@@ -38,27 +36,14 @@ class TOwnershipTraffic : public TCountingTraffic {
   std::vector<std::vector<std::size_t>> SizesByThread() const;
   // Freed blocks of other threads whose marks were wrong.
   std::size_t WrongMarks() const;
-  // Picks the frees that report a failure; the block is taken back all the same.
-  std::function<bool(const TRequest&)> RefuseFree;
-
-  int DoFree(void* p) override;
 
  protected:
-  void BeforeCall(const TRequest& request) override;
+  void Releasing(const TRequest& request, const TBlock& block) override;
   void AfterCall(const TRequest& request, void* out) override;
 
  private:
-  struct TOwner {
-    int Thread;
-    std::size_t Ordinal;
-    std::size_t Size;
-  };
-  int ThreadIndex();  // under the lock
-
   mutable std::mutex mutex_;
-  std::map<std::thread::id, int> threads_;
   std::vector<std::vector<std::size_t>> sizes_;
-  std::unordered_map<void*, TOwner> owners_;
   std::map<TPair, std::size_t> pairs_;
   std::size_t wrongMarks_ = 0;
 };

@@ -15,7 +15,7 @@
 #include "benchmarks/allocation/StringThreadTestUnit.h"
 #include "platform/Errors.h"
 #include "tests/allocation_threads/ThreadTestSupport.h"
-#include "tests/allocation_threads/ThreadTraffic.h"
+#include "tests/support/CountingTraffic.h"
 #include "tests/support/RecordingMemoryManager.h"
 
 using namespace StringThreadTestUnit;
@@ -300,10 +300,10 @@ constexpr NativeUInt WholeSize = 20, HalfSize = 14;
 
 TEST(StringThread, RunsItsRepetitionsCountsItsFinishAndFreesItself) {
   TStateReset reset;
-  TThreadTraffic traffic;
+  TCountingTraffic traffic({.TallySizes = true});
   std::atomic<std::int32_t> countAtFirstCall{-1};
   std::atomic<bool> finishedAtFirstCall{true};
-  traffic.Before = [&](const TThreadTraffic::TRequest& request) {
+  traffic.Before = [&](const TCountingTraffic::TRequest& request) {
     if (!request.MainThread && request.ThreadOrdinal == 0) {
       countAtFirstCall = RunningThreadCount.load();
       finishedAtFirstCall = AllThreadsFinished.load();
@@ -321,16 +321,16 @@ TEST(StringThread, RunsItsRepetitionsCountsItsFinishAndFreesItself) {
   const auto threads = traffic.Threads();
   ASSERT_EQ(threads.size(), 2u);
   EXPECT_TRUE(threads[0].MainThread);
-  EXPECT_EQ(threads[0].AllocationsBySize,
+  EXPECT_EQ(threads[0].AllocationsBySize(),
             (std::map<NativeUInt, std::size_t>{{sizeof(TStringThread), 1}, {StartRecordSize, 1}}));
-  EXPECT_EQ(threads[0].Frees, 0u);
-  EXPECT_EQ(threads[1].AllocationsBySize,
+  EXPECT_EQ(threads[0].Of(TMMCallKind::Free), 0u);
+  EXPECT_EQ(threads[1].AllocationsBySize(),
             (std::map<NativeUInt, std::size_t>{{ArrayBlockSize(Count), 2 * Reps},
                                                {WholeSize, Count * Reps},
                                                {HalfSize, Count * Reps}}));
   // Every block of the work, the start record and the worker itself.
-  EXPECT_EQ(threads[1].Frees, 6u * Reps + 2);
-  EXPECT_EQ(traffic.StrayFrees(), 0u);
+  EXPECT_EQ(threads[1].Of(TMMCallKind::Free), 6u * Reps + 2);
+  EXPECT_EQ(traffic.StrayBlocks(), 0u);
 }
 
 TEST(StringThread, AnErrorEndsTheRepetitionsAndTheWorkerStillFinishes) {
@@ -347,10 +347,11 @@ TEST(StringThread, AnErrorEndsTheRepetitionsAndTheWorkerStillFinishes) {
   };
   for (const TCase& c : cases) {
     TStateReset reset;
-    TThreadTraffic traffic;
-    traffic.Refuse = [&](const TThreadTraffic::TRequest& request) {
+    TCountingTraffic traffic;
+    traffic.Refuse = [&](const TCountingTraffic::TRequest& request) {
       return !request.MainThread && request.ThreadOrdinal == c.Refused;
     };
+    traffic.RefuseFree = traffic.Refuse;
     NewThread<TStringThread>(Reps, Count, Length, false);
     ASSERT_TRUE(WaitUntilAllThreadsFinished()) << c.What;
     ASSERT_TRUE(traffic.WaitUntilAllReturned()) << c.What;
@@ -360,20 +361,20 @@ TEST(StringThread, AnErrorEndsTheRepetitionsAndTheWorkerStillFinishes) {
     EXPECT_EQ(ErrorOf(&CheckThreadErrors), "TestThread failed with an Error") << c.What;
     const auto threads = traffic.Threads();
     ASSERT_EQ(threads.size(), 2u) << c.What;
-    EXPECT_EQ(threads[1].Allocations, c.Allocations) << c.What;
+    EXPECT_EQ(threads[1].Of(TMMCallKind::Allocate), c.Allocations) << c.What;
     // Every block handed out comes back, then the start record and the worker.
-    EXPECT_EQ(threads[1].Frees, c.Allocations - 1 + 2) << c.What;
-    EXPECT_EQ(traffic.StrayFrees(), 0u) << c.What;
+    EXPECT_EQ(threads[1].Of(TMMCallKind::Free), c.Allocations - 1 + 2) << c.What;
+    EXPECT_EQ(traffic.StrayBlocks(), 0u) << c.What;
   }
 }
 
 TEST(StringThread, AWrongCharacterIsReportedAndTheRepetitionsGoOn) {
   TStateReset reset;
-  TThreadTraffic traffic;
+  TCountingTraffic traffic;
   // In the second repetition, once its last half is made, change its first whole string.
   const std::size_t firstWhole = 1 + CallsPerRep + 2, lastHalf = 1 + CallsPerRep + 5;
   std::atomic<void*> target{nullptr};
-  traffic.After = [&](const TThreadTraffic::TRequest& request, void* out) {
+  traffic.After = [&](const TCountingTraffic::TRequest& request, void* out) {
     if (request.MainThread) return;
     if (request.ThreadOrdinal == firstWhole) target = out;
     if (request.ThreadOrdinal == lastHalf) static_cast<char*>(target.load())[8 + 9] ^= 0x55;
@@ -386,8 +387,8 @@ TEST(StringThread, AWrongCharacterIsReportedAndTheRepetitionsGoOn) {
   EXPECT_EQ(ErrorOf(&CheckThreadErrors), "TestThread failed Validation");
   const auto threads = traffic.Threads();
   ASSERT_EQ(threads.size(), 2u);
-  EXPECT_EQ(threads[1].Allocations, 6u * Reps);
-  EXPECT_EQ(threads[1].Frees, 6u * Reps + 2);
+  EXPECT_EQ(threads[1].Of(TMMCallKind::Allocate), 6u * Reps);
+  EXPECT_EQ(threads[1].Of(TMMCallKind::Free), 6u * Reps + 2);
 }
 
 TEST(StringThread, AStartThatFailsCountsTheWorkerFinishedAndFreesIt) {
@@ -402,8 +403,8 @@ TEST(StringThread, AStartThatFailsCountsTheWorkerFinishedAndFreesIt) {
   };
   for (const TCase& c : cases) {
     TStateReset reset;
-    TThreadTraffic traffic;
-    traffic.Refuse = [&](const TThreadTraffic::TRequest& request) {
+    TCountingTraffic traffic;
+    traffic.Refuse = [&](const TCountingTraffic::TRequest& request) {
       return request.Kind == TMMCallKind::Allocate && request.Size == c.RefusedSize;
     };
     EXPECT_THROW(NewThread<TStringThread>(Reps, Count, Length, false), EOutOfMemory) << c.What;
@@ -425,7 +426,7 @@ struct TPlanProbe {
     std::int32_t Count;
     bool AllFinished, TooMany;
   };
-  TThreadTraffic traffic{false};
+  TCountingTraffic traffic{0, false};
   TGate gate;
   std::atomic<int> constructed{0};
   std::vector<TAtConstruction> atConstruction;  // benchmark thread only
@@ -435,7 +436,7 @@ struct TPlanProbe {
   // Each worker waits at its first call until the gate has been opened openingsFor
   // times, given the number of workers constructed so far.
   explicit TPlanProbe(int (*openingsFor)(int constructed)) {
-    traffic.Before = [this, openingsFor](const TThreadTraffic::TRequest& request) {
+    traffic.Before = [this, openingsFor](const TCountingTraffic::TRequest& request) {
       if (request.MainThread) {
         if (request.Kind == TMMCallKind::Allocate && request.Size == sizeof(TStringThread)) {
           atConstruction.push_back({RunningThreadCount.load(), AllThreadsFinished.load(), TooManyThreads.load()});
@@ -445,7 +446,7 @@ struct TPlanProbe {
         gate.WaitUntilOpened(openingsFor(constructed.load()));
       }
     };
-    traffic.Refuse = [this](const TThreadTraffic::TRequest& request) {
+    traffic.Refuse = [this](const TCountingTraffic::TRequest& request) {
       if (request.MainThread || request.Kind != TMMCallKind::Allocate) return false;
       std::lock_guard<std::mutex> lock(firstSizesMutex);
       ++firstRefusedSizes[request.Size];
@@ -554,7 +555,7 @@ TEST_P(StartFailure, TheRunEndsWithTheErrorOnceTheRunningWorkersHaveFinished) {
   // while after that.
   TPlanProbe probe([](int) { return 1; });
   std::atomic<int> startRecords{0};
-  probe.traffic.Refuse = [&](const TThreadTraffic::TRequest& request) {
+  probe.traffic.Refuse = [&](const TCountingTraffic::TRequest& request) {
     if (request.Kind != TMMCallKind::Allocate) return false;
     if (request.MainThread) return request.Size == StartRecordSize && ++startRecords == 5;
     return true;

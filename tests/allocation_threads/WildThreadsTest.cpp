@@ -17,7 +17,7 @@
 #include "framework/PointerList.h"
 #include "platform/Errors.h"
 #include "tests/allocation_threads/ThreadTestSupport.h"
-#include "tests/allocation_threads/ThreadTraffic.h"
+#include "tests/support/CountingTraffic.h"
 #include "tests/support/RecordingMemoryManager.h"
 
 using namespace WildThreadsBenchmarkUnit;
@@ -146,10 +146,12 @@ TEST(WildWorker, AnErrorEndsTheBodyAndGivesBackEveryBlockHeld) {
       {"the 11th final free of the first pass", 1 + 151 + 2 * 100000 + 10, true, Pass / 2},
   };
   for (const TCase& c : cases) {
-    TThreadTraffic traffic;
-    traffic.Refuse = [&](const TThreadTraffic::TRequest& request) {
+    TCountingTraffic traffic;
+    // An allocation or a free, whichever the call is.
+    traffic.Refuse = [&](const TCountingTraffic::TRequest& request) {
       return !request.MainThread && request.ThreadOrdinal == c.Refused;
     };
+    traffic.RefuseFree = traffic.Refuse;
     const std::exception_ptr error = RunOneWorker();
     ASSERT_TRUE(error) << c.What;
     try {
@@ -160,10 +162,10 @@ TEST(WildWorker, AnErrorEndsTheBodyAndGivesBackEveryBlockHeld) {
       EXPECT_FALSE(c.InvalidPointer) << c.What;
     }
     EXPECT_EQ(traffic.Outstanding(), 0) << c.What;
-    EXPECT_EQ(traffic.StrayFrees(), 0u) << c.What;
+    EXPECT_EQ(traffic.StrayBlocks(), 0u) << c.What;
     const auto threads = traffic.Threads();
     ASSERT_EQ(threads.size(), 2u) << c.What;
-    EXPECT_EQ(threads[1].Allocations, c.Allocations) << c.What;
+    EXPECT_EQ(threads[1].Of(TMMCallKind::Allocate), c.Allocations) << c.What;
   }
 }
 
@@ -176,17 +178,17 @@ int CurrentNice() { return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(S
 }  // namespace
 
 TEST(WildThreads, ListStartsSamplesAndDestructionOnTheBenchmarkThread) {
-  TThreadTraffic traffic;
+  TCountingTraffic traffic({.TallySizes = true});
   // Workers fail at once, so that the run is short.
-  traffic.Refuse = [](const TThreadTraffic::TRequest& request) {
+  traffic.Refuse = [](const TCountingTraffic::TRequest& request) {
     return !request.MainThread && request.Kind == TMMCallKind::Allocate;
   };
   std::vector<int> niceAtStart;
-  traffic.Before = [&](const TThreadTraffic::TRequest& request) {
+  traffic.Before = [&](const TCountingTraffic::TRequest& request) {
     if (request.MainThread && request.Size == StartRecordSize) niceAtStart.push_back(CurrentNice());
   };
   TProbedBenchmark<TWildThreads> bench;
-  std::vector<TThreadTraffic::TThreadCalls> mainAtSample;
+  std::vector<TCountingTraffic::TThreadTraffic> mainAtSample;
   bench.OnSample = [&] { mainAtSample.push_back(traffic.Threads()[0]); };
   const int niceBefore = CurrentNice();
   const std::string error = RunCatching(bench);
@@ -194,7 +196,7 @@ TEST(WildThreads, ListStartsSamplesAndDestructionOnTheBenchmarkThread) {
   // A worker's error is the run's error once every worker has been destroyed.
   EXPECT_EQ(error, "Out of memory");
   EXPECT_EQ(traffic.Outstanding(), 0);
-  EXPECT_EQ(traffic.StrayFrees(), 0u);
+  EXPECT_EQ(traffic.StrayBlocks(), 0u);
 
   const auto threads = traffic.Threads();
   ASSERT_EQ(threads.size(), 1u + WorkerCount);
@@ -206,23 +208,23 @@ TEST(WildThreads, ListStartsSamplesAndDestructionOnTheBenchmarkThread) {
   made[4 * sizeof(void*)] += 1;
   made[sizeof(TAWildThread)] += WorkerCount;
   made[StartRecordSize] += WorkerCount;
-  EXPECT_EQ(main.AllocationsBySize, made);
+  EXPECT_EQ(main.AllocationsBySize(), made);
   // The item array grows by 4 up to 8 items, by 16 up to 64, then by a quarter.
   std::map<NativeUInt, std::size_t> growth;
   for (NativeUInt items : {8, 12, 28, 44, 60, 76, 95, 118}) growth[items * sizeof(void*)] = 1;
-  EXPECT_EQ(main.ResizesBySize, growth);
+  EXPECT_EQ(main.ResizesBySize(), growth);
   // The workers, the item array and the list.
-  EXPECT_EQ(main.Frees, WorkerCount + 2u);
+  EXPECT_EQ(main.Of(TMMCallKind::Free), WorkerCount + 2u);
   for (std::size_t t = 1; t < threads.size(); ++t) {
-    EXPECT_EQ(threads[t].Allocations, 1u) << t;
-    EXPECT_EQ(threads[t].Frees, 1u) << t;  // its start record
+    EXPECT_EQ(threads[t].Of(TMMCallKind::Allocate), 1u) << t;
+    EXPECT_EQ(threads[t].Of(TMMCallKind::Free), 1u) << t;  // its start record
   }
 
   // All started before the first sample; one sample before each worker is destroyed.
   ASSERT_EQ(bench.Samples, WorkerCount);
   for (int k = 0; k < WorkerCount; ++k) {
-    EXPECT_EQ(mainAtSample[k].AllocationsBySize.at(StartRecordSize), std::size_t(WorkerCount)) << k;
-    EXPECT_EQ(mainAtSample[k].Frees, std::size_t(k)) << k;
+    EXPECT_EQ(mainAtSample[k].AllocationsBySize().at(StartRecordSize), std::size_t(WorkerCount)) << k;
+    EXPECT_EQ(mainAtSample[k].Of(TMMCallKind::Free), std::size_t(k)) << k;
   }
   ASSERT_EQ(niceAtStart.size(), std::size_t(WorkerCount));
   for (int nice : niceAtStart) EXPECT_EQ(nice, niceAtStart[0]);
@@ -243,9 +245,9 @@ TEST(WildThreads, ACreationOrAStartThatFailsEndsTheRunOnceTheWorkersAreDestroyed
       {"the 50th start record", StartRecordSize, 49},
   };
   for (const TCase& c : cases) {
-    TThreadTraffic traffic;
+    TCountingTraffic traffic;
     std::size_t seen = 0;
-    traffic.Refuse = [&](const TThreadTraffic::TRequest& request) {
+    traffic.Refuse = [&](const TCountingTraffic::TRequest& request) {
       if (request.Kind != TMMCallKind::Allocate) return false;
       if (!request.MainThread) return true;
       return request.Size == c.RefusedSize && ++seen == 50;
@@ -256,7 +258,7 @@ TEST(WildThreads, ACreationOrAStartThatFailsEndsTheRunOnceTheWorkersAreDestroyed
     EXPECT_EQ(CurrentNice(), niceBefore) << c.What;
     EXPECT_EQ(bench.Samples, 0) << c.What;
     EXPECT_EQ(traffic.Outstanding(), 0) << c.What;
-    EXPECT_EQ(traffic.StrayFrees(), 0u) << c.What;
+    EXPECT_EQ(traffic.StrayBlocks(), 0u) << c.What;
     EXPECT_EQ(traffic.Threads().size(), 1 + c.WorkersRun) << c.What;
   }
 }

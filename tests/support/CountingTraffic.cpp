@@ -11,17 +11,53 @@ std::atomic<std::uint64_t> NextIdentity{1};
 // The calling thread's counters in the table that it last called.
 thread_local std::uint64_t ThreadTable = 0;
 thread_local TCountingTraffic::TThreadTraffic* ThreadSlot = nullptr;
+thread_local int ThreadPlace = 0;
 
 }  // namespace
 
-TCountingTraffic::TCountingTraffic(std::size_t loggedCalls, bool followLive)
-    : loggedCalls_(loggedCalls),
-      followLive_(followLive),
-      mainThread_(std::this_thread::get_id()),
-      identity_(NextIdentity.fetch_add(1)) {
-  SetRecording(false);
-  log_.reserve(loggedCalls);
+// ---- size tallies ----
+
+void TCountingTraffic::TSizeTally::Add(NativeUInt size) {
+  if (size < Direct) {
+    if (size >= small_.size()) small_.resize(size + 1);
+    ++small_[size];
+  } else {
+    ++large_[size];
+  }
 }
+
+void TCountingTraffic::TSizeTally::AddTo(std::map<NativeUInt, std::size_t>& tally) const {
+  for (NativeUInt size = 0; size < small_.size(); ++size)
+    if (small_[size] != 0) tally[size] += small_[size];
+  for (const auto& [size, count] : large_) tally[size] += count;
+}
+
+std::map<NativeUInt, std::size_t> TCountingTraffic::TSizeTally::BySize() const {
+  std::map<NativeUInt, std::size_t> tally;
+  AddTo(tally);
+  return tally;
+}
+
+// ---- the table ----
+
+TCountingTraffic::TCountingTraffic(const TOptions& options)
+    : loggedCalls_(options.LoggedCalls),
+      followLive_(options.FollowLive),
+      tallySizes_(options.TallySizes),
+      mainThread_(std::this_thread::get_id()),
+      identity_(NextIdentity.fetch_add(1)),
+      logging_(options.LoggedCalls != 0) {
+  SetRecording(false);
+  log_.reserve(loggedCalls_);
+  // The creator is the first thread, whether or not it calls first.
+  threads_.emplace_back().MainThread = true;
+  ThreadSlot = &threads_.back();
+  ThreadPlace = 0;
+  ThreadTable = identity_;
+}
+
+TCountingTraffic::TCountingTraffic(std::size_t loggedCalls, bool followLive)
+    : TCountingTraffic(TOptions{loggedCalls, followLive, false}) {}
 
 std::size_t TCountingTraffic::TotalCalls() const {
   std::size_t total = 0;
@@ -49,25 +85,52 @@ std::vector<TCountingTraffic::TThreadTraffic> TCountingTraffic::Threads() const 
   return {threads_.begin(), threads_.end()};
 }
 
+std::map<NativeUInt, std::size_t> TCountingTraffic::AllocationsBySize() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::map<NativeUInt, std::size_t> tally;
+  for (const TThreadTraffic& thread : threads_) thread.Allocations.AddTo(tally);
+  return tally;
+}
+
+bool TCountingTraffic::WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) const {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!(underWay_.load(std::memory_order_acquire) == 0 && condition())) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+bool TCountingTraffic::WaitUntilAllReturned(std::chrono::milliseconds timeout) const {
+  return WaitUntil([this] { return Outstanding() == 0; }, timeout);
+}
+
 TCountingTraffic::TRequest TCountingTraffic::Begin(TMMCallKind kind, NativeUInt size, void* in) {
+  underWay_.fetch_add(1, std::memory_order_relaxed);
   if (ThreadTable != identity_) {
     std::lock_guard<std::mutex> lock(mutex_);
     threads_.emplace_back();
     threads_.back().MainThread = std::this_thread::get_id() == mainThread_;
     ThreadSlot = &threads_.back();
+    ThreadPlace = static_cast<int>(threads_.size() - 1);
     ThreadTable = identity_;
   }
+  TThreadTraffic& slot = *ThreadSlot;
   std::size_t threadOrdinal = 0;
-  for (std::size_t calls : ThreadSlot->Calls) threadOrdinal += calls;
-  ++ThreadSlot->Calls[static_cast<int>(kind)];
-  TRequest request{kind, size, in, made_[static_cast<int>(kind)].fetch_add(1), threadOrdinal,
-                   ThreadSlot->MainThread};
+  for (std::size_t calls : slot.Calls) threadOrdinal += calls;
+  const std::size_t threadKindOrdinal = slot.Calls[static_cast<int>(kind)]++;
+  if (tallySizes_) {
+    if (kind == TMMCallKind::Allocate) slot.Allocations.Add(size);
+    if (kind == TMMCallKind::Resize) slot.Resizes.Add(size);
+  }
+  const TRequest request{kind,          size,           in,          made_[static_cast<int>(kind)].fetch_add(1),
+                         threadOrdinal, threadKindOrdinal, slot.MainThread, ThreadPlace};
   BeforeCall(request);
+  if (Before) Before(request);
   return request;
 }
 
 void* TCountingTraffic::Serve(const TRequest& request) {
-  if (Refuse && Refuse(request)) return nullptr;
   void* out = Substitute(request);
   if (out == nullptr) {
     switch (request.Kind) {
@@ -95,47 +158,85 @@ void TCountingTraffic::Release(void* p) {
     TRecordingMemoryManager::DoFree(p);
 }
 
-bool TCountingTraffic::Note(const TRequest& request, void* out) {
-  if (!followLive_ && loggedCalls_ == 0) return true;
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (log_.size() < loggedCalls_)
-    log_.push_back({{request.Kind, request.Size, request.In, out}, request.MainThread});
-  if (!followLive_) return true;
-  bool wasLive = true;
-  // A refused resize leaves its block live.
-  if (request.In != nullptr && (request.Kind == TMMCallKind::Free || out != nullptr)) {
-    wasLive = live_.erase(request.In) != 0;
-    stray_ += !wasLive;
+void TCountingTraffic::LogLocked(const TRequest& request, void* out) {
+  if (log_.size() < loggedCalls_) log_.push_back({{request.Kind, request.Size, request.In, out}, request.MainThread});
+  if (log_.size() >= loggedCalls_) logging_.store(false, std::memory_order_relaxed);
+}
+
+bool TCountingTraffic::TakeBack(const TRequest& request, bool log, TBlock* taken) {
+  // Runs with neither a log nor live blocks take no lock.
+  if (followLive_ || (log && logging_.load(std::memory_order_relaxed))) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (log) LogLocked(request, nullptr);
+    if (followLive_) {
+      const auto block = live_.find(request.In);
+      if (block == live_.end()) {
+        ++stray_;
+        return false;
+      }
+      *taken = block->second;
+      live_.erase(block);
+    }
   }
-  if (out != nullptr) live_.insert(out);
-  return wasLive;
+  if (followLive_) Releasing(request, *taken);
+  if (request.Kind == TMMCallKind::Free) outstanding_.fetch_sub(1, std::memory_order_release);
+  return true;
+}
+
+void TCountingTraffic::HandOut(const TRequest& request, void* out, const TBlock* kept) {
+  if (followLive_ || logging_.load(std::memory_order_relaxed)) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    LogLocked(request, out);
+    if (followLive_ && out != nullptr)
+      live_[out] = {request.Size, request.Thread, request.KindOrdinal, request.ThreadKindOrdinal};
+    else if (followLive_ && kept != nullptr)
+      live_[request.In] = *kept;
+  }
+  if (out != nullptr && request.Kind != TMMCallKind::Resize) outstanding_.fetch_add(1, std::memory_order_release);
 }
 
 void* TCountingTraffic::End(const TRequest& request, void* out) {
-  Note(request, out);
   AfterCall(request, out);
+  if (After) After(request, out);
+  // The call's last touch of the table: a waiter may let the table go after it.
+  underWay_.fetch_sub(1, std::memory_order_release);
   return out;
 }
 
 void* TCountingTraffic::DoAllocate(NativeUInt size) {
   const TRequest request = Begin(TMMCallKind::Allocate, size, nullptr);
-  return End(request, Serve(request));
+  void* out = Refuse && Refuse(request) ? nullptr : Serve(request);
+  HandOut(request, out, nullptr);
+  return End(request, out);
 }
 
 int TCountingTraffic::DoFree(void* p) {
   const TRequest request = Begin(TMMCallKind::Free, 0, p);
+  const bool refused = RefuseFree && RefuseFree(request);
+  TBlock taken{};
   // A stray block is counted, not handed to the heap a second time.
-  if (Note(request, nullptr)) Release(p);
-  AfterCall(request, nullptr);
-  return 0;
+  if (TakeBack(request, true, &taken)) Release(p);
+  End(request, nullptr);
+  return refused ? 1 : 0;
 }
 
 void* TCountingTraffic::DoResize(void* p, NativeUInt size) {
   const TRequest request = Begin(TMMCallKind::Resize, size, p);
-  return End(request, Serve(request));
+  // A refused resize leaves its block live; a stray block is not passed on.
+  TBlock taken{};
+  if ((Refuse && Refuse(request)) || !TakeBack(request, false, &taken)) {
+    HandOut(request, nullptr, nullptr);
+    return End(request, nullptr);
+  }
+  // Taken back first: once resized, the old address may be handed out again at once.
+  void* out = Serve(request);
+  HandOut(request, out, &taken);
+  return End(request, out);
 }
 
 void* TCountingTraffic::DoAllocateZeroed(NativeUInt size) {
   const TRequest request = Begin(TMMCallKind::AllocateZeroed, size, nullptr);
-  return End(request, Serve(request));
+  void* out = Refuse && Refuse(request) ? nullptr : Serve(request);
+  HandOut(request, out, nullptr);
+  return End(request, out);
 }

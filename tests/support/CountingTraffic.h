@@ -1,17 +1,23 @@
-// An entry-point table for runs that make millions of calls: it
-// counts every call by kind and by thread, logs only the first calls, follows the
-// live blocks, refuses the requests that a test picks, and lets a test hand out
-// blocks of its own.
+// The one counting entry-point table of the tests, for runs that make millions of
+// calls from any number of threads: it counts every call by kind and by thread (with
+// the requested sizes, when asked), logs only the first calls, follows the live
+// blocks with their size and owner to catch stray frees, counts the blocks not given
+// back, refuses the requests and frees that a test picks, runs a test's hooks around
+// every call and lets a test hand out blocks of its own.
+// Its own bookkeeping goes straight to the C heap, never through the table, so it
+// counts exactly the calls that pass through.
 #pragma once
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "tests/support/RecordingMemoryManager.h"
@@ -24,18 +30,48 @@ class TCountingTraffic : public TRecordingMemoryManager {
     void* In;                  // block passed in (free, resize)
     std::size_t KindOrdinal;   // calls of this kind before it, on any thread
     std::size_t ThreadOrdinal; // calls of any kind before it, on its thread
+    std::size_t ThreadKindOrdinal;  // calls of this kind before it, on its thread
     bool MainThread;           // made by the thread that created the table
+    int Thread;                // its thread's place in Threads()
   };
   struct TLoggedCall {
     TMMCall Call;
     bool MainThread;
   };
+  // Requested sizes and how often each was asked for.
+  class TSizeTally {
+   public:
+    void Add(NativeUInt size);
+    std::map<NativeUInt, std::size_t> BySize() const;
+    void AddTo(std::map<NativeUInt, std::size_t>& tally) const;
+
+   private:
+    static constexpr NativeUInt Direct = NativeUInt{1} << 18;  // smaller sizes are counted without a search
+    std::vector<std::size_t> small_;
+    std::map<NativeUInt, std::size_t> large_;
+  };
   struct TThreadTraffic {
     bool MainThread = false;
     std::array<std::size_t, 4> Calls{};  // by TMMCallKind
+    TSizeTally Allocations, Resizes;     // with tallySizes only
     std::size_t Of(TMMCallKind kind) const { return Calls[static_cast<int>(kind)]; }
+    std::map<NativeUInt, std::size_t> AllocationsBySize() const { return Allocations.BySize(); }
+    std::map<NativeUInt, std::size_t> ResizesBySize() const { return Resizes.BySize(); }
+  };
+  // A live block: the request that handed it out.
+  struct TBlock {
+    NativeUInt Size;
+    int Thread;                     // place in Threads() of the thread that got it
+    std::size_t KindOrdinal;        // of its request
+    std::size_t ThreadKindOrdinal;  // of its request
+  };
+  struct TOptions {
+    std::size_t LoggedCalls = 0;  // how many calls Log keeps
+    bool FollowLive = true;       // keep the live blocks (a lock per call)
+    bool TallySizes = false;      // tally the sizes of allocations and resizes per thread
   };
 
+  explicit TCountingTraffic(const TOptions& options);
   // loggedCalls: how many calls are logged; followLive: whether live blocks are kept.
   explicit TCountingTraffic(std::size_t loggedCalls = 0, bool followLive = true);
 
@@ -43,14 +79,32 @@ class TCountingTraffic : public TRecordingMemoryManager {
   std::size_t TotalCalls() const;
   std::vector<TLoggedCall> Log() const;
   std::size_t LiveBlocks() const;
-  // Frees and resizes of blocks that were not live: a double or stray free, which is
-  // counted and not passed on.
+  // Frees and resizes of blocks that were not live (followLive only): a double or
+  // stray free, which is counted and not passed on.
   std::size_t StrayBlocks() const;
-  // Every thread that called, in the order of its first call.
+  // Blocks handed out and not given back yet, followed or not.
+  std::int64_t Outstanding() const { return outstanding_.load(std::memory_order_acquire); }
+  // Every thread that called, in the order of its first call; the creator comes first.
   std::vector<TThreadTraffic> Threads() const;
+  // Allocation sizes of all threads together (tallySizes only).
+  std::map<NativeUInt, std::size_t> AllocationsBySize() const;
+
+  // Waits until the condition holds and no call is under way any more, so that the
+  // table may go; false when the time ran out first.
+  bool WaitUntil(const std::function<bool()>& condition,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
+  // Waits until every block has been given back (threads that free themselves end
+  // after their benchmark).
+  bool WaitUntilAllReturned(std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
 
   // Picks the requests (allocate, resize, zero-filled) that get null.
   std::function<bool(const TRequest&)> Refuse;
+  // Picks the frees that report a failure; the block is taken back all the same.
+  std::function<bool(const TRequest&)> RefuseFree;
+  // Run at the start of every call, and at its end with the block handed out (null
+  // for a free or a refusal), on the calling thread.
+  std::function<void(const TRequest&)> Before;
+  std::function<void(const TRequest&, void* out)> After;
 
   void* DoAllocate(NativeUInt size) override;
   int DoFree(void* p) override;
@@ -61,6 +115,8 @@ class TCountingTraffic : public TRecordingMemoryManager {
   // Run at the start and at the end of every call, on the calling thread.
   virtual void BeforeCall(const TRequest&) {}
   virtual void AfterCall(const TRequest&, void* /*out*/) {}
+  // A live block about to be freed or resized, before the heap gets it (followLive).
+  virtual void Releasing(const TRequest&, const TBlock&) {}
   // A block of at least the requested size to hand out instead of the heap's, or null.
   virtual void* Substitute(const TRequest&) { return nullptr; }
   // The size of p when Substitute handed it out, else 0.
@@ -70,21 +126,31 @@ class TCountingTraffic : public TRecordingMemoryManager {
 
  private:
   TRequest Begin(TMMCallKind kind, NativeUInt size, void* in);
+  // The substitute's block or the heap's; a resize's old block goes back.
   void* Serve(const TRequest& request);
-  // Logs the call and follows its blocks; false for a block in that was not live.
-  bool Note(const TRequest& request, void* out);
-  // Note, then AfterCall.
-  void* End(const TRequest& request, void* out);
   void Release(void* p);
+  // Logs a free (log) and takes the block passed in out of the live blocks, into
+  // taken, then runs Releasing; false for a block that was not live.
+  bool TakeBack(const TRequest& request, bool log, TBlock* taken);
+  // Logs the call and follows the block handed out, or the block that a failed
+  // resize kept (kept, taken back before).
+  void HandOut(const TRequest& request, void* out, const TBlock* kept);
+  void LogLocked(const TRequest& request, void* out);
+  // The hooks at the end of a call; then the call leaves the table.
+  void* End(const TRequest& request, void* out);
 
   const std::size_t loggedCalls_;
   const bool followLive_;
+  const bool tallySizes_;
   const std::thread::id mainThread_;
+  const std::uint64_t identity_;
   std::array<std::atomic<std::size_t>, 4> made_{};
+  std::atomic<std::int64_t> outstanding_{0};
+  std::atomic<int> underWay_{0};  // calls that have not left the table yet
+  std::atomic<bool> logging_;
   mutable std::mutex mutex_;
   std::vector<TLoggedCall> log_;
-  std::unordered_set<void*> live_;
+  std::unordered_map<void*, TBlock> live_;
   std::size_t stray_ = 0;
-  const std::uint64_t identity_;
   std::deque<TThreadTraffic> threads_;
 };

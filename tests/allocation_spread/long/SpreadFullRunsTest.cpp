@@ -31,7 +31,7 @@ INSTANTIATE_TEST_SUITE_P(Objects, LinkedListWalks,
 
 TEST(LinkedListBench, WholeRunSamplesTheBuiltListAndTearsItDown) {
   std::unique_ptr<TQuillbarDEVazezmark> bench(MakeSampled<TLinkedListBench>());
-  TSpreadTraffic traffic(2 * ListAllocations + 1);
+  TCountingTraffic traffic(2 * ListAllocations + 1, false);
   int samples = 0;
   TSampleHook hook([&](TQuillbarDEVazezmark&) {
     ++samples;
@@ -40,12 +40,12 @@ TEST(LinkedListBench, WholeRunSamplesTheBuiltListAndTearsItDown) {
   bench->RunBenchmark();
   EXPECT_EQ(samples, 1);
   EXPECT_EQ(CountsOf(traffic), (TCounts{ListAllocations, ListAllocations}));
-  ASSERT_EQ(traffic.Log.size(), 2 * ListAllocations);
-  ExpectTornDownFromHead(traffic.Log);
+  ASSERT_EQ(traffic.Log().size(), 2 * ListAllocations);
+  ExpectTornDownFromHead(LogOf(traffic));
   // The destruction frees the instance and nothing else.
   bench.reset();
-  ASSERT_EQ(traffic.Log.size(), 2 * ListAllocations + 1);
-  EXPECT_EQ(traffic.Log.back().Kind, TMMCallKind::Free);
+  ASSERT_EQ(traffic.Log().size(), 2 * ListAllocations + 1);
+  EXPECT_EQ(traffic.Log().back().Call.Kind, TMMCallKind::Free);
   EXPECT_EQ(CountsOf(traffic), (TCounts{ListAllocations, ListAllocations + 1}));
 }
 

@@ -19,7 +19,7 @@
 #include "framework/PointerList.h"
 #include "tests/allocation_threads/CrossThreadExpectations.h"
 #include "tests/allocation_threads/ThreadTestSupport.h"
-#include "tests/allocation_threads/ThreadTraffic.h"
+#include "tests/support/CountingTraffic.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
@@ -41,8 +41,8 @@ TSizes StringWorkerSizes(std::size_t reps, std::size_t count, NativeUInt wholeSi
 // The benchmark thread's shared state at each construction of a string worker.
 struct TConstructionTrace {
   std::vector<std::int32_t> CountAt;
-  void Attach(TThreadTraffic& traffic) {
-    traffic.Before = [this](const TThreadTraffic::TRequest& request) {
+  void Attach(TCountingTraffic& traffic) {
+    traffic.Before = [this](const TCountingTraffic::TRequest& request) {
       if (request.MainThread && request.Kind == TMMCallKind::Allocate &&
           request.Size == sizeof(StringThreadTestUnit::TStringThread))
         CountAt.push_back(StringThreadTestUnit::RunningThreadCount.load());
@@ -52,24 +52,24 @@ struct TConstructionTrace {
 
 // Checks the benchmark thread's traffic and counts the workers of each kind; a worker
 // gives back every block it made, its start record and itself.
-std::map<std::string, std::size_t> StringWorkersByKind(const std::vector<TThreadTraffic::TThreadCalls>& threads,
+std::map<std::string, std::size_t> StringWorkersByKind(const std::vector<TCountingTraffic::TThreadTraffic>& threads,
                                                        const std::map<std::string, TSizes>& kinds,
                                                        std::size_t workers) {
   std::map<std::string, std::size_t> found;
   EXPECT_EQ(threads.size(), 1 + workers);
   for (const auto& thread : threads) {
     if (thread.MainThread) {
-      EXPECT_EQ(thread.AllocationsBySize,
+      EXPECT_EQ(thread.AllocationsBySize(),
                 (TSizes{{sizeof(StringThreadTestUnit::TStringThread), workers}, {StartRecordSize, workers}}));
-      EXPECT_EQ(thread.Frees, 0u);
+      EXPECT_EQ(thread.Of(TMMCallKind::Free), 0u);
       continue;
     }
     std::string kind = "unknown";
     for (const auto& [name, sizes] : kinds)
-      if (thread.AllocationsBySize == sizes) kind = name;
+      if (thread.AllocationsBySize() == sizes) kind = name;
     ++found[kind];
-    EXPECT_EQ(thread.Frees, thread.Allocations + 2) << kind;
-    EXPECT_EQ(thread.Resizes + thread.Zeroed, 0u) << kind;
+    EXPECT_EQ(thread.Of(TMMCallKind::Free), thread.Of(TMMCallKind::Allocate) + 2) << kind;
+    EXPECT_EQ(thread.Of(TMMCallKind::Resize) + thread.Of(TMMCallKind::AllocateZeroed), 0u) << kind;
   }
   return found;
 }
@@ -79,7 +79,7 @@ std::map<std::string, std::size_t> StringWorkersByKind(const std::vector<TThread
 // ---- whole runs through the counting table ----
 
 TEST(StringThreadTestFull, FourWavesOfEightWorkersAndOneSampleAfterThem) {
-  TThreadTraffic traffic(false);
+  TCountingTraffic traffic({.FollowLive = false, .TallySizes = true});
   TConstructionTrace trace;
   trace.Attach(traffic);
   TProbedBenchmark<TStringThreadTest> bench;
@@ -96,7 +96,7 @@ TEST(StringThreadTestFull, FourWavesOfEightWorkersAndOneSampleAfterThem) {
 }
 
 TEST(ManyThreadsTestFull, EighteenHundredWorkersOfFiveKinds) {
-  TThreadTraffic traffic(false);
+  TCountingTraffic traffic({.FollowLive = false, .TallySizes = true});
   TProbedBenchmark<TManyThreadsTest> bench;
   std::int32_t countAtSample = -1;
   bench.OnSample = [&] { countAtSample = StringThreadTestUnit::RunningThreadCount.load(); };
@@ -132,21 +132,21 @@ bool AllSizesUpTo256(const TSizes& sizes) {
 }  // namespace
 
 TEST(WildThreadsFull, NinetySixWorkersOf400604BlocksEach) {
-  TThreadTraffic traffic(false);
+  TCountingTraffic traffic({.FollowLive = false, .TallySizes = true});
   TProbedBenchmark<TWildThreads> bench;
   std::vector<std::size_t> mainFreesAtSample;
-  bench.OnSample = [&] { mainFreesAtSample.push_back(traffic.Threads()[0].Frees); };
+  bench.OnSample = [&] { mainFreesAtSample.push_back(traffic.Threads()[0].Of(TMMCallKind::Free)); };
   ASSERT_EQ(RunCatching(bench), "");
   EXPECT_EQ(traffic.Outstanding(), 0);
   const auto threads = traffic.Threads();
   ASSERT_EQ(threads.size(), 1u + WorkerCount);
-  EXPECT_EQ(threads[0].Allocations, 1u + 1 + 2 * WorkerCount);  // list, items, workers, start records
-  EXPECT_EQ(threads[0].Resizes, 8u);
-  EXPECT_EQ(threads[0].Frees, WorkerCount + 2u);
+  EXPECT_EQ(threads[0].Of(TMMCallKind::Allocate), 1u + 1 + 2 * WorkerCount);  // list, items, workers, start records
+  EXPECT_EQ(threads[0].Of(TMMCallKind::Resize), 8u);
+  EXPECT_EQ(threads[0].Of(TMMCallKind::Free), WorkerCount + 2u);
   for (std::size_t t = 1; t < threads.size(); ++t) {
-    EXPECT_EQ(threads[t].Allocations, 400604u) << t;
-    EXPECT_EQ(threads[t].Frees, 400604u + 1) << t;
-    EXPECT_TRUE(AllSizesUpTo256(threads[t].AllocationsBySize)) << t;
+    EXPECT_EQ(threads[t].Of(TMMCallKind::Allocate), 400604u) << t;
+    EXPECT_EQ(threads[t].Of(TMMCallKind::Free), 400604u + 1) << t;
+    EXPECT_TRUE(AllSizesUpTo256(threads[t].AllocationsBySize())) << t;
   }
   std::vector<std::size_t> expected;
   for (int k = 0; k < WorkerCount; ++k) expected.push_back(k);
@@ -154,12 +154,12 @@ TEST(WildThreadsFull, NinetySixWorkersOf400604BlocksEach) {
 }
 
 TEST(WildThreadsFull, AFailingWorkerEndsTheRunWithItsErrorOnceTheOthersHaveFinished) {
-  TThreadTraffic traffic(false);
+  TCountingTraffic traffic(0, false);
   std::atomic<bool> chosen{false};
-  traffic.Refuse = [&](const TThreadTraffic::TRequest& request) {
+  traffic.Refuse = [&](const TCountingTraffic::TRequest& request) {
     // The first worker to make an allocation after its 5,000th call fails from then on.
     if (request.MainThread || request.Kind != TMMCallKind::Allocate) return false;
-    thread_local const TThreadTraffic* failingIn = nullptr;
+    thread_local const TCountingTraffic* failingIn = nullptr;
     if (request.ThreadOrdinal >= 5000 && failingIn != &traffic && !chosen.exchange(true)) failingIn = &traffic;
     return failingIn == &traffic;
   };
@@ -168,7 +168,7 @@ TEST(WildThreadsFull, AFailingWorkerEndsTheRunWithItsErrorOnceTheOthersHaveFinis
   EXPECT_EQ(traffic.Outstanding(), 0);
   EXPECT_EQ(bench.Samples, WorkerCount);
   std::size_t finished = 0;
-  for (const auto& thread : traffic.Threads()) finished += !thread.MainThread && thread.Allocations == 400604u;
+  for (const auto& thread : traffic.Threads()) finished += !thread.MainThread && thread.Of(TMMCallKind::Allocate) == 400604u;
   EXPECT_EQ(finished, WorkerCount - 1u);
 }
 
