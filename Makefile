@@ -40,13 +40,15 @@ logs: build
 # validations and their fault injection (double frees, leaks and exhaustion done on
 # purpose, which the sanitizer reports or which need the address-space budget), the
 # tests that exhaust the heap (no budget under AddressSanitizer), the timing of a
-# killed benchmark child, and the element-by-element array growth, whose millions of
-# resizes each move the block under the sanitizer's allocator.
+# killed benchmark child, the element-by-element array growth, whose millions of
+# resizes each move the block under the sanitizer's allocator, and the replay that
+# must run out of memory under a small address-space budget (the sanitizer's shadow
+# memory alone passes any budget, so an ASan build sets none).
 SANITIZE_BUILD := build-sanitize
 SANITIZE_OPTIONS := ASAN_OPTIONS=detect_leaks=1:hard_rss_limit_mb=4096 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-SANITIZE_EXCLUDED := 'Faults/|GlibcWithoutFault|DoubleFreeUnderGlibc|LeakCheck|ExhaustionInASmallBudget|FaultShim|ValidationChild|BenchmarkChildren\.AKilledChild|OutOfMemoryArrivesWhenTheHeapIsExhausted|ArrayUpsize'
+SANITIZE_EXCLUDED := 'Faults/|GlibcWithoutFault|DoubleFreeUnderGlibc|LeakCheck|ExhaustionInASmallBudget|FaultShim|ValidationChild|BenchmarkChildren\.AKilledChild|OutOfMemoryArrivesWhenTheHeapIsExhausted|ArrayUpsize|UnderABudget.*/Small'
 test-sanitize: setup
 	@[ -f $(SANITIZE_BUILD)/build.ninja ] || cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DQUILLBAR_SANITIZE=address,undefined
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)

@@ -16,7 +16,8 @@ namespace {
 void writeLog(const std::string &file, const std::vector<TUsageLogRecord> &records, size_t extraBytes = 0) {
   std::FILE *f = std::fopen(file.c_str(), "wb");
   ASSERT_NE(f, nullptr);
-  std::fwrite(records.data(), sizeof(TUsageLogRecord), records.size(), f);
+  // An empty vector's data() may be null, which fwrite must not be given.
+  if (!records.empty()) std::fwrite(records.data(), sizeof(TUsageLogRecord), records.size(), f);
   for (size_t i = 0; i < extraBytes; i++) std::fputc(0x7f, f);
   std::fclose(f);
 }
