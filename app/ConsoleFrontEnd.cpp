@@ -17,7 +17,10 @@ bool IsConsoleInvocation(int argc, char** argv) {
 }
 
 bool KeepsUsageTimeline(int argc, char** argv) {
-  return argc >= 2 && (std::strcmp(argv[1], BenchmarkChildOption) == 0 || std::strcmp(argv[1], "--timed-span") == 0);
+  // The child-overhead comparison keeps one too, so that its runs in one process save
+  // the same timeline as its runs in a child.
+  return argc >= 2 && (std::strcmp(argv[1], BenchmarkChildOption) == 0 || std::strcmp(argv[1], "--timed-span") == 0 ||
+                       std::strcmp(argv[1], "--child-overhead") == 0);
 }
 
 bool IsChildInvocation(int argc, char** argv) {
@@ -40,6 +43,10 @@ namespace {
 const char* const Settings[] = {
     "QUILLBAR_ADDRESS_SPACE  the address-space budget (RLIMIT_AS) of the measured work, e.g. 2G, 256M or",
     "                        unlimited; default half of the physical memory, at most 64G",
+    "QUILLBAR_BENCHMARK_TIME_LIMIT",
+    "                        seconds after which a benchmark's child is stopped; default 1800",
+    "QUILLBAR_BENCHMARK_EXIT normal: a benchmark's child runs its exit handlers after its report (a",
+    "                        manager's exit-time statistics); default immediate",
     "QUILLBAR_DEBUG          when set, the debug trace goes to standard error",
     "QUILLBAR_ALLOCATOR      quillbar-vu-preload: the allocator library, as --allocator PATH",
     "QUILLBAR_MM_NAME        quillbar-vu-preload: the manager's name, as --mm-name NAME; default the",

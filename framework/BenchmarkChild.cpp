@@ -1,16 +1,22 @@
 #include "framework/BenchmarkChild.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <sstream>
+#include <string_view>
+#include <type_traits>
 
 #include "platform/AddressSpace.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/Sanitizer.h"
 
 // The report, one line on standard output: "<tag> measured MTICKS PEAK RESIDENT
 // STARTED READY CREATED SPANSTART SPANEND DESTROYED", "<tag> skipped REASON" or
@@ -18,7 +24,7 @@
 namespace {
 
 constexpr const char* ReportTag = "quillbar-benchmark-outcome";
-constexpr const char* SampleTag = "quillbar-benchmark-sample";
+constexpr const char* SampleTag = "quillbar-benchmark-samples";
 constexpr std::uint32_t DefaultTimeLimitSeconds = 1800;
 
 // Escapes into a fixed buffer, so that an error report needs no heap.
@@ -42,21 +48,16 @@ void ReportText(const char* kind, const char* text) {
   WriteStandardOutput(buffer, used);
 }
 
-// One line per usage sample, before the measurement line that vouches for them.
+// The samples as one block before the measurement line that vouches for them:
+// "<tag> COUNT" and a line feed, then COUNT points as this program lays them out in
+// memory (parent and child are the same executable), so that the tens of thousands of
+// samples of a replay cost no formatting on either side.
+static_assert(std::is_trivially_copyable_v<TTimelinePoint>);
 void ReportTimeline(const TUsageTimelinePoints& points) {
-  char buffer[8192];
-  std::size_t used = 0;
-  for (const TTimelinePoint& p : points) {
-    if (used + 96 > sizeof buffer) {
-      WriteStandardOutput(buffer, used);
-      used = 0;
-    }
-    // Whole microseconds: no decimal separator for a locale to change.
-    const int n = std::snprintf(buffer + used, sizeof buffer - used, "%s %lld %d %d\n", SampleTag,
-                                static_cast<long long>(p.Ms * 1000), p.AddressSpaceKB, p.ResidentKB);
-    if (n > 0) used += static_cast<std::size_t>(n);
-  }
-  WriteStandardOutput(buffer, used);
+  char header[96];
+  const int n = std::snprintf(header, sizeof header, "%s %zu\n", SampleTag, points.size());
+  WriteStandardOutput(header, static_cast<std::size_t>(n));
+  WriteStandardOutput(reinterpret_cast<const char*>(points.data()), points.size() * sizeof(TTimelinePoint));
 }
 
 void ReportMeasurement(const TBenchmarkMeasurement& m) {
@@ -82,6 +83,12 @@ std::string Unescaped(const std::string& text) {
   return result;
 }
 
+// Ends the child once its report is written.
+int EndAfterReport(TBenchmarkChildEnd end, int exitCode) {
+  if (end == TBenchmarkChildEnd::Immediate) EndProcessNow(exitCode);
+  return exitCode;
+}
+
 }  // namespace
 
 // ---- child side ----
@@ -93,17 +100,19 @@ int RunBenchmarkChild(const std::string& name) {
     std::fprintf(stderr, "Unknown benchmark '%s' (see --list for the names)\n", name.c_str());
     return 2;
   }
+  TBenchmarkChildEnd end = TBenchmarkChildEnd::Normal;
   try {
+    end = BenchmarkChildEnd();
     TBenchmarkMeasurement measurement = MeasureBenchmark(*BenchmarkRegistry[index]);
     if (measurement.Skipped) {
       ReportText("skipped", measurement.SkipReason.c_str());
-      return 0;
+      return EndAfterReport(end, 0);
     }
     measurement.StartedNs = 0;  // the parent knows when it started the child
     measurement.ReadyNs = ready;
     ReportTimeline(measurement.Timeline);
     ReportMeasurement(measurement);
-    return 0;
+    return EndAfterReport(end, 0);
   } catch (const std::bad_alloc&) {
     ReportText("error", "Out of memory");
   } catch (const std::exception& e) {
@@ -111,7 +120,7 @@ int RunBenchmarkChild(const std::string& name) {
   } catch (...) {
     ReportText("error", "An error of unknown kind");
   }
-  return 1;
+  return EndAfterReport(end, 1);
 }
 
 // ---- parent side ----
@@ -128,29 +137,44 @@ std::uint32_t BenchmarkChildTimeLimitMs() {
   return static_cast<std::uint32_t>(seconds * 1000);
 }
 
+TBenchmarkChildEnd BenchmarkChildEnd() {
+  const char* setting = std::getenv("QUILLBAR_BENCHMARK_EXIT");
+  const std::string value = setting == nullptr ? "" : setting;
+  if (value != "" && value != "immediate" && value != "normal")
+    throw EQuillbarError("Invalid value in QUILLBAR_BENCHMARK_EXIT: '" + value + "' (immediate or normal)");
+  if (AddressSanitizerBuild || value == "normal") return TBenchmarkChildEnd::Normal;
+  return TBenchmarkChildEnd::Immediate;
+}
+
 TBenchmarkMeasurement InterpretBenchmarkChild(const TProcessOutcome& process, std::uint32_t timeLimitMs) {
   if (process.TimedOut)
     throw EQuillbarError("stopped after the time limit of " + std::to_string(timeLimitMs / 1000) + " s");
   std::string kind, rest;
   TUsageTimelinePoints timeline;
   const std::string samplePrefix = std::string(SampleTag) + " ";
-  std::istringstream lines(process.Output);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.compare(0, samplePrefix.size(), samplePrefix) == 0) {
-      TTimelinePoint point{};
-      long long microseconds = 0;
-      std::istringstream fields(line.substr(samplePrefix.size()));
-      if (fields >> microseconds >> point.AddressSpaceKB >> point.ResidentKB) {
-        point.Ms = static_cast<double>(microseconds) / 1000;
-        timeline.push_back(point);
-      }
+  const std::string prefix = std::string(ReportTag) + " ";
+  const std::string_view output = process.Output;
+  for (std::size_t start = 0; start < output.size();) {
+    const std::size_t end = std::min(output.find('\n', start), output.size());
+    const std::string_view line = output.substr(start, end - start);
+    start = end + 1;
+    if (line.substr(0, samplePrefix.size()) == samplePrefix) {
+      const std::string_view count = line.substr(samplePrefix.size());
+      std::size_t points = 0;
+      const std::from_chars_result r = std::from_chars(count.data(), count.data() + count.size(), points);
+      const std::size_t left = start < output.size() ? output.size() - start : 0;
+      // A block cut short means the child died while reporting: no result.
+      if (r.ec != std::errc() || r.ptr != count.data() + count.size() || points > left / sizeof(TTimelinePoint))
+        break;
+      timeline.resize(points);
+      std::memcpy(timeline.data(), output.data() + start, points * sizeof(TTimelinePoint));
+      start += points * sizeof(TTimelinePoint);
       continue;
     }
-    const std::string prefix = std::string(ReportTag) + " ";
-    if (line.compare(0, prefix.size(), prefix) != 0) continue;
+    if (line.substr(0, prefix.size()) != prefix) continue;
     const std::size_t blank = line.find(' ', prefix.size());
-    kind = line.substr(prefix.size(), blank == std::string::npos ? std::string::npos : blank - prefix.size());
-    rest = blank == std::string::npos ? "" : line.substr(blank + 1);
+    kind = line.substr(prefix.size(), blank == std::string_view::npos ? std::string_view::npos : blank - prefix.size());
+    rest = blank == std::string_view::npos ? "" : line.substr(blank + 1);
   }
   if (kind == "error") throw EQuillbarError(Unescaped(rest));
   if (process.Signal != 0) throw EQuillbarError("ended by " + SignalName(process.Signal));
@@ -185,6 +209,7 @@ TBenchmarkMeasurement MeasureBenchmarkInChild(const std::vector<std::string>& co
 TBenchmarkMeasurer BenchmarkMeasurer(const std::vector<std::string>& command) {
   if (command.empty()) return MeasureBenchmark;
   const std::uint32_t timeLimitMs = BenchmarkChildTimeLimitMs();
+  BenchmarkChildEnd();  // a bad setting stops the run before its first child
   return [command, timeLimitMs](const TBenchmarkClass& benchmarkClass) {
     return MeasureBenchmarkInChild(command, benchmarkClass, timeLimitMs);
   };

@@ -21,6 +21,15 @@ int RunBenchmarkChild(const std::string& name);
 // it is not set. Raises an error for a setting that is not a positive number.
 std::uint32_t BenchmarkChildTimeLimitMs();
 
+// How a child ends after its report. Immediate (the default): at once, without exit
+// handlers or static destructors, so that tearing down the program's libraries and
+// their heap blocks is not added to the run. Normal (QUILLBAR_BENCHMARK_EXIT=normal):
+// through the exit handlers, where a manager prints its own exit-time statistics
+// (jemalloc's stats_print, mimalloc's MIMALLOC_SHOW_STATS). A sanitizer build always
+// ends normally, so that its leak check runs. Raises an error for any other setting.
+enum class TBenchmarkChildEnd { Immediate, Normal };
+TBenchmarkChildEnd BenchmarkChildEnd();
+
 // Parent side: runs command + {name} with the configured address-space budget and
 // returns the child's measurement; an error, a signal, the time limit or a missing
 // report raises EQuillbarError with the outcome text ("Out of memory", "ended by

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>  // sigabbrev_np
 #include <map>
 
@@ -150,4 +151,9 @@ void WriteStandardOutput(const char* text, std::size_t length) {
     text += n;
     length -= static_cast<std::size_t>(n);
   }
+}
+
+void EndProcessNow(int exitCode) {
+  std::fflush(nullptr);
+  _exit(exitCode);
 }

@@ -30,3 +30,7 @@ bool EndedByAbort(const TProcessOutcome& outcome);
 // library's buffer, so that a report reaches the parent even if the process dies
 // right after. Nothing is allocated.
 void WriteStandardOutput(const char* text, std::size_t length);
+
+// Ends the process at once with exitCode after flushing the C library's streams: no
+// exit handlers, no static destructors, so the heap is not torn down block by block.
+[[noreturn]] void EndProcessNow(int exitCode);

@@ -3,11 +3,12 @@
 # for the run to the timed span and from the end of the span to the recorded row,
 # against the same benchmark run inside the calling process (medians of five runs
 # each way). Creating and destroying the benchmark's instance are its own work and
-# are shown apart. The end of a child includes what the heap does when the program's
-# libraries free their static data: glibc then consolidates the small blocks that a
-# benchmark freed ("Small upsize benchmark": about 170 ms), work that a run in one
-# process would have done inside the next benchmark. Exits 1 when the child adds more than LIMIT_MS (default 50) to
-# any benchmark.
+# are shown apart. Both ways keep and save the run's usage timeline. A child ends
+# right after its report (QUILLBAR_BENCHMARK_EXIT=normal runs its exit handlers
+# instead, which costs what the heap does when the libraries free their static data:
+# glibc then consolidates the blocks a benchmark freed, ~170 ms after "Small upsize
+# benchmark"). Exits 1 when the child adds more than LIMIT_MS (default 50) to any
+# benchmark.
 # Usage: scripts/child-overhead.sh [BIN_FOLDER] [BENCHMARK...]
 set -eu
 BIN=${1:-build/bin}

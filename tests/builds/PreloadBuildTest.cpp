@@ -183,7 +183,9 @@ TEST(PreloadBuild, SameCallTrafficAsTheLinkedJemallocBuild) {
     argv[0] = scratch.CopyExecutable(argv[0]);
     argv.push_back("--run");
     argv.insert(argv.end(), benchmarks.begin(), benchmarks.end());
-    const TChildResult r = RunChild(argv, {"MALLOC_CONF=stats_print:true"}, scratch.Path());
+    // Each benchmark child runs its exit handlers, where jemalloc prints its statistics.
+    const TChildResult r =
+        RunChild(argv, {"MALLOC_CONF=stats_print:true", "QUILLBAR_BENCHMARK_EXIT=normal"}, scratch.Path());
     ASSERT_EQ(r.ExitCode, 0) << r.Stderr;
     // One child per benchmark, then the parent.
     builds.push_back(JemallocCountsPerProcess(r.Stderr));

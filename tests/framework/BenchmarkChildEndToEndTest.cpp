@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -144,6 +145,52 @@ TEST(BenchmarkChildren, OutOfMemoryEndsItsBenchmarkAndTheRunGoesOn) {
   EXPECT_EQ(rows[0][0], Quick);
   ASSERT_EQ(rows[0].size(), 6u);
   EXPECT_GT(StrToInt(rows[0][5]), 0);
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(BenchmarkChildren, AChildEndsAtOnceUnlessAskedToRunItsExitHandlers) {
+  if (!FileExists(ManagerExecutable("jemalloc"))) GTEST_SKIP() << "no jemalloc build";
+  // jemalloc prints its statistics from an exit handler: the parent's always, the
+  // child's only when the child ends normally.
+  struct TCase {
+    const char* Setting;
+    std::size_t Statistics;
+  };
+  for (const TCase& c : {TCase{"QUILLBAR_BENCHMARK_EXIT=", 1}, TCase{"QUILLBAR_BENCHMARK_EXIT=normal", 2}}) {
+    TScratchFolder scratch;
+    const std::string copy = scratch.CopyExecutable(ManagerExecutable("jemalloc"));
+    const TChildResult run = RunChild({copy, "--run", Quick}, {"MALLOC_CONF=stats_print:true", c.Setting}, scratch.Path());
+    EXPECT_EQ(run.ExitCode, 0) << c.Setting << run.Stderr;
+    EXPECT_EQ(Count(run.Stderr, "___ Begin jemalloc statistics ___"), c.Statistics) << c.Setting;
+    EXPECT_EQ(Rows(scratch.File(std::string("DEVazez_") + CompilerName + ".csv")).size(), 1u) << c.Setting;
+  }
+}
+
+TEST(BenchmarkChildren, TheSamplesOfTheChildReachTheParentWhole) {
+  class TSampledClass : public TBenchmarkClassOf<TQuillbarDEVazezmark> {
+   public:
+    // Its workers sample the usage dozens of times.
+    std::string GetBenchmarkName() const override { return "Multi-threaded allocate, use and free"; }
+  };
+  const TBenchmarkMeasurement m =
+      MeasureBenchmarkInChild({ManagerExecutable("glibc"), BenchmarkChildOption}, TSampledClass(), 600000);
+  ASSERT_GT(m.Timeline.size(), 10u);
+  std::int32_t addressSpace = 0, resident = 0;
+  const double spanMs = static_cast<double>(m.SpanEndNs - m.SpanStartNs) / 1e6;
+  for (const TTimelinePoint& p : m.Timeline) {
+    addressSpace = std::max(addressSpace, p.AddressSpaceKB);
+    resident = std::max(resident, p.ResidentKB);
+    EXPECT_GE(p.Ms, 0);
+    EXPECT_LE(p.Ms, spanMs + 1);
+  }
+  // The samples are the updates the peaks came from.
+  EXPECT_EQ(addressSpace, m.PeakKB);
+  EXPECT_EQ(resident, m.PeakResidentKB);
 }
 
 TEST(BenchmarkChildren, TheChildOptionChecksItsArguments) {

@@ -7,6 +7,7 @@
 #include "framework/BenchmarkChild.h"
 #include "platform/AddressSpace.h"
 #include "platform/Errors.h"
+#include "platform/Sanitizer.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -76,6 +77,66 @@ TEST(ChildEnd, AReportCarriesTheFiguresAndTheReason) {
   const TBenchmarkMeasurement s = InterpretBenchmarkChild({false, 0, 0, Tag + "skipped The log is missing\n"}, 1000);
   EXPECT_TRUE(s.Skipped);
   EXPECT_EQ(s.SkipReason, "The log is missing");
+}
+
+// A samples block as a child writes it: its header line, then the points' bytes.
+std::string SamplesBlock(const std::vector<TTimelinePoint>& points, std::size_t claimed) {
+  return "quillbar-benchmark-samples " + std::to_string(claimed) + "\n" +
+         std::string(reinterpret_cast<const char*>(points.data()), points.size() * sizeof(TTimelinePoint));
+}
+
+TEST(ChildEnd, TheSamplesBlockBecomesTheTimelineAndACutBlockNoResult) {
+  // A line feed and the report tag among the bytes must not end the block early.
+  const std::vector<TTimelinePoint> points = {{0.5, 10, 20}, {10.0, '\n', 0x71756961}, {2500.25, 3456, 789}};
+  const TBenchmarkMeasurement m = InterpretBenchmarkChild({false, 0, 0, SamplesBlock(points, 3) + Measured}, 1000);
+  ASSERT_EQ(m.Timeline.size(), 3u);
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    EXPECT_EQ(m.Timeline[i].Ms, points[i].Ms);
+    EXPECT_EQ(m.Timeline[i].AddressSpaceKB, points[i].AddressSpaceKB);
+    EXPECT_EQ(m.Timeline[i].ResidentKB, points[i].ResidentKB);
+  }
+  EXPECT_EQ(m.PeakKB, 3456);
+  EXPECT_TRUE(InterpretBenchmarkChild({false, 0, 0, SamplesBlock({}, 0) + Measured}, 1000).Timeline.empty());
+  // The child died within its block: whatever follows is not a report.
+  for (const std::string& cut : {SamplesBlock(points, 4) + Measured, SamplesBlock(points, 4),
+                                 "quillbar-benchmark-samples many\n" + Measured}) {
+    try {
+      InterpretBenchmarkChild({false, 0, 0, cut}, 1000);
+      ADD_FAILURE() << "a result from a cut block";
+    } catch (const EQuillbarError& e) {
+      EXPECT_STREQ(e.what(), "ended with exit code 0 without a result");
+    }
+  }
+}
+
+TEST(BenchmarkInChild, TheExitSetting) {
+  struct TSetting {
+    const char* Value;
+    bool Valid;
+    TBenchmarkChildEnd End;
+  };
+  // A sanitizer build always ends normally, for its leak check.
+  const TBenchmarkChildEnd byDefault = AddressSanitizerBuild ? TBenchmarkChildEnd::Normal : TBenchmarkChildEnd::Immediate;
+  for (const TSetting& s : {TSetting{nullptr, true, byDefault}, TSetting{"", true, byDefault},
+                            TSetting{"immediate", true, byDefault}, TSetting{"normal", true, TBenchmarkChildEnd::Normal},
+                            TSetting{"Normal", false, {}}, TSetting{"1", false, {}}}) {
+    if (s.Value == nullptr) unsetenv("QUILLBAR_BENCHMARK_EXIT");
+    else setenv("QUILLBAR_BENCHMARK_EXIT", s.Value, 1);
+    if (s.Valid) {
+      EXPECT_EQ(BenchmarkChildEnd(), s.End) << (s.Value ? s.Value : "unset");
+      continue;
+    }
+    try {
+      BenchmarkChildEnd();
+      ADD_FAILURE() << s.Value;
+    } catch (const EQuillbarError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                std::string("Invalid value in QUILLBAR_BENCHMARK_EXIT: '") + s.Value + "' (immediate or normal)");
+    }
+    // The run stops before its first child.
+    EXPECT_THROW(BenchmarkMeasurer({"/bin/true"}), EQuillbarError) << s.Value;
+  }
+  unsetenv("QUILLBAR_BENCHMARK_EXIT");
 }
 
 // ---- the parent's side with stand-in children ----
