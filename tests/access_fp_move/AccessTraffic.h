@@ -1,23 +1,21 @@
-// Support of the floating-point, Move and FillChar tests: an entry-point table that
-// logs every call with the thread that made it, follows the live blocks, lets a test
-// look at a block before it is resized or freed and refuses the requests a test
-// picks; and a benchmark whose usage samples are noted.
+// Support of the floating-point, Move and FillChar tests: a counting table whose calls
+// run one at a time, with the log of every call and the thread that made it, a look
+// at a block before it is resized or freed and the requests a test refuses; and a
+// benchmark whose usage samples are noted.
 #pragma once
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "framework/BenchmarkClassUnit.h"
-#include "tests/support/RecordingMemoryManager.h"
+#include "tests/support/CountingTraffic.h"
 
 namespace AccessTest {
 
-class TAccessTraffic : public TRecordingMemoryManager {
+class TAccessTraffic : public TCountingTraffic {
  public:
   struct TCall {
     TMMCallKind Kind;
@@ -36,37 +34,30 @@ class TAccessTraffic : public TRecordingMemoryManager {
   };
 
   TAccessTraffic();
+  // A free or resize of a block that was not handed out fails the test.
+  ~TAccessTraffic() override;
 
+  // Every call, in order.
   std::vector<TCall> Log() const;
   // The calls of the worker threads on blocks of their own: their work, without the
   // free of the start record that their creator allocated.
   std::vector<TCall> WorkerCalls() const;
-  std::size_t LiveBlocks() const;
   TPoint Here() const;
 
-  // Called with a request before it is served (Out still null): true refuses it.
-  std::function<bool(const TCall&)> Refuse;
   // Called with a live block and its size before it is resized or freed.
   std::function<void(const void* block, NativeUInt size)> BeforeResize, BeforeFree;
 
+  // One call at a time, so that the tests' hooks need no lock of their own.
   void* DoAllocate(NativeUInt size) override;
   int DoFree(void* p) override;
   void* DoResize(void* p, NativeUInt size) override;
   void* DoAllocateZeroed(NativeUInt size) override;
 
- private:
-  struct TBlock {
-    NativeUInt Size;
-    int Owner;
-  };
-  int ThreadLocked() const;
-  void* Serve(TMMCallKind kind, void* in, NativeUInt size);
+ protected:
+  void Releasing(const TRequest& request, const TBlock& block) override;
 
-  const std::thread::id mainThread_;
-  mutable std::mutex mutex_;
-  mutable std::map<std::thread::id, int> threads_;
-  std::map<const void*, TBlock> live_;
-  std::vector<TCall> log_;
+ private:
+  mutable std::mutex oneCall_;
 };
 
 // How many of the calls are of this kind.

@@ -48,7 +48,7 @@ TEST_P(FloatingPointSteps, TwoStepsThenAFailedResizeReleasesEveryArray) {
   TAccessTraffic traffic;
   int resizes = 0;
   // The first resize of the third step fails.
-  traffic.Refuse = [&](const TAccessTraffic::TCall& call) {
+  traffic.Refuse = [&](const TCountingTraffic::TRequest& call) {
     return call.Thread != 0 && call.Kind == TMMCallKind::Resize && ++resizes == row.Arrays + 1;
   };
   bool marked = false;

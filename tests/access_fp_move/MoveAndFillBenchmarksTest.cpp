@@ -74,7 +74,7 @@ TEST_P(MoveBenchmark, EachPairCopiesFromElementEightOfItsSource) {
     auto* data = static_cast<unsigned char*>(const_cast<void*>(block)) + 8;
     data[7] = data[8] = data[8 + 1999] = MarkOf(resizes);
   };
-  traffic.Refuse = [&](const TAccessTraffic::TCall& call) {
+  traffic.Refuse = [&](const TCountingTraffic::TRequest& call) {
     return call.Thread != 0 && call.Kind == TMMCallKind::Resize && ++resizes == MoveArrays + 1;
   };
   TFreedBlocks freed(traffic, {4016});
@@ -191,7 +191,7 @@ TEST(FillCharBenchmark, AWorkerWhoseAllocationFailsFreesItsBlocksAndTheRunFails)
   int failing = 0;
   // The third allocation of the second pass of the first worker to get that far
   // fails, and so would every later one of that worker.
-  traffic.Refuse = [&](const TAccessTraffic::TCall& call) {
+  traffic.Refuse = [&](const TCountingTraffic::TRequest& call) {
     if (call.Thread == 0 || call.Kind != TMMCallKind::Allocate) return false;
     if (failing == 0 && call.Size == FillSizes[2] && ++thirdBlocks[call.Thread] == 2) failing = call.Thread;
     return call.Thread == failing;

@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -48,7 +49,7 @@ TCountingTraffic::TCountingTraffic(const TOptions& options)
       identity_(NextIdentity.fetch_add(1)),
       logging_(options.LoggedCalls != 0) {
   SetRecording(false);
-  log_.reserve(loggedCalls_);
+  log_.reserve(std::min<std::size_t>(loggedCalls_, 1 << 16));
   // The creator is the first thread, whether or not it calls first.
   threads_.emplace_back().MainThread = true;
   ThreadSlot = &threads_.back();
@@ -75,6 +76,13 @@ std::size_t TCountingTraffic::LiveBlocks() const {
   return live_.size();
 }
 
+std::size_t TCountingTraffic::LiveBlocksOf(int thread) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::size_t n = 0;
+  for (const auto& [block, info] : live_) n += info.Thread == thread;
+  return n;
+}
+
 std::size_t TCountingTraffic::StrayBlocks() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return stray_;
@@ -83,6 +91,23 @@ std::size_t TCountingTraffic::StrayBlocks() const {
 std::vector<TCountingTraffic::TThreadTraffic> TCountingTraffic::Threads() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return {threads_.begin(), threads_.end()};
+}
+
+TCountingTraffic::TThreadTraffic& TCountingTraffic::ThreadSlotLocked() const {
+  if (ThreadTable != identity_) {
+    threads_.emplace_back();
+    threads_.back().MainThread = std::this_thread::get_id() == mainThread_;
+    ThreadSlot = &threads_.back();
+    ThreadPlace = static_cast<int>(threads_.size() - 1);
+    ThreadTable = identity_;
+  }
+  return *ThreadSlot;
+}
+
+int TCountingTraffic::CallingThread() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ThreadSlotLocked();
+  return ThreadPlace;
 }
 
 std::map<NativeUInt, std::size_t> TCountingTraffic::AllocationsBySize() const {
@@ -109,11 +134,7 @@ TCountingTraffic::TRequest TCountingTraffic::Begin(TMMCallKind kind, NativeUInt 
   underWay_.fetch_add(1, std::memory_order_relaxed);
   if (ThreadTable != identity_) {
     std::lock_guard<std::mutex> lock(mutex_);
-    threads_.emplace_back();
-    threads_.back().MainThread = std::this_thread::get_id() == mainThread_;
-    ThreadSlot = &threads_.back();
-    ThreadPlace = static_cast<int>(threads_.size() - 1);
-    ThreadTable = identity_;
+    ThreadSlotLocked();
   }
   TThreadTraffic& slot = *ThreadSlot;
   std::size_t threadOrdinal = 0;
@@ -158,8 +179,9 @@ void TCountingTraffic::Release(void* p) {
     TRecordingMemoryManager::DoFree(p);
 }
 
-void TCountingTraffic::LogLocked(const TRequest& request, void* out) {
-  if (log_.size() < loggedCalls_) log_.push_back({{request.Kind, request.Size, request.In, out}, request.MainThread});
+void TCountingTraffic::LogLocked(const TRequest& request, void* out, int owner) {
+  if (log_.size() < loggedCalls_)
+    log_.push_back({{request.Kind, request.Size, request.In, out}, request.MainThread, request.Thread, owner});
   if (log_.size() >= loggedCalls_) logging_.store(false, std::memory_order_relaxed);
 }
 
@@ -167,13 +189,14 @@ bool TCountingTraffic::TakeBack(const TRequest& request, bool log, TBlock* taken
   // Runs with neither a log nor live blocks take no lock.
   if (followLive_ || (log && logging_.load(std::memory_order_relaxed))) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (log) LogLocked(request, nullptr);
-    if (followLive_) {
-      const auto block = live_.find(request.In);
-      if (block == live_.end()) {
-        ++stray_;
-        return false;
-      }
+    const auto block = followLive_ ? live_.find(request.In) : live_.end();
+    const bool live = block != live_.end();
+    if (log) LogLocked(request, nullptr, live ? block->second.Thread : request.Thread);
+    if (followLive_ && !live) {
+      ++stray_;
+      return false;
+    }
+    if (live) {
       *taken = block->second;
       live_.erase(block);
     }
@@ -186,7 +209,7 @@ bool TCountingTraffic::TakeBack(const TRequest& request, bool log, TBlock* taken
 void TCountingTraffic::HandOut(const TRequest& request, void* out, const TBlock* kept) {
   if (followLive_ || logging_.load(std::memory_order_relaxed)) {
     std::lock_guard<std::mutex> lock(mutex_);
-    LogLocked(request, out);
+    LogLocked(request, out, followLive_ && kept != nullptr ? kept->Thread : request.Thread);
     if (followLive_ && out != nullptr)
       live_[out] = {request.Size, request.Thread, request.KindOrdinal, request.ThreadKindOrdinal};
     else if (followLive_ && kept != nullptr)
@@ -222,14 +245,15 @@ int TCountingTraffic::DoFree(void* p) {
 
 void* TCountingTraffic::DoResize(void* p, NativeUInt size) {
   const TRequest request = Begin(TMMCallKind::Resize, size, p);
-  // A refused resize leaves its block live; a stray block is not passed on.
+  // Taken back first: once resized, the old address may be handed out again at once.
+  // A stray block is not passed on.
   TBlock taken{};
-  if ((Refuse && Refuse(request)) || !TakeBack(request, false, &taken)) {
+  if (!TakeBack(request, false, &taken)) {
     HandOut(request, nullptr, nullptr);
     return End(request, nullptr);
   }
-  // Taken back first: once resized, the old address may be handed out again at once.
-  void* out = Serve(request);
+  // A refused or failed resize keeps its block.
+  void* out = Refuse && Refuse(request) ? nullptr : Serve(request);
   HandOut(request, out, &taken);
   return End(request, out);
 }

@@ -37,6 +37,8 @@ class TCountingTraffic : public TRecordingMemoryManager {
   struct TLoggedCall {
     TMMCall Call;
     bool MainThread;
+    int Thread;  // the place in Threads() of the thread that made it
+    int Owner;   // of the thread that got the block passed in (free, resize), else Thread
   };
   // Requested sizes and how often each was asked for.
   class TSizeTally {
@@ -79,6 +81,8 @@ class TCountingTraffic : public TRecordingMemoryManager {
   std::size_t TotalCalls() const;
   std::vector<TLoggedCall> Log() const;
   std::size_t LiveBlocks() const;
+  // Live blocks that the thread at this place in Threads() got.
+  std::size_t LiveBlocksOf(int thread) const;
   // Frees and resizes of blocks that were not live (followLive only): a double or
   // stray free, which is counted and not passed on.
   std::size_t StrayBlocks() const;
@@ -86,6 +90,9 @@ class TCountingTraffic : public TRecordingMemoryManager {
   std::int64_t Outstanding() const { return outstanding_.load(std::memory_order_acquire); }
   // Every thread that called, in the order of its first call; the creator comes first.
   std::vector<TThreadTraffic> Threads() const;
+  // The calling thread's place in Threads(); one that has not called yet takes the
+  // next place.
+  int CallingThread() const;
   // Allocation sizes of all threads together (tallySizes only).
   std::map<NativeUInt, std::size_t> AllocationsBySize() const;
 
@@ -97,7 +104,8 @@ class TCountingTraffic : public TRecordingMemoryManager {
   // after their benchmark).
   bool WaitUntilAllReturned(std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
 
-  // Picks the requests (allocate, resize, zero-filled) that get null.
+  // Picks the requests (allocate, resize, zero-filled) that get null; a resize is
+  // picked after Releasing has seen its block.
   std::function<bool(const TRequest&)> Refuse;
   // Picks the frees that report a failure; the block is taken back all the same.
   std::function<bool(const TRequest&)> RefuseFree;
@@ -129,13 +137,15 @@ class TCountingTraffic : public TRecordingMemoryManager {
   // The substitute's block or the heap's; a resize's old block goes back.
   void* Serve(const TRequest& request);
   void Release(void* p);
-  // Logs a free (log) and takes the block passed in out of the live blocks, into
-  // taken, then runs Releasing; false for a block that was not live.
+  // Takes the block passed in out of the live blocks, into taken, and logs a free
+  // (log); then runs Releasing. False for a block that was not live.
   bool TakeBack(const TRequest& request, bool log, TBlock* taken);
-  // Logs the call and follows the block handed out, or the block that a failed
-  // resize kept (kept, taken back before).
+  // Logs the call and follows the block handed out. kept: a resize's block, taken
+  // back before; a refused or failed resize keeps it.
   void HandOut(const TRequest& request, void* out, const TBlock* kept);
-  void LogLocked(const TRequest& request, void* out);
+  void LogLocked(const TRequest& request, void* out, int owner);
+  // Under the lock.
+  TThreadTraffic& ThreadSlotLocked() const;
   // The hooks at the end of a call; then the call leaves the table.
   void* End(const TRequest& request, void* out);
 
@@ -152,5 +162,5 @@ class TCountingTraffic : public TRecordingMemoryManager {
   std::vector<TLoggedCall> log_;
   std::unordered_map<void*, TBlock> live_;
   std::size_t stray_ = 0;
-  std::deque<TThreadTraffic> threads_;
+  mutable std::deque<TThreadTraffic> threads_;  // a thread that asks for its place joins
 };
