@@ -143,8 +143,8 @@ TEST_P(BenchmarkWorkersSetUp, AFailedSetUpFreesEveryWorkerAfterTheStartedOnesEnd
   auto benchmark = AnyBenchmark();
   SortTest::TTrackingManager mm;
   int seenOfSize = 0;
-  mm.Refuse = [&](TMMCallKind kind, NativeUInt size) {
-    return kind == TMMCallKind::Allocate && size == c.RefusedSize && ++seenOfSize == 3;
+  mm.Refuse = [&](const TCountingTraffic::TRequest& r) {
+    return r.Kind == TMMCallKind::Allocate && r.Size == c.RefusedSize && ++seenOfSize == 3;
   };
   EXPECT_THROW(RunWorkers<TProbeWorker>(*benchmark, FourWorkers), EOutOfMemory);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(seen[i].Ran, i < c.Started) << i;

@@ -88,16 +88,16 @@ TEST(MemFree2, SamplesOnceAfterItsPauseAndAllocatesNothingButTheWorker) {
 // ---- refused requests ----
 
 // Refuses the nth request (1-based) of one kind whose size passes a test.
-std::function<bool(TMMCallKind, NativeUInt)> RefuseNth(TMMCallKind kind, std::function<bool(NativeUInt)> sizeTest,
-                                                       int nth) {
+std::function<bool(const TCountingTraffic::TRequest&)> RefuseNth(TMMCallKind kind,
+                                                                  std::function<bool(NativeUInt)> sizeTest, int nth) {
   auto seen = std::make_shared<int>(0);
-  return [=](TMMCallKind k, NativeUInt size) { return k == kind && sizeTest(size) && ++*seen == nth; };
+  return [=](const TCountingTraffic::TRequest& r) { return r.Kind == kind && sizeTest(r.Size) && ++*seen == nth; };
 }
 
 struct TRefusalCase {
   const char* Name;
   std::function<void()> Run;  // the run, with its samples going to the active log
-  std::function<bool(TMMCallKind, NativeUInt)> (*Refusal)();
+  std::function<bool(const TCountingTraffic::TRequest&)> (*Refusal)();
   std::size_t Samples;
 };
 

@@ -7,47 +7,27 @@
 
 namespace SortTest {
 
-std::size_t TTrackingManager::LiveBlocks() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return live_.size();
+TTrackingManager::TTrackingManager()
+    : TCountingTraffic({.FollowLive = true, .OneCallAtATime = true, .StrayFreeFails = true}) {
+  SetRecording(true);
 }
 
-void* TTrackingManager::DoAllocate(NativeUInt size) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (Refuse && Refuse(TMMCallKind::Allocate, size)) return nullptr;
-  void* p = std::malloc(size);
-  if (p == nullptr) return nullptr;
-  std::memset(p, FreshMark, size);
-  live_[p] = size;
-  if (AfterAllocate) AfterAllocate(p, size);
+void* TTrackingManager::Substitute(const TRequest& request) {
+  if (request.Kind == TMMCallKind::AllocateZeroed) return nullptr;
+  void* p = std::malloc(request.Size);
+  if (p != nullptr) std::memset(p, FreshMark, request.Size);
   return p;
 }
 
-int TTrackingManager::DoFree(void* p) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const auto block = live_.find(p);
-  if (block == live_.end()) return 1;
-  if (BeforeFree) BeforeFree(p, block->second);
-  live_.erase(block);
-  std::free(p);
-  return 0;
+void TTrackingManager::Releasing(const TRequest& request, const TBlock& block) {
+  const auto& hook = request.Kind == TMMCallKind::Free ? BeforeFree : BeforeResize;
+  if (hook) hook(request.In, block.Size);
 }
 
-void* TTrackingManager::DoResize(void* p, NativeUInt size) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const auto block = live_.find(p);
-  if (block == live_.end()) return nullptr;
-  if (BeforeResize) BeforeResize(p, block->second);
-  if (Refuse && Refuse(TMMCallKind::Resize, size)) return nullptr;
-  void* fresh = std::malloc(size);
-  if (fresh == nullptr) return nullptr;
-  std::memset(fresh, FreshMark, size);
-  std::memcpy(fresh, p, block->second < size ? block->second : size);
-  live_.erase(block);
-  std::free(p);
-  live_[fresh] = size;
-  if (AfterResize) AfterResize(fresh, size);
-  return fresh;
+void TTrackingManager::AfterCall(const TRequest& request, void* out) {
+  if (out == nullptr) return;
+  const auto& hook = request.Kind == TMMCallKind::Resize ? AfterResize : AfterAllocate;
+  if (hook && request.Kind != TMMCallKind::AllocateZeroed) hook(out, request.Size);
 }
 
 namespace {

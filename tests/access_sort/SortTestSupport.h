@@ -1,7 +1,6 @@
-// Support of the sort and MemFree tests: an entry-point table that fills new bytes
-// with a mark, follows the live blocks, lets a test look at a block before it is
-// resized or freed and refuses the requests a test picks; and a benchmark whose usage
-// samples are noted.
+// Support of the sort and MemFree tests: a counting table that fills new bytes with a
+// mark and records every call, whose calls run one at a time; and a benchmark whose
+// usage samples are noted.
 #pragma once
 #include <chrono>
 #include <cstdint>
@@ -11,7 +10,7 @@
 #include <vector>
 
 #include "framework/BenchmarkClassUnit.h"
-#include "tests/support/RecordingMemoryManager.h"
+#include "tests/support/CountingTraffic.h"
 
 namespace SortTest {
 
@@ -23,26 +22,20 @@ constexpr NativeUInt ListObjectSize = 2 * sizeof(void*) + 2 * 4;
 constexpr unsigned char FreshMark = 0xA5;
 
 // Resizes always move the block, so that the bytes beyond the old size are marked too.
-class TTrackingManager : public TRecordingMemoryManager {
+// A free of a block not handed out fails; so does its resize, with null.
+class TTrackingManager : public TCountingTraffic {
  public:
+  TTrackingManager();
   // Called with the block and its size before it is resized or freed, on the caller's
-  // thread; calls of all threads are serialised.
+  // thread.
   std::function<void(const void* block, NativeUInt size)> BeforeResize, BeforeFree;
   // Called with the block handed out by an allocation or a resize.
   std::function<void(const void* block, NativeUInt size)> AfterAllocate, AfterResize;
-  // Called before each allocation or resize with its kind and size: true refuses it.
-  std::function<bool(TMMCallKind kind, NativeUInt size)> Refuse;
 
-  // Blocks handed out and not freed.
-  std::size_t LiveBlocks() const;
-
-  void* DoAllocate(NativeUInt size) override;
-  int DoFree(void* p) override;
-  void* DoResize(void* p, NativeUInt size) override;
-
- private:
-  mutable std::mutex mutex_;
-  std::map<const void*, NativeUInt> live_;
+ protected:
+  void* Substitute(const TRequest& request) override;
+  void Releasing(const TRequest& request, const TBlock& block) override;
+  void AfterCall(const TRequest& request, void* out) override;
 };
 
 // One usage sample: when, on which thread, after how many recorded calls.

@@ -16,7 +16,7 @@
 
 #include "benchmarks/replay/ReplayBenchmarkUnit.h"
 #include "framework/RunProtocol.h"
-#include "tests/support/RecordingMemoryManager.h"
+#include "tests/support/CountingTraffic.h"
 #include "tests/support/TestSupport.h"
 
 
@@ -45,51 +45,14 @@ constexpr TUsageLogRecord Alloc(std::int32_t slot, std::int32_t size, std::int32
 constexpr TUsageLogRecord Realloc(std::int32_t slot, std::int32_t size) { return {slot, size, slot}; }
 constexpr TUsageLogRecord Free(std::int32_t slot) { return {slot, 0, -1}; }
 
-// Records every call and keeps the set of blocks handed out and not yet freed; blocks
+// Records every call and follows the blocks handed out and not yet freed; blocks
 // come zero-filled, so that a test can see which bytes were written.
-class TLiveBlockMemoryManager : public TRecordingMemoryManager {
+class TLiveBlockMemoryManager : public TCountingTraffic {
  public:
-  ~TLiveBlockMemoryManager() override {
-    for (const auto& [p, size] : live_) std::free(p);
-  }
-  void* DoAllocate(NativeUInt size) override {
-    void* p = std::calloc(1, size);
-    std::lock_guard<std::mutex> lock(liveMutex_);
-    live_[p] = size;
-    return p;
-  }
-  int DoFree(void* p) override {
-    NativeUInt size = 0;
-    {
-      std::lock_guard<std::mutex> lock(liveMutex_);
-      auto it = live_.find(p);
-      if (it != live_.end()) {
-        size = it->second;
-        live_.erase(it);
-      }
-    }
-    if (p != nullptr) BeforeFree(p, size);
-    std::free(p);
-    return 0;
-  }
-  // Sees every block just before it goes back.
+  TLiveBlockMemoryManager() : TCountingTraffic(0, true) { SetRecording(true); }
+  // Sees every live block just before it goes back or is resized.
   virtual void BeforeFree(void* block, NativeUInt size) {}
-  // Moves always, zero-filling past the old contents.
-  void* DoResize(void* p, NativeUInt size) override {
-    NativeUInt old;
-    {
-      std::lock_guard<std::mutex> lock(liveMutex_);
-      old = live_.at(p);
-    }
-    void* fresh = DoAllocate(size);
-    std::memcpy(fresh, p, old < size ? old : size);
-    DoFree(p);
-    return fresh;
-  }
-  std::size_t LiveCount() const {
-    std::lock_guard<std::mutex> lock(liveMutex_);
-    return live_.size();
-  }
+  std::size_t LiveCount() const { return LiveBlocks(); }
   // The offsets of the block's bytes that are not 0.
   static std::vector<NativeUInt> WrittenOffsets(const void* block, NativeUInt size) {
     std::vector<NativeUInt> offsets;
@@ -98,9 +61,10 @@ class TLiveBlockMemoryManager : public TRecordingMemoryManager {
     return offsets;
   }
 
- private:
-  mutable std::mutex liveMutex_;
-  std::map<void*, NativeUInt> live_;
+ protected:
+  // Resizes always move, zero-filling past the old contents.
+  void* Substitute(const TRequest& request) override { return std::calloc(1, request.Size); }
+  void Releasing(const TRequest& request, const TBlock& block) override { BeforeFree(request.In, block.Size); }
 };
 
 // A single-thread replay of "replay-test.log" with the pass count a test sets.

@@ -14,6 +14,19 @@ thread_local std::uint64_t ThreadTable = 0;
 thread_local TCountingTraffic::TThreadTraffic* ThreadSlot = nullptr;
 thread_local int ThreadPlace = 0;
 
+// Counts a call under way for its lifetime; its end is the call's last touch of the
+// table, after which a waiter may let the table go.
+class TUnderWay {
+ public:
+  explicit TUnderWay(std::atomic<int>& calls) : calls_(calls) { calls_.fetch_add(1, std::memory_order_relaxed); }
+  ~TUnderWay() { calls_.fetch_sub(1, std::memory_order_release); }
+  TUnderWay(const TUnderWay&) = delete;
+  TUnderWay& operator=(const TUnderWay&) = delete;
+
+ private:
+  std::atomic<int>& calls_;
+};
+
 }  // namespace
 
 // ---- size tallies ----
@@ -45,6 +58,8 @@ TCountingTraffic::TCountingTraffic(const TOptions& options)
     : loggedCalls_(options.LoggedCalls),
       followLive_(options.FollowLive),
       tallySizes_(options.TallySizes),
+      oneCallAtATime_(options.OneCallAtATime),
+      strayFreeFails_(options.StrayFreeFails),
       mainThread_(std::this_thread::get_id()),
       identity_(NextIdentity.fetch_add(1)),
       logging_(options.LoggedCalls != 0) {
@@ -58,7 +73,7 @@ TCountingTraffic::TCountingTraffic(const TOptions& options)
 }
 
 TCountingTraffic::TCountingTraffic(std::size_t loggedCalls, bool followLive)
-    : TCountingTraffic(TOptions{loggedCalls, followLive, false}) {}
+    : TCountingTraffic(TOptions{.LoggedCalls = loggedCalls, .FollowLive = followLive}) {}
 
 std::size_t TCountingTraffic::TotalCalls() const {
   std::size_t total = 0;
@@ -131,7 +146,6 @@ bool TCountingTraffic::WaitUntilAllReturned(std::chrono::milliseconds timeout) c
 }
 
 TCountingTraffic::TRequest TCountingTraffic::Begin(TMMCallKind kind, NativeUInt size, void* in) {
-  underWay_.fetch_add(1, std::memory_order_relaxed);
   if (ThreadTable != identity_) {
     std::lock_guard<std::mutex> lock(mutex_);
     ThreadSlotLocked();
@@ -151,7 +165,11 @@ TCountingTraffic::TRequest TCountingTraffic::Begin(TMMCallKind kind, NativeUInt 
   return request;
 }
 
-void* TCountingTraffic::Serve(const TRequest& request) {
+std::unique_lock<std::mutex> TCountingTraffic::OneCall() {
+  return oneCallAtATime_ ? std::unique_lock<std::mutex>(oneCall_) : std::unique_lock<std::mutex>();
+}
+
+void* TCountingTraffic::Serve(const TRequest& request, std::size_t oldSize) {
   void* out = Substitute(request);
   if (out == nullptr) {
     switch (request.Kind) {
@@ -165,6 +183,7 @@ void* TCountingTraffic::Serve(const TRequest& request) {
   }
   if (out != nullptr && request.Kind == TMMCallKind::Resize) {
     std::size_t old = SubstituteSize(request.In);
+    if (old == 0) old = oldSize;
     if (old == 0) old = malloc_usable_size(request.In);
     std::memcpy(out, request.In, old < request.Size ? old : request.Size);
     Release(request.In);
@@ -221,29 +240,36 @@ void TCountingTraffic::HandOut(const TRequest& request, void* out, const TBlock*
 void* TCountingTraffic::End(const TRequest& request, void* out) {
   AfterCall(request, out);
   if (After) After(request, out);
-  // The call's last touch of the table: a waiter may let the table go after it.
-  underWay_.fetch_sub(1, std::memory_order_release);
   return out;
 }
 
 void* TCountingTraffic::DoAllocate(NativeUInt size) {
+  const TUnderWay underWay(underWay_);
+  const auto oneCall = OneCall();
   const TRequest request = Begin(TMMCallKind::Allocate, size, nullptr);
-  void* out = Refuse && Refuse(request) ? nullptr : Serve(request);
+  void* out = Refuse && Refuse(request) ? nullptr : Serve(request, 0);
   HandOut(request, out, nullptr);
   return End(request, out);
 }
 
 int TCountingTraffic::DoFree(void* p) {
+  const TUnderWay underWay(underWay_);
+  const auto oneCall = OneCall();
   const TRequest request = Begin(TMMCallKind::Free, 0, p);
-  const bool refused = RefuseFree && RefuseFree(request);
+  bool refused = RefuseFree && RefuseFree(request);
   TBlock taken{};
   // A stray block is counted, not handed to the heap a second time.
-  if (TakeBack(request, true, &taken)) Release(p);
+  if (TakeBack(request, true, &taken))
+    Release(p);
+  else
+    refused = refused || strayFreeFails_;
   End(request, nullptr);
   return refused ? 1 : 0;
 }
 
 void* TCountingTraffic::DoResize(void* p, NativeUInt size) {
+  const TUnderWay underWay(underWay_);
+  const auto oneCall = OneCall();
   const TRequest request = Begin(TMMCallKind::Resize, size, p);
   // Taken back first: once resized, the old address may be handed out again at once.
   // A stray block is not passed on.
@@ -253,14 +279,16 @@ void* TCountingTraffic::DoResize(void* p, NativeUInt size) {
     return End(request, nullptr);
   }
   // A refused or failed resize keeps its block.
-  void* out = Refuse && Refuse(request) ? nullptr : Serve(request);
+  void* out = Refuse && Refuse(request) ? nullptr : Serve(request, followLive_ ? taken.Size : 0);
   HandOut(request, out, &taken);
   return End(request, out);
 }
 
 void* TCountingTraffic::DoAllocateZeroed(NativeUInt size) {
+  const TUnderWay underWay(underWay_);
+  const auto oneCall = OneCall();
   const TRequest request = Begin(TMMCallKind::AllocateZeroed, size, nullptr);
-  void* out = Refuse && Refuse(request) ? nullptr : Serve(request);
+  void* out = Refuse && Refuse(request) ? nullptr : Serve(request, 0);
   HandOut(request, out, nullptr);
   return End(request, out);
 }

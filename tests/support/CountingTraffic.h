@@ -71,6 +71,8 @@ class TCountingTraffic : public TRecordingMemoryManager {
     std::size_t LoggedCalls = 0;  // how many calls Log keeps
     bool FollowLive = true;       // keep the live blocks (a lock per call)
     bool TallySizes = false;      // tally the sizes of allocations and resizes per thread
+    bool OneCallAtATime = false;  // calls of all threads, hooks included, one after another
+    bool StrayFreeFails = false;  // a stray free reports a failure (followLive)
   };
 
   explicit TCountingTraffic(const TOptions& options);
@@ -134,8 +136,10 @@ class TCountingTraffic : public TRecordingMemoryManager {
 
  private:
   TRequest Begin(TMMCallKind kind, NativeUInt size, void* in);
-  // The substitute's block or the heap's; a resize's old block goes back.
-  void* Serve(const TRequest& request);
+  // The substitute's block or the heap's; a resize's old block, of oldSize bytes when
+  // known, goes back.
+  void* Serve(const TRequest& request, std::size_t oldSize);
+  std::unique_lock<std::mutex> OneCall();
   void Release(void* p);
   // Takes the block passed in out of the live blocks, into taken, and logs a free
   // (log); then runs Releasing. False for a block that was not live.
@@ -146,18 +150,21 @@ class TCountingTraffic : public TRecordingMemoryManager {
   void LogLocked(const TRequest& request, void* out, int owner);
   // Under the lock.
   TThreadTraffic& ThreadSlotLocked() const;
-  // The hooks at the end of a call; then the call leaves the table.
+  // The hooks at the end of a call.
   void* End(const TRequest& request, void* out);
 
   const std::size_t loggedCalls_;
   const bool followLive_;
   const bool tallySizes_;
+  const bool oneCallAtATime_;
+  const bool strayFreeFails_;
   const std::thread::id mainThread_;
   const std::uint64_t identity_;
   std::array<std::atomic<std::size_t>, 4> made_{};
   std::atomic<std::int64_t> outstanding_{0};
   std::atomic<int> underWay_{0};  // calls that have not left the table yet
   std::atomic<bool> logging_;
+  std::mutex oneCall_;
   mutable std::mutex mutex_;
   std::vector<TLoggedCall> log_;
   std::unordered_map<void*, TBlock> live_;
