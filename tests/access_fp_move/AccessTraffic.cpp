@@ -30,7 +30,8 @@ std::vector<TAccessTraffic::TCall> TAccessTraffic::WorkerCalls() const {
 TAccessTraffic::TPoint TAccessTraffic::Here() const {
   std::lock_guard<std::mutex> lock(oneCall_);
   const int thread = CallingThread();
-  return {thread, TCountingTraffic::Log().size(), LiveBlocksOf(thread)};
+  return {thread, TCountingTraffic::Log().size(),
+          LiveBlocksWhere([thread](const TBlock& block) { return block.Thread == thread; })};
 }
 
 void TAccessTraffic::Releasing(const TRequest& request, const TBlock& block) {

@@ -50,7 +50,9 @@ std::ostream& operator<<(std::ostream& out, const TCounts& c) {
   return out << "{" << c.Allocations << " allocations, " << c.Resizes << " resizes, " << c.Frees << " frees}";
 }
 
-TCounts CountsOf(const TResizeTraffic& traffic) { return {traffic.Allocations, traffic.Resizes, traffic.Frees}; }
+TCounts CountsOf(const TResizeTraffic& traffic) {
+  return {traffic.Made(TMMCallKind::Allocate), traffic.Made(TMMCallKind::Resize), traffic.Made(TMMCallKind::Free)};
+}
 
 TCounts Minus(const TCounts& a, const TCounts& b) {
   return {a.Allocations - b.Allocations, a.Resizes - b.Resizes, a.Frees - b.Frees};
@@ -243,7 +245,7 @@ TEST(ReallocBench, RandomWalkOfBlockSizes) {
   TMarkerCheck traffic(TResizeTraffic::Unlimited, 1, 2);
   TSampling sampling(traffic);
   bench->RunBenchmark();
-  const std::vector<TMMCall> calls = traffic.Calls();
+  const std::vector<TMMCall> calls = traffic.LoggedCalls();
   // Index 0 with delta 64, index 8610 with delta 414, index 2729 with delta 1375.
   ExpectCalls(calls, {{TMMCallKind::Allocate, 960}, {TMMCallKind::Allocate, 610}, {TMMCallKind::Allocate, 351}});
   ASSERT_GE(calls.size(), 3u);
@@ -257,10 +259,10 @@ TEST(ReallocBench, RandomWalkOfBlockSizes) {
   // Every step wrote 1 into the first byte and 2 into the last, and every resize was
   // of a block still held: a freed entry is null and is allocated afresh.
   EXPECT_EQ(traffic.BadMarkers, 0u);
-  EXPECT_EQ(traffic.Inspections, traffic.Resizes + traffic.Frees);
-  EXPECT_EQ(traffic.FollowedResizes, traffic.Resizes);
-  EXPECT_GT(traffic.Frees, 0u);
-  EXPECT_GT(traffic.Allocations, static_cast<std::size_t>(TReallocBench::BlockCount));
+  EXPECT_EQ(traffic.Inspections, traffic.Made(TMMCallKind::Resize) + traffic.Made(TMMCallKind::Free));
+  EXPECT_EQ(traffic.FollowedResizes, traffic.Made(TMMCallKind::Resize));
+  EXPECT_GT(traffic.Made(TMMCallKind::Free), 0u);
+  EXPECT_GT(traffic.Made(TMMCallKind::Allocate), static_cast<std::size_t>(TReallocBench::BlockCount));
   // One sample, after the last step.
   EXPECT_EQ(SampleLog, (std::vector<TCounts>{CountsOf(traffic)}));
 
@@ -277,12 +279,12 @@ TEST(ReallocBench, RandomWalkOfBlockSizes) {
     }
     ASSERT_EQ(bytes[size - 1], 2) << i;
   }
-  EXPECT_EQ(traffic.Allocations - traffic.Frees, held);
+  EXPECT_EQ(traffic.Made(TMMCallKind::Allocate) - traffic.Made(TMMCallKind::Free), held);
   EXPECT_EQ(traffic.LiveFollowedBlocks(), held);
-  const std::size_t freesBefore = traffic.Frees;
+  const std::size_t freesBefore = traffic.Made(TMMCallKind::Free);
   bench.reset();
   EXPECT_EQ(traffic.LiveFollowedBlocks(), 0u);
-  EXPECT_EQ(traffic.Frees - freesBefore, held + 1);  // the blocks, then the instance
+  EXPECT_EQ(traffic.Made(TMMCallKind::Free) - freesBefore, held + 1);  // the blocks, then the instance
 }
 
 struct TSmallCase {
@@ -307,7 +309,7 @@ TEST_P(SmallResize, FirstBlocksMarkersAndFreeOrder) {
     atPeak.assign(std::begin(small.Pointers), std::end(small.Pointers));
   };
   bench->RunBenchmark();
-  const std::vector<TMMCall> calls = traffic.Calls();
+  const std::vector<TMMCall> calls = traffic.LoggedCalls();
   ExpectCalls(calls, c.FirstTwoBlocks);
   const std::size_t chain = c.ResizesPerBlock + 1;
   ExpectChain(calls, 0, chain);
@@ -374,7 +376,7 @@ TEST(DownsizeTest, FiveWritesPerStringThenShrinkInPlace) {
   std::unique_ptr<TDownsizeTest> bench(new TDownsizeTest(TDownsizeTest::Class()));
   TTouchCheck traffic(5);
   bench->RunBenchmark();
-  const std::vector<TMMCall> calls = traffic.Calls();
+  const std::vector<TMMCall> calls = traffic.LoggedCalls();
   ExpectCalls(calls, {{TMMCallKind::Allocate, 3000000 * sizeof(void*) + 8},
                       {TMMCallKind::Allocate, 20010},
                       {TMMCallKind::Resize, 10},
@@ -422,13 +424,13 @@ TEST(ArrayUpsizeSingleThread, OneBlockGrownElementByElement) {
   std::unique_ptr<TArrayUpsizeSingleThread> bench(new TArrayUpsizeSingleThread(TArrayUpsizeSingleThread::Class()));
   TArrayCheck traffic(3);
   bench->RunBenchmark();
-  const std::vector<TMMCall> calls = traffic.Calls();
+  const std::vector<TMMCall> calls = traffic.LoggedCalls();
   ExpectCalls(calls, {{TMMCallKind::Allocate, 16}, {TMMCallKind::Resize, 24}, {TMMCallKind::Resize, 32}});
   ExpectChain(calls, 0, 3);
-  EXPECT_EQ(traffic.Allocations, 1u);
-  EXPECT_EQ(traffic.Resizes, 10485759u);
+  EXPECT_EQ(traffic.Made(TMMCallKind::Allocate), 1u);
+  EXPECT_EQ(traffic.Made(TMMCallKind::Resize), 10485759u);
   EXPECT_EQ(traffic.FollowedResizes, 10485759u);  // all of the one block
-  EXPECT_EQ(traffic.Frees, 1u);
+  EXPECT_EQ(traffic.Made(TMMCallKind::Free), 1u);
   EXPECT_EQ(traffic.Last.Kind, TMMCallKind::Resize);
   EXPECT_EQ(traffic.Last.Size, 83886088u);
   EXPECT_EQ(traffic.Checked, 1u);
@@ -445,7 +447,7 @@ TEST(FragmentationTest, PassesOfArrayGrowthAndTinyStrings) {
   for (NativeInt i = 0; i < bench->Strings.Length(); ++i)
     ASSERT_EQ(bench->Strings[i].Length(), (i + 1) % 100000 == 0 ? 1 : 0) << i;
   bench.reset();
-  const std::vector<TMMCall> calls = traffic.Calls();
+  const std::vector<TMMCall> calls = traffic.LoggedCalls();
   const auto arrayBlock = [](NativeUInt growths) { return 8 + sizeof(void*) * 100000 * growths; };
   std::size_t at = 0;
   std::vector<void*> strings;  // blocks of the previous pass, in index order
@@ -507,7 +509,7 @@ TEST_P(ResizeBenchmarkOutOfMemory, ErrorLeavesRunAndEverythingIsReleased) {
     EXPECT_STREQ(e.what(), "Out of memory");
   }
   // The refused request was the last one: the error left the run at once.
-  const std::vector<TMMCall> calls = traffic.Calls();
+  const std::vector<TMMCall> calls = traffic.LoggedCalls();
   ASSERT_GT(calls.size(), c.FailAfter);
   const TMMCall& refused = calls[c.FailAfter];
   EXPECT_EQ(refused.Out, nullptr);

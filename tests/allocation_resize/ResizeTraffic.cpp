@@ -1,55 +1,27 @@
 #include "tests/allocation_resize/ResizeTraffic.h"
 
+// The benchmarks run on one thread: a request's ordinal on its thread counts all calls.
 TResizeTraffic::TResizeTraffic(std::size_t followedCalls, std::size_t failAfter)
-    : followedCalls_(followedCalls), failAfter_(failAfter) {
+    : TCountingTraffic({.LoggedCalls = followedCalls, .FollowLive = true, .FollowFirst = followedCalls}),
+      followedCalls_(followedCalls) {
   FreedBlocks.reserve(1 << 20);
+  if (failAfter != Unlimited)
+    Refuse = [failAfter](const TRequest& request) { return request.ThreadOrdinal >= failAfter; };
 }
 
-bool TResizeTraffic::Admit() {
-  ++calls_;
-  if (calls_ == followedCalls_ + 1) SetRecording(false);
-  return calls_ <= failAfter_;
+void TResizeTraffic::BeforeCall(const TRequest& request) {
+  if (request.Kind == TMMCallKind::Free) FreedBlocks.push_back(request.In);
 }
 
-void* TResizeTraffic::DoAllocate(NativeUInt size) {
-  const bool admitted = Admit();
-  ++Allocations;
-  void* out = admitted ? TRecordingMemoryManager::DoAllocate(size) : nullptr;
-  Last = {TMMCallKind::Allocate, size, nullptr, out};
-  if (out != nullptr && Following()) {
-    followed_[out] = size;
-    Allocated(static_cast<unsigned char*>(out), size);
-  }
-  return out;
+void TResizeTraffic::AfterCall(const TRequest& request, void* out) {
+  if (request.Kind == TMMCallKind::Free) return;
+  Last = {request.Kind, request.Size, request.In, out};
+  if (request.Kind == TMMCallKind::Allocate && out != nullptr && request.ThreadOrdinal < followedCalls_)
+    Allocated(static_cast<unsigned char*>(out), request.Size);
 }
 
-int TResizeTraffic::DoFree(void* p) {
-  Admit();
-  ++Frees;
-  FreedBlocks.push_back(p);
-  const auto it = followed_.find(p);
-  if (it != followed_.end()) {
-    ++Inspections;
-    Inspect(static_cast<const unsigned char*>(p), it->second);
-    followed_.erase(it);
-  }
-  return TRecordingMemoryManager::DoFree(p);
-}
-
-void* TResizeTraffic::DoResize(void* p, NativeUInt size) {
-  const bool admitted = Admit();
-  ++Resizes;
-  const auto it = followed_.find(p);
-  if (it != followed_.end()) {
-    ++FollowedResizes;
-    ++Inspections;
-    Inspect(static_cast<const unsigned char*>(p), it->second);
-  }
-  void* out = admitted ? TRecordingMemoryManager::DoResize(p, size) : nullptr;
-  Last = {TMMCallKind::Resize, size, p, out};
-  if (out != nullptr && it != followed_.end()) {
-    followed_.erase(it);
-    followed_[out] = size;
-  }
-  return out;
+void TResizeTraffic::Releasing(const TRequest& request, const TBlock& block) {
+  FollowedResizes += request.Kind == TMMCallKind::Resize;
+  ++Inspections;
+  Inspect(static_cast<const unsigned char*>(request.In), block.Size);
 }

@@ -278,11 +278,11 @@ TEST(LinkedListBench, BuildsTheListAndTearsItDownFromTheHead) {
   EXPECT_EQ(CountsOf(traffic), (TCounts{ListAllocations, ListAllocations}));
   EXPECT_EQ(traffic.LiveBlocks(), 0u);
   EXPECT_EQ(traffic.StrayBlocks(), 0u);
-  ExpectTornDownFromHead(LogOf(traffic));
+  ExpectTornDownFromHead(traffic.LoggedCalls());
 
   // The list, nodes and objects of their sizes; the first node's object is always of
   // the first kind, and the next eight are of the kinds 0, 0, 3, 0, 1, 2, 1 and 0.
-  const TListBlocks blocks = ListBlocksOf(LogOf(traffic));
+  const TListBlocks blocks = ListBlocksOf(traffic.LoggedCalls());
   ASSERT_EQ(blocks.Objects.size(), ListNodes);
   EXPECT_EQ(blocks.List.Size, ListBlock);
   std::size_t wrongNodes = 0;
@@ -305,7 +305,7 @@ TEST(LinkedListBench, SecondRunMakesTheSameList) {
   TSampleHook hook([&](TQuillbarDEVazezmark&) { throw TStopAtSample(); });
   EXPECT_THROW(bench->RunBenchmark(), TStopAtSample);
   EXPECT_THROW(bench->RunBenchmark(), TStopAtSample);
-  const std::vector<TMMCall> log = LogOf(traffic);
+  const std::vector<TMMCall> log = traffic.LoggedCalls();
   ASSERT_EQ(log.size(), 4 * ListAllocations);
   const TListBlocks first = ListBlocksOf(log);
   const TListBlocks second = ListBlocksOf(std::vector<TMMCall>(log.begin() + 2 * ListAllocations, log.end()));

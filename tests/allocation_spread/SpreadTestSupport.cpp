@@ -17,12 +17,6 @@ TCounts CountsOf(const TCountingTraffic& traffic) {
   return {traffic.Made(TMMCallKind::Allocate), traffic.Made(TMMCallKind::Free)};
 }
 
-std::vector<TMMCall> LogOf(const TCountingTraffic& traffic) {
-  std::vector<TMMCall> calls;
-  for (const TCountingTraffic::TLoggedCall& logged : traffic.Log()) calls.push_back(logged.Call);
-  return calls;
-}
-
 std::function<bool(const TCountingTraffic::TRequest&)> RefusingAllocation(std::size_t number) {
   return [number](const TCountingTraffic::TRequest& request) {
     return request.Kind == TMMCallKind::Allocate && request.KindOrdinal + 1 == number;
@@ -42,7 +36,7 @@ TListBlocks ListBlocksOf(const std::vector<TMMCall>& log) {
 
 void ExpectListAsBuilt(const TCountingTraffic& traffic) {
   EXPECT_EQ(CountsOf(traffic), (TCounts{ListAllocations, 0}));
-  const TListBlocks blocks = ListBlocksOf(LogOf(traffic));
+  const TListBlocks blocks = ListBlocksOf(traffic.LoggedCalls());
   ASSERT_EQ(blocks.Nodes.size(), ListNodes);
   ASSERT_EQ(blocks.Objects.size(), ListNodes);
   const auto* list = static_cast<const TLinkedList*>(blocks.List.Out);

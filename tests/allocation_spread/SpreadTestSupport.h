@@ -62,8 +62,6 @@ struct TCounts {
 };
 std::ostream& operator<<(std::ostream& out, const TCounts& c);
 TCounts CountsOf(const TCountingTraffic& traffic);
-// The logged calls, in order.
-std::vector<TMMCall> LogOf(const TCountingTraffic& traffic);
 // Picks the allocation with this 1-based number, for Refuse.
 std::function<bool(const TCountingTraffic::TRequest&)> RefusingAllocation(std::size_t number);
 

@@ -56,7 +56,8 @@ std::map<NativeUInt, std::size_t> TCountingTraffic::TSizeTally::BySize() const {
 
 TCountingTraffic::TCountingTraffic(const TOptions& options)
     : loggedCalls_(options.LoggedCalls),
-      followLive_(options.FollowLive),
+      followLive_(options.FollowLive && options.FollowFirst != 0),
+      followFirst_(options.FollowFirst),
       tallySizes_(options.TallySizes),
       oneCallAtATime_(options.OneCallAtATime),
       strayFreeFails_(options.StrayFreeFails),
@@ -91,10 +92,18 @@ std::size_t TCountingTraffic::LiveBlocks() const {
   return live_.size();
 }
 
-std::size_t TCountingTraffic::LiveBlocksOf(int thread) const {
+std::vector<TMMCall> TCountingTraffic::LoggedCalls() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<TMMCall> calls;
+  calls.reserve(log_.size());
+  for (const TLoggedCall& logged : log_) calls.push_back(logged.Call);
+  return calls;
+}
+
+std::size_t TCountingTraffic::LiveBlocksWhere(const std::function<bool(const TBlock&)>& test) const {
   std::lock_guard<std::mutex> lock(mutex_);
   std::size_t n = 0;
-  for (const auto& [block, info] : live_) n += info.Thread == thread;
+  for (const auto& [block, info] : live_) n += test(info);
   return n;
 }
 
@@ -204,35 +213,43 @@ void TCountingTraffic::LogLocked(const TRequest& request, void* out, int owner) 
   if (log_.size() >= loggedCalls_) logging_.store(false, std::memory_order_relaxed);
 }
 
-bool TCountingTraffic::TakeBack(const TRequest& request, bool log, TBlock* taken) {
+bool TCountingTraffic::TakeBack(const TRequest& request, bool log, TLiveBlocks::node_type& taken) {
   // Runs with neither a log nor live blocks take no lock.
   if (followLive_ || (log && logging_.load(std::memory_order_relaxed))) {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto block = followLive_ ? live_.find(request.In) : live_.end();
     const bool live = block != live_.end();
     if (log) LogLocked(request, nullptr, live ? block->second.Thread : request.Thread);
-    if (followLive_ && !live) {
+    if (followLive_ && !live && followFirst_ == std::numeric_limits<std::size_t>::max()) {
       ++stray_;
       return false;
     }
-    if (live) {
-      *taken = block->second;
-      live_.erase(block);
-    }
+    if (live) taken = live_.extract(block);
   }
-  if (followLive_) Releasing(request, *taken);
+  if (!taken.empty()) Releasing(request, taken.mapped());
   if (request.Kind == TMMCallKind::Free) outstanding_.fetch_sub(1, std::memory_order_release);
   return true;
 }
 
-void TCountingTraffic::HandOut(const TRequest& request, void* out, const TBlock* kept) {
+void TCountingTraffic::HandOut(const TRequest& request, void* out, TLiveBlocks::node_type* kept) {
   if (followLive_ || logging_.load(std::memory_order_relaxed)) {
+    const bool resized = kept != nullptr && !kept->empty();
     std::lock_guard<std::mutex> lock(mutex_);
-    LogLocked(request, out, followLive_ && kept != nullptr ? kept->Thread : request.Thread);
-    if (followLive_ && out != nullptr)
-      live_[out] = {request.Size, request.Thread, request.KindOrdinal, request.ThreadKindOrdinal};
-    else if (followLive_ && kept != nullptr)
-      live_[request.In] = *kept;
+    LogLocked(request, out, resized ? kept->mapped().Thread : request.Thread);
+    const std::size_t origin = resized ? kept->mapped().Origin : request.ThreadOrdinal;
+    if (followLive_ && out != nullptr && origin < followFirst_) {
+      const TBlock block{request.Size, request.Thread, request.KindOrdinal, request.ThreadKindOrdinal, origin};
+      if (resized) {
+        // The resized block's entry is reused: no allocation of the table's own.
+        kept->key() = out;
+        kept->mapped() = block;
+        live_.insert(std::move(*kept));
+      } else {
+        live_[out] = block;
+      }
+    } else if (resized) {
+      live_.insert(std::move(*kept));
+    }
   }
   if (out != nullptr && request.Kind != TMMCallKind::Resize) outstanding_.fetch_add(1, std::memory_order_release);
 }
@@ -257,9 +274,9 @@ int TCountingTraffic::DoFree(void* p) {
   const auto oneCall = OneCall();
   const TRequest request = Begin(TMMCallKind::Free, 0, p);
   bool refused = RefuseFree && RefuseFree(request);
-  TBlock taken{};
+  TLiveBlocks::node_type taken;
   // A stray block is counted, not handed to the heap a second time.
-  if (TakeBack(request, true, &taken))
+  if (TakeBack(request, true, taken))
     Release(p);
   else
     refused = refused || strayFreeFails_;
@@ -273,13 +290,13 @@ void* TCountingTraffic::DoResize(void* p, NativeUInt size) {
   const TRequest request = Begin(TMMCallKind::Resize, size, p);
   // Taken back first: once resized, the old address may be handed out again at once.
   // A stray block is not passed on.
-  TBlock taken{};
-  if (!TakeBack(request, false, &taken)) {
+  TLiveBlocks::node_type taken;
+  if (!TakeBack(request, false, taken)) {
     HandOut(request, nullptr, nullptr);
     return End(request, nullptr);
   }
   // A refused or failed resize keeps its block.
-  void* out = Refuse && Refuse(request) ? nullptr : Serve(request, followLive_ ? taken.Size : 0);
+  void* out = Refuse && Refuse(request) ? nullptr : Serve(request, taken.empty() ? 0 : taken.mapped().Size);
   HandOut(request, out, &taken);
   return End(request, out);
 }

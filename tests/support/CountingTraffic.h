@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -66,10 +67,14 @@ class TCountingTraffic : public TRecordingMemoryManager {
     int Thread;                     // place in Threads() of the thread that got it
     std::size_t KindOrdinal;        // of its request
     std::size_t ThreadKindOrdinal;  // of its request
+    std::size_t Origin;             // the ThreadOrdinal of the allocation it began with, through resizes
   };
   struct TOptions {
     std::size_t LoggedCalls = 0;  // how many calls Log keeps
     bool FollowLive = true;       // keep the live blocks (a lock per call)
+    // Follow only the blocks that a thread's first FollowFirst calls begin (through
+    // their resizes); a block not followed is not taken for a stray one.
+    std::size_t FollowFirst = std::numeric_limits<std::size_t>::max();
     bool TallySizes = false;      // tally the sizes of allocations and resizes per thread
     bool OneCallAtATime = false;  // calls of all threads, hooks included, one after another
     bool StrayFreeFails = false;  // a stray free reports a failure (followLive)
@@ -82,9 +87,11 @@ class TCountingTraffic : public TRecordingMemoryManager {
   std::size_t Made(TMMCallKind kind) const { return made_[static_cast<int>(kind)].load(); }
   std::size_t TotalCalls() const;
   std::vector<TLoggedCall> Log() const;
+  // The logged calls alone.
+  std::vector<TMMCall> LoggedCalls() const;
   std::size_t LiveBlocks() const;
-  // Live blocks that the thread at this place in Threads() got.
-  std::size_t LiveBlocksOf(int thread) const;
+  // Live blocks that pass a test.
+  std::size_t LiveBlocksWhere(const std::function<bool(const TBlock&)>& test) const;
   // Frees and resizes of blocks that were not live (followLive only): a double or
   // stray free, which is counted and not passed on.
   std::size_t StrayBlocks() const;
@@ -141,12 +148,15 @@ class TCountingTraffic : public TRecordingMemoryManager {
   void* Serve(const TRequest& request, std::size_t oldSize);
   std::unique_lock<std::mutex> OneCall();
   void Release(void* p);
-  // Takes the block passed in out of the live blocks, into taken, and logs a free
-  // (log); then runs Releasing. False for a block that was not live.
-  bool TakeBack(const TRequest& request, bool log, TBlock* taken);
+  using TLiveBlocks = std::unordered_map<void*, TBlock>;
+  // Takes the block passed in out of the live blocks, into taken (empty when not
+  // following), and logs a free (log); then runs Releasing. False for a block that
+  // was not live.
+  bool TakeBack(const TRequest& request, bool log, TLiveBlocks::node_type& taken);
   // Logs the call and follows the block handed out. kept: a resize's block, taken
-  // back before; a refused or failed resize keeps it.
-  void HandOut(const TRequest& request, void* out, const TBlock* kept);
+  // back before, whose entry moves to the new block; a refused or failed resize
+  // keeps it.
+  void HandOut(const TRequest& request, void* out, TLiveBlocks::node_type* kept);
   void LogLocked(const TRequest& request, void* out, int owner);
   // Under the lock.
   TThreadTraffic& ThreadSlotLocked() const;
@@ -155,6 +165,7 @@ class TCountingTraffic : public TRecordingMemoryManager {
 
   const std::size_t loggedCalls_;
   const bool followLive_;
+  const std::size_t followFirst_;
   const bool tallySizes_;
   const bool oneCallAtATime_;
   const bool strayFreeFails_;
@@ -167,7 +178,7 @@ class TCountingTraffic : public TRecordingMemoryManager {
   std::mutex oneCall_;
   mutable std::mutex mutex_;
   std::vector<TLoggedCall> log_;
-  std::unordered_map<void*, TBlock> live_;
+  TLiveBlocks live_;
   std::size_t stray_ = 0;
   mutable std::deque<TThreadTraffic> threads_;  // a thread that asks for its place joins
 };

@@ -41,7 +41,7 @@ TEST(LinkedListBench, WholeRunSamplesTheBuiltListAndTearsItDown) {
   EXPECT_EQ(samples, 1);
   EXPECT_EQ(CountsOf(traffic), (TCounts{ListAllocations, ListAllocations}));
   ASSERT_EQ(traffic.Log().size(), 2 * ListAllocations);
-  ExpectTornDownFromHead(LogOf(traffic));
+  ExpectTornDownFromHead(traffic.LoggedCalls());
   // The destruction frees the instance and nothing else.
   bench.reset();
   ASSERT_EQ(traffic.Log().size(), 2 * ListAllocations + 1);
