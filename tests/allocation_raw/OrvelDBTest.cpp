@@ -44,13 +44,12 @@ const std::vector<NativeUInt> KindSizes = {
 
 bool IsKindSize(NativeUInt size) { return std::find(KindSizes.begin(), KindSizes.end(), size) != KindSizes.end(); }
 
-// A table that fills new blocks with 0xAA and remembers their sizes; Before runs ahead
-// of every call with the block passed in and its size (0 for none), After behind it.
+// A table that fills new blocks with 0xAA; BeforeWithBlock runs ahead of every call
+// with the block passed in and its size (null and 0 for none).
 class TCheckedBlocks : public TCountingTraffic {
  public:
   TCheckedBlocks() : TCountingTraffic(0, true) {}
-  std::function<void(const TRequest&, const unsigned char* block, NativeUInt size)> Before;
-  std::function<void(const TRequest&, void* out)> After;
+  std::function<void(const TRequest&, const unsigned char* block, NativeUInt size)> BeforeWithBlock;
 
  protected:
   void* Substitute(const TRequest& request) override {
@@ -60,17 +59,11 @@ class TCheckedBlocks : public TCountingTraffic {
     return p;
   }
   void BeforeCall(const TRequest& request) override {
-    const auto found = sizes_.find(request.In);
-    Before(request, static_cast<const unsigned char*>(request.In), found == sizes_.end() ? 0 : found->second);
+    if (request.In == nullptr) BeforeWithBlock(request, nullptr, 0);
   }
-  void AfterCall(const TRequest& request, void* out) override {
-    if (request.In != nullptr && (request.Kind == TMMCallKind::Free || out != nullptr)) sizes_.erase(request.In);
-    if (out != nullptr) sizes_[out] = request.Size;
-    if (After) After(request, out);
+  void Releasing(const TRequest& request, const TBlock& block) override {
+    BeforeWithBlock(request, static_cast<const unsigned char*>(request.In), block.Size);
   }
-
- private:
-  std::map<void*, NativeUInt> sizes_;  // the test's own thread only
 };
 
 // Runs a database benchmark of the test's class and waits until its workers are gone.
@@ -159,7 +152,7 @@ TEST(OrvelRawBlockPhase, MarksEveryBlockAtEach4096thByteAndAtItsLastByte) {
   ResetRandom();
   TCheckedBlocks mm;
   std::size_t checked = 0, wrong = 0;
-  mm.Before = [&](const TCountingTraffic::TRequest& request, const unsigned char* block, NativeUInt size) {
+  mm.BeforeWithBlock = [&](const TCountingTraffic::TRequest& request, const unsigned char* block, NativeUInt size) {
     // The list and its item array hold pointers: a size that is no multiple of a
     // pointer is a raw block's.
     if (request.Kind != TMMCallKind::Free || size % P == 0) return;
@@ -188,7 +181,7 @@ TEST(OrvelSmallObjectPhase, ListsEndEveryStepWithAtMost2047ItemsAndObjectsStayZe
   std::size_t allocations = 0, live = 0, maxLive = 0, nonZero = 0, missedFrees = 0;
   bool mustFree = false;
   std::vector<NativeUInt> arraySizes, objectSizes;
-  mm.Before = [&](const TCountingTraffic::TRequest& request, const unsigned char* block, NativeUInt size) {
+  mm.BeforeWithBlock = [&](const TCountingTraffic::TRequest& request, const unsigned char* block, NativeUInt size) {
     const bool objectFreed = request.Kind == TMMCallKind::Free && IsKindSize(size);
     // A list of 2,048 items deletes one at once.
     if (mustFree) missedFrees += !objectFreed;
@@ -246,7 +239,7 @@ TEST(OrvelShortStringPhase, StringsOfOneTo250LettersGrowInPlaceAndTheLastStaysWi
       if (block[StringHeaderSize + i] != 'A') return false;
     return true;
   };
-  mm.Before = [&](const TCountingTraffic::TRequest& request, const unsigned char* block, NativeUInt) {
+  mm.BeforeWithBlock = [&](const TCountingTraffic::TRequest& request, const unsigned char* block, NativeUInt) {
     if (strings.count(block) == 0) return;
     const auto* header = reinterpret_cast<const TStringHeader*>(block);
     if (request.Kind == TMMCallKind::Resize) {

@@ -6,11 +6,11 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "benchmarks/allocation/WildThreadsBenchmarkUnit.h"
@@ -29,34 +29,32 @@ constexpr NativeUInt StartRecordSize = 2 * sizeof(void*);
 // A pass: the fill, a free and an allocation per step, the final frees.
 constexpr std::size_t CallsPerPass = SlotCount + 2 * StepsPerPass + SlotCount;
 
-// Hands out blocks filled with 0xAB and notes the first and last byte of every block
-// it frees, in the order of the frees.
-class TMarkingTable : public TRecordingMemoryManager {
+// Records every call, hands out blocks filled with 0xAB and notes the first and last
+// byte of every block it frees, in the order of the frees.
+class TMarkingTable : public TCountingTraffic {
  public:
   struct TEnds {
     std::uint8_t First, Last;
   };
-  void* DoAllocate(NativeUInt size) override {
-    void* block = TRecordingMemoryManager::DoAllocate(size);
-    std::memset(block, 0xAB, size);
-    std::lock_guard<std::mutex> lock(mutex_);
-    sizes_[block] = size;
+  TMarkingTable() : TCountingTraffic(0, true) { SetRecording(true); }
+  std::vector<TEnds> Freed;
+
+ protected:
+  void* Substitute(const TRequest& request) override {
+    if (request.Kind != TMMCallKind::Allocate) return nullptr;
+    void* block = std::malloc(request.Size);
+    std::memset(block, 0xAB, request.Size);
     return block;
   }
-  int DoFree(void* p) override {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      const auto* bytes = static_cast<const std::uint8_t*>(p);
-      Freed.push_back({bytes[0], bytes[sizes_.at(p) - 1]});
-      sizes_.erase(p);
-    }
-    return TRecordingMemoryManager::DoFree(p);
+  void Releasing(const TRequest& request, const TBlock& block) override {
+    if (request.Kind != TMMCallKind::Free) return;
+    const auto* bytes = static_cast<const std::uint8_t*>(request.In);
+    std::lock_guard<std::mutex> lock(mutex_);
+    Freed.push_back({bytes[0], bytes[block.Size - 1]});
   }
-  std::vector<TEnds> Freed;
 
  private:
   std::mutex mutex_;
-  std::unordered_map<void*, NativeUInt> sizes_;
 };
 
 // Runs one wild worker to its end and destroys it; returns the error that ended it.
