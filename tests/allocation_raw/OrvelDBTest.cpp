@@ -8,7 +8,6 @@
 #include <cstring>
 #include <atomic>
 #include <functional>
-#include <map>
 #include <set>
 #include <memory>
 #include <string>

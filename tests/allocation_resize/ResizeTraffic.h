@@ -27,9 +27,9 @@ class TResizeTraffic : public TCountingTraffic {
 
  protected:
   // A followed block, just handed out.
-  virtual void Allocated(unsigned char* block, NativeUInt size) {}
+  virtual void Allocated(unsigned char* /*block*/, NativeUInt /*size*/) {}
   // A followed block of this size, about to be resized or freed.
-  virtual void Inspect(const unsigned char* block, NativeUInt size) {}
+  virtual void Inspect(const unsigned char* /*block*/, NativeUInt /*size*/) {}
 
   void BeforeCall(const TRequest& request) override;
   void AfterCall(const TRequest& request, void* out) override;

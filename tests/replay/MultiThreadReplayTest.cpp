@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "platform/Errors.h"

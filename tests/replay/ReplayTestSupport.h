@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -51,7 +49,7 @@ class TLiveBlockMemoryManager : public TCountingTraffic {
  public:
   TLiveBlockMemoryManager() : TCountingTraffic(0, true) { SetRecording(true); }
   // Sees every live block just before it goes back or is resized.
-  virtual void BeforeFree(void* block, NativeUInt size) {}
+  virtual void BeforeFree(void* /*block*/, NativeUInt /*size*/) {}
   std::size_t LiveCount() const { return LiveBlocks(); }
   // The offsets of the block's bytes that are not 0.
   static std::vector<NativeUInt> WrittenOffsets(const void* block, NativeUInt size) {

@@ -27,13 +27,13 @@ class TCountingTraffic : public TRecordingMemoryManager {
  public:
   struct TRequest {
     TMMCallKind Kind;
-    NativeUInt Size;           // 0 for a free
-    void* In;                  // block passed in (free, resize)
-    std::size_t KindOrdinal;   // calls of this kind before it, on any thread
-    std::size_t ThreadOrdinal; // calls of any kind before it, on its thread
+    NativeUInt Size;                // 0 for a free
+    void* In;                       // block passed in (free, resize)
+    std::size_t KindOrdinal;        // calls of this kind before it, on any thread
+    std::size_t ThreadOrdinal;      // calls of any kind before it, on its thread
     std::size_t ThreadKindOrdinal;  // calls of this kind before it, on its thread
-    bool MainThread;           // made by the thread that created the table
-    int Thread;                // its thread's place in Threads()
+    bool MainThread;                // made by the thread that created the table
+    int Thread;                     // its thread's place in Threads()
   };
   struct TLoggedCall {
     TMMCall Call;
@@ -56,7 +56,7 @@ class TCountingTraffic : public TRecordingMemoryManager {
   struct TThreadTraffic {
     bool MainThread = false;
     std::array<std::size_t, 4> Calls{};  // by TMMCallKind
-    TSizeTally Allocations, Resizes;     // with tallySizes only
+    TSizeTally Allocations, Resizes;     // with TallySizes only
     std::size_t Of(TMMCallKind kind) const { return Calls[static_cast<int>(kind)]; }
     std::map<NativeUInt, std::size_t> AllocationsBySize() const { return Allocations.BySize(); }
     std::map<NativeUInt, std::size_t> ResizesBySize() const { return Resizes.BySize(); }
@@ -67,7 +67,7 @@ class TCountingTraffic : public TRecordingMemoryManager {
     int Thread;                     // place in Threads() of the thread that got it
     std::size_t KindOrdinal;        // of its request
     std::size_t ThreadKindOrdinal;  // of its request
-    std::size_t Origin;             // the ThreadOrdinal of the allocation it began with, through resizes
+    std::size_t Origin;             // ThreadOrdinal of the allocation it began as, kept through resizes
   };
   struct TOptions {
     std::size_t LoggedCalls = 0;  // how many calls Log keeps
@@ -77,7 +77,7 @@ class TCountingTraffic : public TRecordingMemoryManager {
     std::size_t FollowFirst = std::numeric_limits<std::size_t>::max();
     bool TallySizes = false;      // tally the sizes of allocations and resizes per thread
     bool OneCallAtATime = false;  // calls of all threads, hooks included, one after another
-    bool StrayFreeFails = false;  // a stray free reports a failure (followLive)
+    bool StrayFreeFails = false;  // a stray free reports a failure (FollowLive)
   };
 
   explicit TCountingTraffic(const TOptions& options);
@@ -92,7 +92,7 @@ class TCountingTraffic : public TRecordingMemoryManager {
   std::size_t LiveBlocks() const;
   // Live blocks that pass a test.
   std::size_t LiveBlocksWhere(const std::function<bool(const TBlock&)>& test) const;
-  // Frees and resizes of blocks that were not live (followLive only): a double or
+  // Frees and resizes of blocks that were not live (FollowLive only): a double or
   // stray free, which is counted and not passed on.
   std::size_t StrayBlocks() const;
   // Blocks handed out and not given back yet, followed or not.
@@ -102,7 +102,7 @@ class TCountingTraffic : public TRecordingMemoryManager {
   // The calling thread's place in Threads(); one that has not called yet takes the
   // next place.
   int CallingThread() const;
-  // Allocation sizes of all threads together (tallySizes only).
+  // Allocation sizes of all threads together (TallySizes only).
   std::map<NativeUInt, std::size_t> AllocationsBySize() const;
 
   // Waits until the condition holds and no call is under way any more, so that the
@@ -132,7 +132,7 @@ class TCountingTraffic : public TRecordingMemoryManager {
   // Run at the start and at the end of every call, on the calling thread.
   virtual void BeforeCall(const TRequest&) {}
   virtual void AfterCall(const TRequest&, void* /*out*/) {}
-  // A live block about to be freed or resized, before the heap gets it (followLive).
+  // A live block about to be freed or resized, before the heap gets it (FollowLive).
   virtual void Releasing(const TRequest&, const TBlock&) {}
   // A block of at least the requested size to hand out instead of the heap's, or null.
   virtual void* Substitute(const TRequest&) { return nullptr; }
