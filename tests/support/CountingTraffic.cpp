@@ -236,7 +236,10 @@ void TCountingTraffic::HandOut(const TRequest& request, void* out, TLiveBlocks::
     const bool resized = kept != nullptr && !kept->empty();
     std::lock_guard<std::mutex> lock(mutex_);
     LogLocked(request, out, resized ? kept->mapped().Thread : request.Thread);
-    const std::size_t origin = resized ? kept->mapped().Origin : request.ThreadOrdinal;
+    // A resize's block is followed only when its block in was.
+    const std::size_t origin = resized                                ? kept->mapped().Origin
+                               : request.Kind == TMMCallKind::Resize ? followFirst_
+                                                                     : request.ThreadOrdinal;
     if (followLive_ && out != nullptr && origin < followFirst_) {
       const TBlock block{request.Size, request.Thread, request.KindOrdinal, request.ThreadKindOrdinal, origin};
       if (resized) {
