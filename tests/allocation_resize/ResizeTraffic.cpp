@@ -2,7 +2,8 @@
 
 // The benchmarks run on one thread: a request's ordinal on its thread counts all calls.
 TResizeTraffic::TResizeTraffic(std::size_t followedCalls, std::size_t failAfter)
-    : TCountingTraffic({.LoggedCalls = followedCalls, .FollowLive = true, .FollowFirst = followedCalls}),
+    : TCountingTraffic(
+          {.LoggedCalls = followedCalls, .FollowLive = true, .FollowFirst = followedCalls, .CatchStrays = false}),
       followedCalls_(followedCalls) {
   FreedBlocks.reserve(1 << 20);
   if (failAfter != Unlimited)

@@ -58,6 +58,7 @@ TCountingTraffic::TCountingTraffic(const TOptions& options)
     : loggedCalls_(options.LoggedCalls),
       followLive_(options.FollowLive && options.FollowFirst != 0),
       followFirst_(options.FollowFirst),
+      catchStrays_(options.CatchStrays && options.FollowFirst == std::numeric_limits<std::size_t>::max()),
       tallySizes_(options.TallySizes),
       oneCallAtATime_(options.OneCallAtATime),
       strayFreeFails_(options.StrayFreeFails),
@@ -220,7 +221,7 @@ bool TCountingTraffic::TakeBack(const TRequest& request, bool log, TLiveBlocks::
     const auto block = followLive_ ? live_.find(request.In) : live_.end();
     const bool live = block != live_.end();
     if (log) LogLocked(request, nullptr, live ? block->second.Thread : request.Thread);
-    if (followLive_ && !live && followFirst_ == std::numeric_limits<std::size_t>::max()) {
+    if (followLive_ && !live && catchStrays_) {
       ++stray_;
       return false;
     }

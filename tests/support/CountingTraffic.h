@@ -75,6 +75,9 @@ class TCountingTraffic : public TRecordingMemoryManager {
     // Follow only the blocks that a thread's first FollowFirst calls begin (through
     // their resizes); a block not followed is not taken for a stray one.
     std::size_t FollowFirst = std::numeric_limits<std::size_t>::max();
+    // A block passed in that is not followed is a stray one, counted and not passed
+    // on; off, it goes to the heap (blocks from before the table).
+    bool CatchStrays = true;
     bool TallySizes = false;      // tally the sizes of allocations and resizes per thread
     bool OneCallAtATime = false;  // calls of all threads, hooks included, one after another
     bool StrayFreeFails = false;  // a stray free reports a failure (FollowLive)
@@ -92,7 +95,7 @@ class TCountingTraffic : public TRecordingMemoryManager {
   std::size_t LiveBlocks() const;
   // Live blocks that pass a test.
   std::size_t LiveBlocksWhere(const std::function<bool(const TBlock&)>& test) const;
-  // Frees and resizes of blocks that were not live (FollowLive only): a double or
+  // Frees and resizes of blocks that were not live (FollowLive, CatchStrays): a double or
   // stray free, which is counted and not passed on.
   std::size_t StrayBlocks() const;
   // Blocks handed out and not given back yet, followed or not.
@@ -166,6 +169,7 @@ class TCountingTraffic : public TRecordingMemoryManager {
   const std::size_t loggedCalls_;
   const bool followLive_;
   const std::size_t followFirst_;
+  const bool catchStrays_;
   const bool tallySizes_;
   const bool oneCallAtATime_;
   const bool strayFreeFails_;
