@@ -48,6 +48,8 @@ constexpr TUsageLogRecord Free(std::int32_t slot) { return {slot, 0, -1}; }
 class TLiveBlockMemoryManager : public TCountingTraffic {
  public:
   TLiveBlockMemoryManager() : TCountingTraffic(0, true) { SetRecording(true); }
+  // The blocks that a replay leaves (its overwritten slots) go back.
+  ~TLiveBlockMemoryManager() override { FreeLiveBlocks(); }
   // Sees every live block just before it goes back or is resized.
   virtual void BeforeFree(void* /*block*/, NativeUInt /*size*/) {}
   std::size_t LiveCount() const { return LiveBlocks(); }

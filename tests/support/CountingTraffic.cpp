@@ -201,6 +201,12 @@ void* TCountingTraffic::Serve(const TRequest& request, std::size_t oldSize) {
   return out;
 }
 
+void TCountingTraffic::FreeLiveBlocks() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const auto& [block, info] : live_) Release(block);
+  live_.clear();
+}
+
 void TCountingTraffic::Release(void* p) {
   if (SubstituteSize(p) != 0)
     GiveBack(p);

@@ -143,6 +143,8 @@ class TCountingTraffic : public TRecordingMemoryManager {
   virtual std::size_t SubstituteSize(const void*) const { return 0; }
   // Takes back a block that Substitute handed out.
   virtual void GiveBack(void*) {}
+  // Gives every block still live back, for a table whose run leaves blocks on purpose.
+  void FreeLiveBlocks();
 
  private:
   TRequest Begin(TMMCallKind kind, NativeUInt size, void* in);
