@@ -167,7 +167,8 @@ TBenchmarkMeasurement InterpretBenchmarkChild(const TProcessOutcome& process, st
       if (r.ec != std::errc() || r.ptr != count.data() + count.size() || points > left / sizeof(TTimelinePoint))
         break;
       timeline.resize(points);
-      std::memcpy(timeline.data(), output.data() + start, points * sizeof(TTimelinePoint));
+      // An empty timeline's data() may be null, which memcpy must not be given.
+      if (points > 0) std::memcpy(timeline.data(), output.data() + start, points * sizeof(TTimelinePoint));
       start += points * sizeof(TTimelinePoint);
       continue;
     }
