@@ -116,6 +116,14 @@ TUsageLogSummary AnalyseUsageLog(const char* bytes, NativeInt length) {
     ++liveBlocks;
     liveBytes += static_cast<std::uint64_t>(size);
   };
+  // Empties the slot; false when it held no block.
+  const auto release = [&](std::int32_t slot) {
+    if (liveSize[slot] == 0) return false;
+    --liveBlocks;
+    liveBytes -= static_cast<std::uint64_t>(liveSize[slot]);
+    liveSize[slot] = 0;
+    return true;
+  };
   for (NativeInt k = 0; k < n; ++k) {
     const TUsageLogRecord r = ReadUsageLogRecord(bytes, k);
     std::string problem = RecordOutsideFormat(r, n);
@@ -129,22 +137,11 @@ TUsageLogSummary AnalyseUsageLog(const char* bytes, NativeInt length) {
     switch (RecordKind(r)) {
       case TUsageLogRecordKind::Free:
         ++summary.Frees;
-        if (liveSize[r.OldIndex] == 0) {
-          ++summary.NullFrees;
-        } else {
-          --liveBlocks;
-          liveBytes -= static_cast<std::uint64_t>(liveSize[r.OldIndex]);
-          liveSize[r.OldIndex] = 0;
-        }
+        if (!release(r.OldIndex)) ++summary.NullFrees;
         break;
       case TUsageLogRecordKind::Reallocation:
         ++summary.Reallocations;
-        if (liveSize[r.NewIndex] == 0) {
-          ++summary.NullReallocations;
-        } else {
-          --liveBlocks;
-          liveBytes -= static_cast<std::uint64_t>(liveSize[r.NewIndex]);
-        }
+        if (!release(r.NewIndex)) ++summary.NullReallocations;
         receive(r.NewIndex, r.Size);
         break;
       case TUsageLogRecordKind::Allocation:

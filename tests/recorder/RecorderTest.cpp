@@ -270,6 +270,25 @@ TEST_F(RecorderRun, RecordingTwiceGivesTheSameScriptSection) {
   EXPECT_TRUE(std::equal(runs[0].begin() + a, runs[0].begin() + a + n, runs[1].begin() + b));
 }
 
+#ifdef QB_REPLAY_PROGRAM
+// The replay's check accepts log, and the glibc build put in dir, beside the log,
+// plays it as the generic replay.
+void ExpectTheUsageReplayPlays(const std::string& dir, const std::string& log) {
+  std::string check;
+  EXPECT_TRUE(replayCheckAccepts(QB_REPLAY_PROGRAM, log, check)) << check;
+  const std::string program = dir + "/quillbar-vu-glibc";
+  std::filesystem::copy_file(QB_REPLAY_PROGRAM, program);
+  RunOptions replay;
+  replay.argv = {program, "--run", "Usage Replay Benchmark"};
+  replay.env = {"PATH=/usr/bin:/bin"};
+  replay.cwd = dir;
+  replay.outputFile = dir + "/replay.txt";
+  EXPECT_EQ(runProgram(replay), 0);
+  const std::string output = readText(replay.outputFile);
+  EXPECT_TRUE(hasLineWith(output, "Usage Replay Benchmark", "MTicks =")) << output;
+}
+#endif
+
 // What a user does: record a program into MMUsage.log in its current folder,
 // put that log beside the program and play it as the generic replay.
 TEST_F(RecorderRun, RecordedLogPlaysAsTheUsageReplayBenchmark) {
@@ -283,19 +302,7 @@ TEST_F(RecorderRun, RecordedLogPlaysAsTheUsageReplayBenchmark) {
   record.outputFile = dir + "/record.txt";
   ASSERT_EQ(runProgram(record), 0) << readText(record.outputFile);
   const std::string log = dir + "/MMUsage.log";
-  std::string check;
-  EXPECT_TRUE(replayCheckAccepts(QB_REPLAY_PROGRAM, log, check)) << check;
-
-  const std::string program = dir + "/quillbar-vu-glibc";
-  std::filesystem::copy_file(QB_REPLAY_PROGRAM, program);
-  RunOptions replay;
-  replay.argv = {program, "--run", "Usage Replay Benchmark"};
-  replay.env = {"PATH=/usr/bin:/bin"};
-  replay.cwd = dir;
-  replay.outputFile = dir + "/replay.txt";
-  EXPECT_EQ(runProgram(replay), 0);
-  const std::string output = readText(replay.outputFile);
-  EXPECT_TRUE(hasLineWith(output, "Usage Replay Benchmark", "MTicks =")) << output;
+  ExpectTheUsageReplayPlays(dir, log);
 #endif
 }
 
@@ -489,18 +496,7 @@ TEST_P(PythonRecording, TheLogHoldsPythonsCallsAndPlaysAsTheUsageReplay) {
 #ifndef QB_REPLAY_PROGRAM
   GTEST_SKIP() << "built without the glibc build of the program";
 #else
-  std::string check;
-  EXPECT_TRUE(replayCheckAccepts(QB_REPLAY_PROGRAM, log, check)) << check;
-  const std::string program = dir + "/quillbar-vu-glibc";
-  std::filesystem::copy_file(QB_REPLAY_PROGRAM, program);
-  RunOptions replay;
-  replay.argv = {program, "--run", "Usage Replay Benchmark"};
-  replay.env = {"PATH=/usr/bin:/bin"};
-  replay.cwd = dir;
-  replay.outputFile = dir + "/replay.txt";
-  EXPECT_EQ(runProgram(replay), 0);
-  const std::string output = readText(replay.outputFile);
-  EXPECT_TRUE(hasLineWith(output, "Usage Replay Benchmark", "MTicks =")) << output;
+  ExpectTheUsageReplayPlays(dir, log);
 #endif
 }
 

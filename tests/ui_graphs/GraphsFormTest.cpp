@@ -666,21 +666,21 @@ class GraphsFormSaveTest : public GraphsFormTest {
  protected:
   // Runs the Save button with the dialog answered by answer once it is open.
   void Save(std::function<void(QFileDialog*)> answer) {
-    QTimer::singleShot(0, graphs.get(), [this, answer] {
-      ASSERT_TRUE(graphs->SaveDialog->isVisible());
-      answer(graphs->SaveDialog);
-    });
-    graphs->bSaveResults->click();
-    EXPECT_FALSE(graphs->SaveDialog->isVisible());
+    AnswerOpened(graphs->SaveDialog, [this] { graphs->bSaveResults->click(); }, answer);
   }
   // Runs "Save Chart…" likewise.
   void SaveChart(std::function<void(QFileDialog*)> answer) {
-    QTimer::singleShot(0, graphs.get(), [this, answer] {
-      ASSERT_TRUE(graphs->ChartDialog->isVisible());
-      answer(graphs->ChartDialog);
+    AnswerOpened(graphs->ChartDialog, [this] { graphs->SaveChart->trigger(); }, answer);
+  }
+  // Opens dialog by open, answers it with answer, and expects it closed afterwards.
+  void AnswerOpened(QFileDialog* dialog, const std::function<void()>& open,
+                    const std::function<void(QFileDialog*)>& answer) {
+    QTimer::singleShot(0, graphs.get(), [dialog, answer] {
+      ASSERT_TRUE(dialog->isVisible());
+      answer(dialog);
     });
-    graphs->SaveChart->trigger();
-    EXPECT_FALSE(graphs->ChartDialog->isVisible());
+    open();
+    EXPECT_FALSE(dialog->isVisible());
   }
   static void Accept(QFileDialog* dialog, const std::string& path) {
     dialog->selectFile(QString::fromStdString(path));
