@@ -217,7 +217,7 @@ void TfBenchmark::CreateControls() {
   mBenchmarkDescription = NewMemo(GroupBoxBenchmarks, false);
   mBenchmarkDescription->setReadOnly(true);
   mBenchmarkDescription->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  group->addWidget(mBenchmarkDescription, 1, 0, 4, 1);
+  group->addWidget(mBenchmarkDescription, 1, 0, 5, 1);
   bRunSelectedBenchmark = new QPushButton(QStringLiteral("Run Selected Benchmark"), GroupBoxBenchmarks);
   bRunAllCheckedBenchmarks = new QPushButton(QStringLiteral("Run All Checked Benchmarks"), GroupBoxBenchmarks);
   RunTimeEdit = new QLineEdit(GroupBoxBenchmarks);
@@ -229,7 +229,9 @@ void TfBenchmark::CreateControls() {
   runsLabel->setBuddy(RunsPerBenchmarkEdit);
   ValidateButton = new QPushButton(QStringLiteral("Validate"), GroupBoxBenchmarks);
   ExtraValidateButton = new QPushButton(QStringLiteral("Extra Validate"), GroupBoxBenchmarks);
-  for (QPushButton* button : {bRunSelectedBenchmark, bRunAllCheckedBenchmarks, ValidateButton, ExtraValidateButton})
+  ContractValidateButton = new QPushButton(QStringLiteral("Contract Validate"), GroupBoxBenchmarks);
+  for (QPushButton* button :
+       {bRunSelectedBenchmark, bRunAllCheckedBenchmarks, ValidateButton, ExtraValidateButton, ContractValidateButton})
     button->setFixedWidth(180);
   group->addWidget(bRunSelectedBenchmark, 1, 1);
   group->addWidget(bRunAllCheckedBenchmarks, 1, 2);
@@ -238,6 +240,7 @@ void TfBenchmark::CreateControls() {
   group->addWidget(RunTimeEdit, 3, 1, 1, 2);
   group->addWidget(ValidateButton, 4, 1);
   group->addWidget(ExtraValidateButton, 4, 2);
+  group->addWidget(ContractValidateButton, 5, 1);
   group->setColumnStretch(0, 1);
   group->setRowStretch(0, 1);
   layout->addWidget(GroupBoxBenchmarks);
@@ -337,7 +340,7 @@ void TfBenchmark::ConnectHandlers() {
   on(PopupClearAllCheckMarks, &QAction::triggered, &TfBenchmark::PopupClearAllCheckMarksClick);
   on(PopupSelectAllCheckMarks, &QAction::triggered, &TfBenchmark::PopupSelectAllCheckMarksClick);
   on(PopupCheckAllDefaultBenchmarks, &QAction::triggered, &TfBenchmark::PopupCheckAllDefaultBenchmarksClick);
-  for (QPushButton* button : {ValidateButton, ExtraValidateButton})
+  for (QPushButton* button : {ValidateButton, ExtraValidateButton, ContractValidateButton})
     connect(button, &QPushButton::clicked, this,
             [this, button] { TQuillbarApplication::RunCommand([&] { ValidateButtonClick(button); }); });
   connect(bClose, &QPushButton::clicked, this, &QWidget::close);
@@ -696,7 +699,8 @@ void TfBenchmark::bRunAllCheckedBenchmarksClick() {
 // ---- The validation buttons ----
 
 void TfBenchmark::ValidateButtonClick(QPushButton* sender) {
-  ChallengeXml.CheckCanSave();
+  const bool contract = sender == ContractValidateButton;
+  if (!contract) ChallengeXml.CheckCanSave();
   commandTimer_.start();
   SetBusyCursor(true);
   // The normal state comes back in every case, also when an error escapes.
@@ -717,9 +721,11 @@ void TfBenchmark::ValidateButtonClick(QPushButton* sender) {
   MemoValidation->clear();
   PageControl1->setCurrentWidget(TabSheetValidation);
   Pump();
-  if (!ValidationDone && !ExtraValidationDone) ChallengeXml.AddValidationEntry();
+  if (!contract && !ValidationDone && !ExtraValidationDone) ChallengeXml.AddValidationEntry();
   std::string failures;
-  if (sender == ExtraValidateButton) {
+  if (contract) {
+    failures = validation_->RunContractValidations();
+  } else if (sender == ExtraValidateButton) {
     failures = validation_->RunExtraValidations();
     ExtraValidationFailures = failures;
     ExtraValidationDone = true;
@@ -728,7 +734,9 @@ void TfBenchmark::ValidateButtonClick(QPushButton* sender) {
     ValidationFailures = failures;
     ValidationDone = true;
   }
-  ChallengeXml.UpdateValidationResults(ValidationDone, ValidationFailures, ExtraValidationDone, ExtraValidationFailures);
+  if (!contract)
+    ChallengeXml.UpdateValidationResults(ValidationDone, ValidationFailures, ExtraValidationDone,
+                                         ExtraValidationFailures);
   if (!failures.empty()) {
     SetBackground(MemoValidation, ValidationFailed);
     const std::string line = "Failed Validations: " + failures;
