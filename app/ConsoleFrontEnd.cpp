@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "framework/BenchmarkChild.h"
+#include "framework/SettlePauses.h"
 #include "results/BenchmarkResults.h"
 
 #ifdef QB_HAVE_WINDOW
@@ -87,4 +88,15 @@ int RunConsole(int argc, char** argv) {
   std::fprintf(stderr, "Unknown option '%s'\n", option.c_str());
   PrintUsage(stderr);
   return 2;
+}
+
+bool RunConsoleBatch(const std::vector<const TBenchmarkClass*>& classes, int runsPerBenchmark, TRunHost& host,
+                     const TBenchmarkMeasurer& measure) {
+  bool allRan = true;
+  for (std::size_t i = 0; i < classes.size(); ++i)
+    for (int run = 0; run < runsPerBenchmark; ++run) {
+      if (i > 0 || run > 0) SettlePause(BenchmarkSettlePauseMs);
+      allRan = RunBenchmarkToOutcome(*classes[i], host, measure) && allRan;
+    }
+  return allRan;
 }
