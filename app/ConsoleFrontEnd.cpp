@@ -48,6 +48,8 @@ const char* const Settings[] = {
     "                        seconds after which a benchmark's child is stopped; default 1800",
     "QUILLBAR_BENCHMARK_EXIT normal: a benchmark's child runs its exit handlers after its report (a",
     "                        manager's exit-time statistics); default immediate",
+    "QUILLBAR_PAUSES         the settle pauses between and before measurements: full (default), short",
+    "                        (100 ms each) or none",
     "QUILLBAR_DEBUG          when set, the debug trace goes to standard error",
     "QUILLBAR_ALLOCATOR      quillbar-vu-preload: the allocator library, as --allocator PATH",
     "QUILLBAR_MM_NAME        quillbar-vu-preload: the manager's name, as --mm-name NAME; default the",
