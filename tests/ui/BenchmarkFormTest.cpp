@@ -794,13 +794,13 @@ TEST(BenchmarkFormValidation, TheContractButtonRunsItsListOutsideTheChallengeXml
   TFormFolder folder;
   auto form = NewForm(folder);
   form->Validation().ChildCommand = {BinPath("quillbar-vu-glibc"), ValidationChildOption};
-  const std::vector<std::string> xmlBefore = form->ChallengeXml.ChallengeXmlLines();
+  const std::vector<std::string> xmlBefore = form->ChallengeXml.LinesForTests();
   form->ContractValidateButton->click();
   QStringList expected;
   for (const TValidationStep& step : ContractValidationList())
     expected << QStringLiteral("Running %1...").arg(QString::fromUtf8(step.Name));
   EXPECT_EQ(MemoLines(form->MemoValidation), expected);
-  EXPECT_EQ(form->ChallengeXml.ChallengeXmlLines(), xmlBefore);
+  EXPECT_EQ(form->ChallengeXml.LinesForTests(), xmlBefore);
   EXPECT_FALSE(form->ValidationDone || form->ExtraValidationDone);
   EXPECT_EQ(form->ContractValidateButton->text(), QStringLiteral("Contract Validate"));
 }
