@@ -5,6 +5,7 @@
 #include "app/ConsoleFrontEnd.h"
 #include "framework/BenchmarkChild.h"
 #include "framework/BenchmarkClassUnit.h"
+#include "framework/ChildStartCheck.h"
 #include "framework/BuildNames.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "results/BenchmarkResults.h"
@@ -36,6 +37,7 @@ const std::vector<TConsoleCommand>& ConsoleCommands() {
        &ConsoleContractValidate},
       {ValidationChildOption, "", &ConsoleValidationChild},
       {BenchmarkChildOption, "", &ConsoleBenchmarkChild},
+      {StartCheckChildOption, "", [](const std::vector<std::string>&) { return RunStartCheckChild(); }},
       {"--timed-span", "", &ConsoleTimedSpan},
       {"--child-overhead", "", &ConsoleChildOverhead},
   };
@@ -84,6 +86,11 @@ int ConsoleRun(const std::vector<std::string>& args) {
       return 2;
     }
     classes.push_back(BenchmarkRegistry[index]);
+  }
+  const std::string cannotStart = WhyChildCannotStart(OwnStartCheckCommand());
+  if (!cannotStart.empty()) {
+    std::fprintf(stderr, "%s\n", cannotStart.c_str());
+    return 2;
   }
   const TBenchmarkMeasurer measure = BenchmarkMeasurer(OwnBenchmarkChildCommand());
   TResultsList results;

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "framework/BenchmarkChild.h"
+#include "framework/ChildStartCheck.h"
 #include "framework/SettlePauses.h"
 #include "results/BenchmarkResults.h"
 
@@ -26,7 +27,8 @@ bool KeepsUsageTimeline(int argc, char** argv) {
 }
 
 bool IsChildInvocation(int argc, char** argv) {
-  return argc >= 2 && (std::strcmp(argv[1], BenchmarkChildOption) == 0 || std::strcmp(argv[1], ValidationChildOption) == 0);
+  return argc >= 2 && (std::strcmp(argv[1], BenchmarkChildOption) == 0 || std::strcmp(argv[1], ValidationChildOption) == 0 ||
+                       std::strcmp(argv[1], StartCheckChildOption) == 0);
 }
 
 void TConsoleRunHost::AppendProgressLine(const std::string& line) {

@@ -15,6 +15,7 @@
 
 #include "framework/BenchmarkChild.h"
 #include "framework/BenchmarkClassUnit.h"
+#include "framework/ChildStartCheck.h"
 #include "ui/BenchmarkForm.h"
 #include "ui/DisplayFormats.h"
 #include "ui/FormWidgets.h"
@@ -159,6 +160,14 @@ void TfBenchmark::bRunSelectedBenchmarkClick() {
   bRunSelectedBenchmark->setText(QStringLiteral("Run Selected Benchmark"));
   Pump();
   EndBusy("Benchmark Time: ");
+}
+
+std::string TfBenchmark::WhyBatchCannotStart() const {
+  if (BenchmarkChildCommand.empty()) return {};  // the benchmarks run in this process
+  for (int i = 0; i < ListViewBenchmarks->topLevelItemCount(); ++i)
+    if (ListViewBenchmarks->topLevelItem(i)->checkState(0) == Qt::Checked)
+      return WhyChildCannotStart({BenchmarkChildCommand.front(), StartCheckChildOption});
+  return {};
 }
 
 void TfBenchmark::bRunAllCheckedBenchmarksClick() {
