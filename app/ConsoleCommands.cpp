@@ -10,6 +10,7 @@
 #include "sysinfo/SystemInfoUnit.h"
 #include "results/BenchmarkResults.h"
 #include "results/ScoreReports.h"
+#include "validation/HardeningChecks.h"
 #include "validation/ValidationChild.h"
 
 const std::vector<TConsoleCommand>& ConsoleCommands() {
@@ -35,6 +36,9 @@ const std::vector<TConsoleCommand>& ConsoleCommands() {
       {"--extra-validate", "--extra-validate       the extra validation list (exit 1 if one fails)", &ConsoleExtraValidate},
       {"--contract-validate", "--contract-validate    the contract validation list, below (exit 1 if one fails)",
        &ConsoleContractValidate},
+      {"--hardening", "--hardening [--json]   which heap-corruption bugs the manager stops (a report, not a validation)",
+       &ConsoleHardening},
+      {HardeningChildOption, "", &ConsoleHardeningChild},
       {ValidationChildOption, "", &ConsoleValidationChild},
       {BenchmarkChildOption, "", &ConsoleBenchmarkChild},
       {StartCheckChildOption, "", [](const std::vector<std::string>&) { return RunStartCheckChild(); }},

@@ -13,6 +13,7 @@
 #include "ui/BatchSwitches.h"
 #endif
 #include "validation/ContractValidations.h"
+#include "validation/HardeningChecks.h"
 #include "validation/ValidationChild.h"
 
 bool IsConsoleInvocation(int argc, char** argv) {
@@ -28,7 +29,8 @@ bool KeepsUsageTimeline(int argc, char** argv) {
 
 bool IsChildInvocation(int argc, char** argv) {
   return argc >= 2 && (std::strcmp(argv[1], BenchmarkChildOption) == 0 || std::strcmp(argv[1], ValidationChildOption) == 0 ||
-                       std::strcmp(argv[1], StartCheckChildOption) == 0);
+                       std::strcmp(argv[1], StartCheckChildOption) == 0 ||
+                       std::strcmp(argv[1], HardeningChildOption) == 0);
 }
 
 void TConsoleRunHost::AppendProgressLine(const std::string& line) {

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The three validation lists (normal, extra, contract) for every built manager and for
 # every library in the allocator list ALLOCATORS (see allocators.sh), then one table of
-# every manager's failures beside the outcomes README.md expects. A list with failures is an outcome,
+# every manager's failures beside the outcomes README.md expects; each build's
+# hardening report (outcomes, not failures) after its lists. A list with failures is an outcome,
 # not an error: the exit code is 0 when every list ran to its end.
 BIN="$1"
 README="$(dirname "$0")/../README.md"
@@ -34,6 +35,8 @@ lists() {
     fi
     printf '%s\t%s\t%s\n' "$mm" "$list" "$failed" >> "$TABLE"
   done
+  # The hardening report: outcomes, no failures, not in the table.
+  "$@" --hardening < /dev/null || status=1
 }
 
 for exe in "$BIN"/quillbar-vu-*; do

@@ -10,6 +10,7 @@
 
 #include "framework/ChildStartCheck.h"
 #include "mm/PreloadLibrary.h"
+#include "validation/HardeningChecks.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
@@ -318,4 +319,26 @@ TEST(PreloadBuild, AManagerThatCannotStartUnderTheBudgetIsToldOnce) {
   const TChildResult unlimited = RunChild(WithoutInheritedBudget({Preload(), "--allocator", Scudo, StartCheckChildOption}),
                                           {"QUILLBAR_ADDRESS_SPACE=unlimited"});
   EXPECT_EQ(unlimited.Stdout, "started\n") << unlimited.Stderr;
+}
+
+// scudo, without a budget, stops every double free and the unaligned free of its small
+// blocks (its large ones go back to the kernel at the first free: the second crashes),
+// and puts consecutive 16-byte blocks at more than one distance.
+TEST(PreloadBuild, ScudoStopsEveryDoubleFreeAndPlacesBlocksAtRandom) {
+  if (!std::filesystem::exists(Scudo)) GTEST_SKIP() << Scudo << " is missing (libclang-rt-14-dev)";
+  const std::vector<std::string> child =
+      WithoutInheritedBudget({Preload(), "--allocator", Scudo, HardeningChildOption});
+  for (const THardeningCheck& check : HardeningChecks()) {
+    const std::string name = check.Name;
+    if (name.rfind("Double free", 0) != 0 && name != "Invalid free, unaligned pointer") continue;
+    for (const std::size_t size : check.Sizes) {
+      if (size > 4096) continue;
+      const THardeningResult r = RunHardeningCheck(child, check, size, UINT64_MAX, HardeningChildTimeLimitMs);
+      EXPECT_EQ(r.Outcome, THardeningOutcome::Stopped) << FormatHardeningLine(r);
+    }
+  }
+  const THardeningResult placement = RunHardeningCheck(child, *FindHardeningCheck("Placement of consecutive small blocks"),
+                                                       0, UINT64_MAX, HardeningChildTimeLimitMs);
+  ASSERT_EQ(placement.Outcome, THardeningOutcome::Measured) << FormatHardeningLine(placement);
+  EXPECT_NE(placement.Message.rfind("1 distinct distance ", 0), 0u) << placement.Message;
 }
