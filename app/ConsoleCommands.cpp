@@ -6,6 +6,7 @@
 #include "framework/BenchmarkChild.h"
 #include "framework/BenchmarkClassUnit.h"
 #include "framework/BuildNames.h"
+#include "framework/LatencyEntryPoints.h"
 #include "platform/Clock.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "results/BenchmarkResults.h"
@@ -16,6 +17,8 @@ const std::vector<TConsoleCommand>& ConsoleCommands() {
   static const std::vector<TConsoleCommand> commands = {
       {"--list", "--list                 one line per registered benchmark", &ConsoleList},
       {"--run", "--run [--repeat N] NAME...  run the named benchmarks (display names), each N times", &ConsoleRun},
+      {"--latency", "--latency [--every N] NAME...  time every heap call (or one in N) of the named benchmarks", &ConsoleLatency},
+      {"--latency-report", "--latency-report [NAME] [--json]  the latest latency run of each manager, side by side", &ConsoleLatencyReport},
       {"--results", "--results              the results list as tab-separated text", &ConsoleResults},
       {"--scores", "--scores [--memory M]  the scores text of the results file (M: address-space, resident)", &ConsoleScores},
       {"--report", "--report FILE [--memory M]  write the score report with every benchmark to FILE", &ConsoleReport},
@@ -109,6 +112,14 @@ int ConsoleRun(const std::vector<std::string>& args) {
 }
 
 int ConsoleBenchmarkChild(const std::vector<std::string>& args) {
+  // A latency run's child: the start-up steps made its recorder from the option.
+  if (args.size() == 3 && args[0] == LatencyEveryOption) {
+    if (ActiveLatencyRecorder() == nullptr) {
+      std::fprintf(stderr, "%s needs a number from 1 to %u\n", LatencyEveryOption, MaximumLatencyEvery);
+      return 2;
+    }
+    return RunBenchmarkChild(args[2]);
+  }
   if (args.size() != 1) {
     std::fprintf(stderr, "%s needs one benchmark name\n", BenchmarkChildOption);
     return 2;

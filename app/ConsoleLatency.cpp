@@ -1,0 +1,119 @@
+// Latency runs from the console: --latency runs the named benchmarks in children that
+// time their heap calls and keeps each run's figures beside the results file (never a
+// row); --latency-report shows the latest run of each manager side by side.
+#include <cstdio>
+#include <optional>
+
+#include "app/ConsoleCommands.h"
+#include "framework/BenchmarkChild.h"
+#include "framework/BenchmarkClassUnit.h"
+#include "framework/BuildNames.h"
+#include "framework/LatencyEntryPoints.h"
+#include "platform/Clock.h"
+#include "results/BenchmarkResults.h"
+#include "results/LatencyRuns.h"
+
+namespace {
+
+// Prints the progress lines; a measured run's figures are printed and saved.
+class TLatencyConsoleHost : public TRunHost {
+ public:
+  explicit TLatencyConsoleHost(std::string resultsFile) : resultsFile_(std::move(resultsFile)) {}
+  // The measurer that hands each run's figures to the host.
+  TBenchmarkMeasurer Measurer(std::uint32_t every) {
+    const TBenchmarkMeasurer inChild = BenchmarkMeasurer(OwnLatencyChildCommand(every));
+    return [this, inChild](const TBenchmarkClass& benchmarkClass) {
+      TBenchmarkMeasurement m = inChild(benchmarkClass);
+      figures_ = m.Latency;
+      return m;
+    };
+  }
+  void ShowProgressPage() override {}
+  void AppendProgressLine(const std::string& line) override {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+  }
+  void ReplaceLastProgressLine(const std::string& line) override { AppendProgressLine(line); }
+  void Pump() override {}
+  void RecordResult(const TRunRecord& record) override {
+    if (!figures_) throw EQuillbarError(record.BenchmarkName + ": the child reported no latency figures");
+    for (const std::string& line : LatencyRunLines(*figures_)) AppendProgressLine(line);
+    AppendProgressLine("  kept in " +
+                       SaveLatencyRun(resultsFile_, {record.BenchmarkName, record.MMName, record.TimeRan, *figures_}));
+    figures_.reset();
+  }
+
+ private:
+  std::string resultsFile_;
+  std::optional<TLatencyFigures> figures_;
+};
+
+}  // namespace
+
+int ConsoleLatency(const std::vector<std::string>& args) {
+  std::vector<std::string> names = args;
+  std::uint32_t every = 1;
+  if (!names.empty() && names.front() == "--every") {
+    const std::optional<std::uint32_t> parsed = names.size() >= 2 ? ParseLatencyEvery(names[1]) : std::nullopt;
+    if (!parsed) {
+      std::fprintf(stderr, "--every needs a number from 1 to %u\n", MaximumLatencyEvery);
+      return 2;
+    }
+    every = *parsed;
+    names.erase(names.begin(), names.begin() + 2);
+  }
+  if (names.empty()) {
+    std::fprintf(stderr, "--latency needs at least one benchmark name (see --list)\n");
+    return 2;
+  }
+  std::vector<const TBenchmarkClass*> classes;
+  for (const std::string& name : names) {
+    const NativeInt index = FindBenchmarkByName(name);
+    if (index < 0) {
+      std::fprintf(stderr, "Unknown benchmark '%s' (see --list for the names)\n", name.c_str());
+      return 2;
+    }
+    classes.push_back(BenchmarkRegistry[index]);
+  }
+  TResultsList results;
+  results.CheckCanRecord();
+  TLatencyConsoleHost host(results.FileName());
+  const TBenchmarkMeasurer measure = host.Measurer(every);
+  bool allRan = true;
+  for (std::size_t i = 0; i < classes.size(); ++i) {
+    if (i > 0) Sleep(1000);  // lets the system settle between measurements
+    allRan = RunBenchmarkToOutcome(*classes[i], host, measure) && allRan;
+  }
+  return allRan ? 0 : 1;
+}
+
+int ConsoleLatencyReport(const std::vector<std::string>& args) {
+  bool json = false;
+  std::string benchmark;
+  for (const std::string& arg : args) {
+    if (arg == "--json" && !json) {
+      json = true;
+    } else if (arg.rfind("--", 0) != 0 && benchmark.empty()) {
+      benchmark = arg;
+    } else {
+      std::fprintf(stderr, "--latency-report takes a benchmark name and --json, not '%s'\n", arg.c_str());
+      return 2;
+    }
+  }
+  const std::string file = ResultsFile();
+  std::vector<std::string> unreadable;
+  const std::vector<TLatencyRun> latest = LatestLatencyRuns(LoadLatencyRuns(file, unreadable), benchmark);
+  for (const std::string& name : unreadable) std::fprintf(stderr, "Not a latency run, left out: %s\n", name.c_str());
+  if (json) {
+    const std::string text = LatencyReportJson(latest);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return 0;
+  }
+  if (latest.empty()) {
+    std::printf("No latency run%s in %s (run one with --latency NAME).\n",
+                benchmark.empty() ? "" : (" of " + benchmark).c_str(), LatencyFolder(file).c_str());
+    return 0;
+  }
+  for (const std::string& line : LatencyReportTable(latest)) std::printf("%s\n", line.c_str());
+  return 0;
+}
