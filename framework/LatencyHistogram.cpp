@@ -38,7 +38,8 @@ std::uint64_t TLatencyHistogram::PercentileTicks(std::uint32_t millionths) const
   std::uint64_t seen = 0;
   for (std::size_t i = 0; i < BucketCount; ++i) {
     seen += counts_[i];
-    if (seen >= rank) return BucketHigh(i) < max_ ? BucketHigh(i) : max_;
+    // The last bucket also holds every longer call: its value is the slowest.
+    if (seen >= rank) return BucketHigh(i) < max_ && i + 1 < BucketCount ? BucketHigh(i) : max_;
   }
   return max_;
 }
