@@ -19,15 +19,7 @@ namespace {
 class TLatencyConsoleHost : public TRunHost {
  public:
   explicit TLatencyConsoleHost(std::string resultsFile) : resultsFile_(std::move(resultsFile)) {}
-  // The measurer that hands each run's figures to the host.
-  TBenchmarkMeasurer Measurer(std::uint32_t every) {
-    const TBenchmarkMeasurer inChild = BenchmarkMeasurer(OwnLatencyChildCommand(every));
-    return [this, inChild](const TBenchmarkClass& benchmarkClass) {
-      TBenchmarkMeasurement m = inChild(benchmarkClass);
-      figures_ = m.Latency;
-      return m;
-    };
-  }
+  TBenchmarkMeasurer Measurer(std::uint32_t every) { return keeper_.Measurer(OwnBenchmarkChildCommand(), every); }
   void ShowProgressPage() override {}
   void AppendProgressLine(const std::string& line) override {
     std::printf("%s\n", line.c_str());
@@ -35,17 +27,11 @@ class TLatencyConsoleHost : public TRunHost {
   }
   void ReplaceLastProgressLine(const std::string& line) override { AppendProgressLine(line); }
   void Pump() override {}
-  void RecordResult(const TRunRecord& record) override {
-    if (!figures_) throw EQuillbarError(record.BenchmarkName + ": the child reported no latency figures");
-    for (const std::string& line : LatencyRunLines(*figures_)) AppendProgressLine(line);
-    AppendProgressLine("  kept in " +
-                       SaveLatencyRun(resultsFile_, {record.BenchmarkName, record.MMName, record.TimeRan, *figures_}));
-    figures_.reset();
-  }
+  void RecordResult(const TRunRecord& record) override { keeper_.Keep(record, resultsFile_, *this); }
 
  private:
   std::string resultsFile_;
-  std::optional<TLatencyFigures> figures_;
+  TLatencyRunKeeper keeper_;
 };
 
 }  // namespace

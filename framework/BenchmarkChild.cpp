@@ -235,8 +235,10 @@ TBenchmarkMeasurer BenchmarkMeasurer(const std::vector<std::string>& command) {
 
 std::vector<std::string> OwnBenchmarkChildCommand() { return {ProgramPath(), BenchmarkChildOption}; }
 
-std::vector<std::string> OwnLatencyChildCommand(std::uint32_t every) {
-  return {ProgramPath(), BenchmarkChildOption, LatencyEveryOption, std::to_string(every)};
+std::vector<std::string> LatencyChildCommand(std::vector<std::string> childCommand, std::uint32_t every) {
+  childCommand.push_back(LatencyEveryOption);
+  childCommand.push_back(std::to_string(every));
+  return childCommand;
 }
 
 std::uint32_t LatencyChildEvery(int argc, char** argv) {

@@ -50,8 +50,9 @@ TBenchmarkMeasurer BenchmarkMeasurer(const std::vector<std::string>& command);
 
 // The command of the running executable's benchmark children.
 std::vector<std::string> OwnBenchmarkChildCommand();
-// The same for a latency run that times one heap call in every.
-std::vector<std::string> OwnLatencyChildCommand(std::uint32_t every);
+// The command of a latency run's children that time one heap call in every, from an
+// ordinary child command.
+std::vector<std::string> LatencyChildCommand(std::vector<std::string> childCommand, std::uint32_t every);
 // How often a latency run's child times a call (argv as main gets it): N of its
 // "--latency-every N", 0 for any other process.
 std::uint32_t LatencyChildEvery(int argc, char** argv);

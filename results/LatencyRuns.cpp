@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "framework/BenchmarkChild.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "results/UsageTimelines.h"
@@ -160,4 +161,22 @@ std::string LatencyReportJson(const std::vector<TLatencyRun>& latest) {
   json runs = json::array();
   for (const TLatencyRun& run : latest) runs.push_back(RunJson(run));
   return json{{"unit", "ns"}, {"runs", runs}}.dump(2) + "\n";
+}
+
+TBenchmarkMeasurer TLatencyRunKeeper::Measurer(const std::vector<std::string>& childCommand, std::uint32_t every) {
+  figures_.reset();
+  const TBenchmarkMeasurer inChild = BenchmarkMeasurer(LatencyChildCommand(childCommand, every));
+  return [this, inChild](const TBenchmarkClass& benchmarkClass) {
+    TBenchmarkMeasurement m = inChild(benchmarkClass);
+    figures_ = m.Latency;
+    return m;
+  };
+}
+
+void TLatencyRunKeeper::Keep(const TRunRecord& record, const std::string& resultsFile, TRunHost& host) {
+  if (!figures_) throw EQuillbarError(record.BenchmarkName + ": the child reported no latency figures");
+  for (const std::string& line : LatencyRunLines(*figures_)) host.AppendProgressLine(line);
+  host.AppendProgressLine("  kept in " +
+                          SaveLatencyRun(resultsFile, {record.BenchmarkName, record.MMName, record.TimeRan, *figures_}));
+  figures_.reset();
 }

@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include <cstdint>
+#include <optional>
+
 #include "framework/LatencyHistogram.h"
+#include "framework/RunProtocol.h"
 
 struct TLatencyRun {
   std::string Benchmark;
@@ -38,3 +42,17 @@ std::vector<std::string> LatencyReportTable(const std::vector<TLatencyRun>& late
 std::string LatencyReportJson(const std::vector<TLatencyRun>& latest);
 // The lines that show one run's figures as a latency run prints them.
 std::vector<std::string> LatencyRunLines(const TLatencyFigures& figures);
+
+// A latency run command's side of its runs: the measurer of its children, which takes
+// each run's figures, and the keeping of each measured run beside the results file.
+class TLatencyRunKeeper {
+ public:
+  // Children of childCommand (the program and the hidden option) that time one heap
+  // call in every.
+  TBenchmarkMeasurer Measurer(const std::vector<std::string>& childCommand, std::uint32_t every);
+  // Shows the figures of the run just measured through host and saves them.
+  void Keep(const TRunRecord& record, const std::string& resultsFile, TRunHost& host);
+
+ private:
+  std::optional<TLatencyFigures> figures_;
+};

@@ -39,6 +39,7 @@
 #include "ui/DesignedFont.h"
 #include "ui/DisplayFormats.h"
 #include "ui/GraphsForm.h"
+#include "ui/LatencyRunChoice.h"
 #include "ui/MemoryMeasureSelector.h"
 #include "ui/QuillbarApplication.h"
 #include "ui/RenameMMForm.h"
@@ -217,7 +218,7 @@ void TfBenchmark::CreateControls() {
   mBenchmarkDescription = NewMemo(GroupBoxBenchmarks, false);
   mBenchmarkDescription->setReadOnly(true);
   mBenchmarkDescription->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  group->addWidget(mBenchmarkDescription, 1, 0, 4, 1);
+  group->addWidget(mBenchmarkDescription, 1, 0, 5, 1);
   bRunSelectedBenchmark = new QPushButton(QStringLiteral("Run Selected Benchmark"), GroupBoxBenchmarks);
   bRunAllCheckedBenchmarks = new QPushButton(QStringLiteral("Run All Checked Benchmarks"), GroupBoxBenchmarks);
   RunTimeEdit = new QLineEdit(GroupBoxBenchmarks);
@@ -238,6 +239,8 @@ void TfBenchmark::CreateControls() {
   group->addWidget(RunTimeEdit, 3, 1, 1, 2);
   group->addWidget(ValidateButton, 4, 1);
   group->addWidget(ExtraValidateButton, 4, 2);
+  LatencyRun = new TLatencyRunChoice(GroupBoxBenchmarks);
+  group->addWidget(LatencyRun, 5, 1, 1, 2);
   group->setColumnStretch(0, 1);
   group->setRowStretch(0, 1);
   layout->addWidget(GroupBoxBenchmarks);
@@ -599,6 +602,7 @@ void TfBenchmark::Pump() {
 }
 
 void TfBenchmark::RecordResult(const TRunRecord& record) {
+  if (LatencyRun->KeepRecord(record, ResultsFile(), *this)) return;
   Results.AddRunRecord(record);
   if (!BenchmarkEntryAdded) {
     ChallengeXml.AddBenchmarkEntry();
@@ -649,7 +653,7 @@ void TfBenchmark::bRunSelectedBenchmarkClick() {
   const QList<QTreeWidgetItem*> selected = ListViewBenchmarks->selectedItems();
   if (selected.isEmpty()) return;
   CheckCanRecord();
-  const TBenchmarkMeasurer measure = BenchmarkMeasurer(BenchmarkChildCommand);
+  const TBenchmarkMeasurer measure = LatencyRun->Measurer(BenchmarkChildCommand);
   FailedBenchmarks = 0;
   BeginBusy(bRunSelectedBenchmark);
   Pump();
@@ -668,7 +672,7 @@ void TfBenchmark::bRunSelectedBenchmarkClick() {
 
 void TfBenchmark::bRunAllCheckedBenchmarksClick() {
   CheckCanRecord();
-  const TBenchmarkMeasurer measure = BenchmarkMeasurer(BenchmarkChildCommand);
+  const TBenchmarkMeasurer measure = LatencyRun->Measurer(BenchmarkChildCommand);
   FailedBenchmarks = 0;
   BeginBusy(bRunAllCheckedBenchmarks);
   Pump();

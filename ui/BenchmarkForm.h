@@ -29,6 +29,7 @@ class QToolBar;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TLatencyRunChoice;
 class TMMValidation;
 class TfGraphs;
 
@@ -125,6 +126,7 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   QPushButton* bRunAllCheckedBenchmarks;
   QLineEdit* RunTimeEdit;
   QSpinBox* RunsPerBenchmarkEdit;  // "Runs per benchmark": how often each run command runs a benchmark
+  TLatencyRunChoice* LatencyRun;   // "Latency run": the run commands time every heap call instead
   QPushButton* ValidateButton;
   QPushButton* ExtraValidateButton;
   QTabWidget* PageControl1;

@@ -19,6 +19,7 @@ class QToolBar;
 class QValueAxis;
 class TScoreChart;
 class TScoreChartView;
+class TfLatency;
 class TfTimeline;
 
 class TfGraphs : public QMainWindow {
@@ -46,6 +47,9 @@ class TfGraphs : public QMainWindow {
   // Opens "Memory over time" for the chosen one-benchmark group (else the first
   // benchmark of the results).
   void MemoryOverTimeClick();
+  // Opens "Latency" for the chosen one-benchmark group (else the first benchmark with a
+  // latency run).
+  void LatencyClick();
   // Opens "Memory over time" for a benchmark, with this manager's run at timeRan.
   void ShowTimeline(const std::string& benchmark, const std::string& memoryManager = {},
                     const std::string& timeRan = {});
@@ -82,6 +86,8 @@ class TfGraphs : public QMainWindow {
   QToolBar* ToolBarChart;
   QAction* SaveChart;
   QAction* MemoryOverTime;
+  QAction* ShowLatency;
+  TfLatency* Latency;
   // "Runs": beside the bars of one benchmark, the spread of each manager's runs as a
   // box plot (minimum, quartiles, median, maximum) of the ticks, or of the memory
   // figure when the memory score is shown.
@@ -103,6 +109,8 @@ class TfGraphs : public QMainWindow {
   void RefillSelectors();
   void RestoreSelectors();
   void BuildRunsChart();
+  // The benchmark of the chosen one-benchmark group, else empty.
+  std::string ChosenBenchmark() const;
 
   TScoreChartView* chartView_;
   int rememberedGroup_ = 0;
