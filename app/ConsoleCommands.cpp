@@ -7,7 +7,6 @@
 #include "framework/BenchmarkClassUnit.h"
 #include "framework/BuildNames.h"
 #include "framework/LatencyEntryPoints.h"
-#include "platform/Clock.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "results/BenchmarkResults.h"
 #include "results/ScoreReports.h"
@@ -79,15 +78,8 @@ int ConsoleRun(const std::vector<std::string>& args) {
       return 2;
     }
   }
-  std::vector<const TBenchmarkClass*> classes;
-  for (const std::string& name : names) {
-    const NativeInt index = FindBenchmarkByName(name);
-    if (index < 0) {
-      std::fprintf(stderr, "Unknown benchmark '%s' (see --list for the names)\n", name.c_str());
-      return 2;
-    }
-    classes.push_back(BenchmarkRegistry[index]);
-  }
+  const std::optional<std::vector<const TBenchmarkClass*>> classes = BenchmarkClassesNamed(names);
+  if (!classes) return 2;
   const TBenchmarkMeasurer measure = BenchmarkMeasurer(OwnBenchmarkChildCommand());
   TResultsList results;
   results.ReloadResults();
@@ -95,12 +87,7 @@ int ConsoleRun(const std::vector<std::string>& args) {
   TConsoleRunHost host(results);
   bool allRan = true;
   try {
-    // A benchmark that fails ends itself, not the run.
-    for (std::size_t i = 0; i < classes.size(); ++i)
-      for (int run = 0; run < runsPerBenchmark; ++run) {
-        if (i > 0 || run > 0) Sleep(1000);  // lets the system settle between measurements
-        allRan = RunBenchmarkToOutcome(*classes[i], host, measure) && allRan;
-      }
+    allRan = RunConsoleBatch(*classes, runsPerBenchmark, host, measure);
   } catch (...) {
     // The rows recorded before the error are kept, as the window keeps them until it closes.
     if (results.ResultCount() > 0) results.SaveResults();

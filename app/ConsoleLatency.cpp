@@ -5,11 +5,11 @@
 #include <optional>
 
 #include "app/ConsoleCommands.h"
+#include "app/ConsoleFrontEnd.h"
 #include "framework/BenchmarkChild.h"
 #include "framework/BenchmarkClassUnit.h"
 #include "framework/BuildNames.h"
 #include "framework/LatencyEntryPoints.h"
-#include "platform/Clock.h"
 #include "results/BenchmarkResults.h"
 #include "results/LatencyRuns.h"
 
@@ -52,25 +52,12 @@ int ConsoleLatency(const std::vector<std::string>& args) {
     std::fprintf(stderr, "--latency needs at least one benchmark name (see --list)\n");
     return 2;
   }
-  std::vector<const TBenchmarkClass*> classes;
-  for (const std::string& name : names) {
-    const NativeInt index = FindBenchmarkByName(name);
-    if (index < 0) {
-      std::fprintf(stderr, "Unknown benchmark '%s' (see --list for the names)\n", name.c_str());
-      return 2;
-    }
-    classes.push_back(BenchmarkRegistry[index]);
-  }
+  const std::optional<std::vector<const TBenchmarkClass*>> classes = BenchmarkClassesNamed(names);
+  if (!classes) return 2;
   TResultsList results;
   results.CheckCanRecord();
   TLatencyConsoleHost host(results.FileName());
-  const TBenchmarkMeasurer measure = host.Measurer(every);
-  bool allRan = true;
-  for (std::size_t i = 0; i < classes.size(); ++i) {
-    if (i > 0) Sleep(1000);  // lets the system settle between measurements
-    allRan = RunBenchmarkToOutcome(*classes[i], host, measure) && allRan;
-  }
-  return allRan ? 0 : 1;
+  return RunConsoleBatch(*classes, 1, host, host.Measurer(every)) ? 0 : 1;
 }
 
 int ConsoleLatencyReport(const std::vector<std::string>& args) {

@@ -8,6 +8,7 @@
 #include "framework/BuildNames.h"
 #include "framework/LatencyEntryPoints.h"
 #include "framework/Random.h"
+#include "framework/SettlePauses.h"
 #include "framework/UsageTimeline.h"
 #include "mm/MemoryManagerBinding.h"
 #include "mm/SanitizerBinding.h"
@@ -27,6 +28,7 @@ std::string RunStartupSteps(TBudgetUse budget, TTimelineUse timeline, std::uint3
   try {
     if (budget == TBudgetUse::Apply) ApplyAddressSpaceBudget();
     else ConfiguredAddressSpaceBudget();
+    ConfiguredPauses();
   } catch (const std::exception& e) {
     return e.what();
   }
