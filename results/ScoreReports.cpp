@@ -53,30 +53,41 @@ std::string RunCountText(const TScoreModel& model, const TBenchmarkGroupResult& 
   return "(ran " + std::to_string(ran) + " of " + std::to_string(ran + defaultsNotRun) + ")";
 }
 
+// The three kinds of score, as the blocks of the scores text show them.
+struct TScoreBlock {
+  const char* Heading;
+  const char* Kind;
+  double TMMScore::*Score;
+  TScoreStatistic TScoreStatistics::*Statistic;
+};
+constexpr TScoreBlock ScoreBlocks[] = {
+    {"Average Total Performance: (Scaled so that the winner = 100%)", "Total", &TMMScore::CombinedScore,
+     &TScoreStatistics::Combined},
+    {"Average Speed Performance: (Scaled so that the winner = 100%)", "Speed", &TMMScore::SpeedScore,
+     &TScoreStatistics::Speed},
+    {"Average Memory Performance: (Scaled so that the winner = 100%)", "Memory", &TMMScore::MemoryScore,
+     &TScoreStatistics::Memory},
+};
+
 // The three blocks of the group "All", each manager's line made by formatLine from the
 // manager's position, name, score and the member of its statistics for the block.
 template <class TFormatLine>
 void AddScoreBlocks(const TScoreModel& model, TTextLines& lines, TFormatLine formatLine) {
-  struct TBlock {
-    const char* Heading;
-    double TMMScore::*Score;
-    TScoreStatistic TScoreStatistics::*Statistic;
-  };
-  static constexpr TBlock blocks[] = {
-      {"Average Total Performance: (Scaled so that the winner = 100%)", &TMMScore::CombinedScore,
-       &TScoreStatistics::Combined},
-      {"Average Speed Performance: (Scaled so that the winner = 100%)", &TMMScore::SpeedScore, &TScoreStatistics::Speed},
-      {"Average Memory Performance: (Scaled so that the winner = 100%)", &TMMScore::MemoryScore,
-       &TScoreStatistics::Memory},
-  };
-  for (const TBlock& block : blocks) {
-    if (&block != blocks) lines.emplace_back();
+  for (const TScoreBlock& block : ScoreBlocks) {
+    if (&block != ScoreBlocks) lines.emplace_back();
     lines.emplace_back(block.Heading);
     // Checked access: after an interrupted calculation the members do not match.
     for (std::size_t i = 0; i < model.MMNames.size(); ++i)
       lines.push_back(
           formatLine(i, model.MMNames[i], model.GroupResults.at(0).MMScores.at(i).*block.Score, block.Statistic));
   }
+}
+
+// "100.0  [97.8–100.0]  first in 91 %"
+std::string ScoreWithInterval(const TRegionalSettings& settings, double value, const TScoreStatistic& statistic,
+                              int width, const char* gap) {
+  return FormatFixed(settings, value, 1, width) + gap + IntervalText(settings, statistic.Interval) + gap +
+         "first in " + FormatFixed(settings, statistic.FirstShare * 100, 0) + " %";
 }
 
 // "5 runs each" or "3–5 runs": the rows per benchmark of the group that the manager ran.
@@ -125,9 +136,8 @@ void AddScoresText(const TScoreModel& model, TTextLines& lines, const TScoreResa
     const TScoreStatistic& own = resampling->Group(0, i).*statistic;
     std::string runs = RunCountText(model, model.GroupResults.at(0), i);
     runs.insert(runs.size() - 1, ", " + RunsEachText(model, model.GroupResults.at(0), i));
-    return "  " + PaddedName(name, width) + " : " + FormatFixed(settings, value, 1, 6) + "  " +
-           IntervalText(settings, own.Interval) + "  first in " + FormatFixed(settings, own.FirstShare * 100, 0) +
-           " %  " + runs + TiedText(model, *resampling, i, statistic);
+    return "  " + PaddedName(name, width) + " : " + ScoreWithInterval(settings, value, own, 6, "  ") + "  " + runs +
+           TiedText(model, *resampling, i, statistic);
   });
   lines.emplace_back();
   lines.push_back("[low\u2013high]: 95 % interval of the score over " + std::to_string(resampling->Resamples()) +
@@ -144,6 +154,19 @@ std::optional<TScoreResampling> ResamplingOf(const TScoreModel& model) {
 void AddScoresText(const TScoreModel& model, TTextLines& lines) {
   const std::optional<TScoreResampling> resampling = ResamplingOf(model);
   AddScoresText(model, lines, resampling ? &*resampling : nullptr);
+}
+
+TTextLines GroupIntervalText(const TScoreModel& model, const TScoreResampling& resampling, std::size_t group) {
+  TTextLines lines;
+  for (const TScoreBlock& block : ScoreBlocks) {
+    std::string line = std::string(block.Kind) + ":";
+    for (std::size_t i = 0; i < model.MMNames.size(); ++i)
+      line += (i == 0 ? " " : "; ") + model.MMNames[i] + " " +
+              ScoreWithInterval(model.Settings(), model.GroupResults.at(group).MMScores.at(i).*block.Score,
+                                resampling.Group(group, i).*block.Statistic, 0, " ");
+    lines.push_back(line);
+  }
+  return lines;
 }
 
 void AddSummaryText(const TScoreModel& model, TTextLines& lines) {
