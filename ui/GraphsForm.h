@@ -4,7 +4,9 @@
 #pragma once
 #include <QMainWindow>
 #include <functional>
+#include <optional>
 
+#include "results/RunStatistics.h"
 #include "results/ScoreModel.h"
 #include "ui/QtRegionalSettings.h"
 
@@ -93,6 +95,9 @@ class TfGraphs : public QMainWindow {
   // figure when the memory score is shown.
   QAction* ShowRuns;
   QChartView* RunsChart;
+  // Under the charts, when some benchmark has repeated runs: the chosen group's scores
+  // with their 95 % intervals and rank shares.
+  QLabel* lScoreIntervals;
   TfTimeline* Timeline;
   QFileDialog* ChartDialog;
 
@@ -111,7 +116,10 @@ class TfGraphs : public QMainWindow {
   void BuildRunsChart();
   // The benchmark of the chosen one-benchmark group, else empty.
   std::string ChosenBenchmark() const;
+  void ShowScoreIntervals(std::size_t group);
 
   TScoreChartView* chartView_;
+  // Made from the model's last calculation when first shown.
+  std::optional<TScoreResampling> resampling_;
   int rememberedGroup_ = 0;
 };
