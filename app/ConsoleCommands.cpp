@@ -36,6 +36,8 @@ const std::vector<TConsoleCommand>& ConsoleCommands() {
 #endif
       {"--validate", "--validate             the normal validation list (exit 1 if one fails)", &ConsoleValidate},
       {"--extra-validate", "--extra-validate       the extra validation list (exit 1 if one fails)", &ConsoleExtraValidate},
+      {"--contract-validate", "--contract-validate    the contract validation list, below (exit 1 if one fails)",
+       &ConsoleContractValidate},
       {ValidationChildOption, "", &ConsoleValidationChild},
       {BenchmarkChildOption, "", &ConsoleBenchmarkChild},
       {"--timed-span", "", &ConsoleTimedSpan},

@@ -24,6 +24,7 @@ std::string RunStartupSteps(TBudgetUse budget, TTimelineUse timeline, std::uint3
     return std::string("This build measures ") + MMName + ", but " + refusal +
            ". Results would be for the wrong allocator; refusing to run.";
   BindMemoryManager(MemoryManager);
+  BindHeapContract(HeapContract);
   IgnoreFileSizeSignal();
   try {
     if (budget == TBudgetUse::Apply) ApplyAddressSpaceBudget();

@@ -136,6 +136,7 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   TLatencyRunChoice* LatencyRun;   // "Latency run": the run commands time every heap call instead
   QPushButton* ValidateButton;
   QPushButton* ExtraValidateButton;
+  QPushButton* ContractValidateButton;  // the contract list, which the challenge XML never holds
   QTabWidget* PageControl1;
   QWidget* TabSheetResults;
   QWidget* TabSheetValidation;
