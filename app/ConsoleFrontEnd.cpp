@@ -5,11 +5,13 @@
 #include <exception>
 
 #include "framework/BenchmarkChild.h"
+#include "framework/SettlePauses.h"
 #include "results/BenchmarkResults.h"
 
 #ifdef QB_HAVE_WINDOW
 #include "ui/BatchSwitches.h"
 #endif
+#include "validation/ContractValidations.h"
 #include "validation/ValidationChild.h"
 
 bool IsConsoleInvocation(int argc, char** argv) {
@@ -47,6 +49,8 @@ const char* const Settings[] = {
     "                        seconds after which a benchmark's child is stopped; default 1800",
     "QUILLBAR_BENCHMARK_EXIT normal: a benchmark's child runs its exit handlers after its report (a",
     "                        manager's exit-time statistics); default immediate",
+    "QUILLBAR_PAUSES         the settle pauses between and before measurements: full (default), short",
+    "                        (100 ms each) or none",
     "QUILLBAR_DEBUG          when set, the debug trace goes to standard error",
     "QUILLBAR_ALLOCATOR      quillbar-vu-preload: the allocator library, as --allocator PATH",
     "QUILLBAR_MM_NAME        quillbar-vu-preload: the manager's name, as --mm-name NAME; default the",
@@ -58,6 +62,9 @@ void PrintUsage(std::FILE* to) {
   std::fprintf(to, "Usage:\n");
   for (const TConsoleCommand& command : ConsoleCommands())
     if (*command.Usage != 0) std::fprintf(to, "  %s\n", command.Usage);
+  std::fprintf(to, "\nThe contract validations (--contract-validate):\n");
+  for (const TValidationStep& step : ContractValidationList())
+    std::fprintf(to, "  %s\n      %s\n", step.Name, step.Purpose);
 #ifdef QB_HAVE_WINDOW
   std::fprintf(to, "\nWithout an option the main window opens; its batch switches:\n");
   for (const std::string& line : BatchSwitchHelp()) std::fprintf(to, "  %s\n", line.c_str());
@@ -87,4 +94,28 @@ int RunConsole(int argc, char** argv) {
   std::fprintf(stderr, "Unknown option '%s'\n", option.c_str());
   PrintUsage(stderr);
   return 2;
+}
+
+std::optional<std::vector<const TBenchmarkClass*>> BenchmarkClassesNamed(const std::vector<std::string>& names) {
+  std::vector<const TBenchmarkClass*> classes;
+  for (const std::string& name : names) {
+    const NativeInt index = FindBenchmarkByName(name);
+    if (index < 0) {
+      std::fprintf(stderr, "Unknown benchmark '%s' (see --list for the names)\n", name.c_str());
+      return std::nullopt;
+    }
+    classes.push_back(BenchmarkRegistry[index]);
+  }
+  return classes;
+}
+
+bool RunConsoleBatch(const std::vector<const TBenchmarkClass*>& classes, int runsPerBenchmark, TRunHost& host,
+                     const TBenchmarkMeasurer& measure) {
+  bool allRan = true;
+  for (std::size_t i = 0; i < classes.size(); ++i)
+    for (int run = 0; run < runsPerBenchmark; ++run) {
+      if (i > 0 || run > 0) SettlePause(BenchmarkSettlePauseMs);
+      allRan = RunBenchmarkToOutcome(*classes[i], host, measure) && allRan;
+    }
+  return allRan;
 }

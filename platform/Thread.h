@@ -43,12 +43,12 @@ class TThread : public TObject {
 
   bool Finished() const { return finished_.load(std::memory_order_acquire); }
   bool Started() const { return started_; }
-  bool Suspended() const { return !started_; }
 
   bool FreeOnTerminate = false;
 
   void SetPriority(TThreadPriority priority);
-  TThreadPriority Priority() const { return priority_; }
+  // The priority last set: for the tests that check what a benchmark asked for.
+  TThreadPriority PriorityForTests() const { return priority_; }
 
   int ReturnValue() const { return returnValue_; }
 
@@ -98,6 +98,10 @@ T* NewThread(Args&&... args) {
 // Waits until one of the threads has ended; returns its index, or -1 when the
 // timeout ran out first. Ended threads count at once, like signalled handles.
 int WaitForAnyThread(TThread* const* threads, int count, std::uint32_t timeoutMs = INFINITE);
+
+// Waits at most timeoutMs until done(context) holds, checking it again whenever a
+// thread's body ends; returns whether it holds. Allocates nothing.
+bool WaitForThreadEnds(std::uint32_t timeoutMs, bool (*done)(const void* context), const void* context);
 
 // Best effort: a refused change (no right to raise the priority) is ignored.
 void SetCurrentThreadPriority(TThreadPriority priority);

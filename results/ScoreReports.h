@@ -17,6 +17,12 @@ void AddScoresText(const TScoreModel& model, TTextLines& lines);
 // The same blocks with "%s\t%.1f" lines.
 void AddSummaryText(const TScoreModel& model, TTextLines& lines);
 
+class TScoreResampling;
+// The three kinds of score of one group (an index of GroupResults) with their
+// intervals and rank shares, one line each: "Total: A 100.0 [97.8–100.0] first in
+// 91 %; B ...", for the graphs window.
+TTextLines GroupIntervalText(const TScoreModel& model, const TScoreResampling& resampling, std::size_t group);
+
 // What the Scores tab shows for a results file: nothing when the file does not exist,
 // else the scores text after the model has loaded it, then the spread table of the
 // benchmarks run more than once. A conversion error propagates
@@ -29,8 +35,10 @@ constexpr const char* DefaultScoreReportName = "DEVazezmarkResults.txt";
 // "Memory measure: address space" or "...: resident set", the line under the heading of
 // the saved report and of the summary file.
 std::string MemoryMeasureLine(TMemoryMeasure measure);
+// The pauses line ("Pauses: short"), below the memory measure, when the pauses are not full.
+void AddPausesLine(TTextLines& lines);
 
-// Heading with the date and the model's memory measure, per-benchmark scores ("Not
+// Heading with the date, the model's memory measure and the pauses line, per-benchmark scores ("Not
 // Run" where a manager has no row; the spread of the runs where it has several), then
 // the scores text; from the model's last calculation.
 TTextLines ScoreReportText(const TScoreModel& model, const TLocalTime& now);
@@ -41,8 +49,8 @@ void SaveScoreReport(const TScoreModel& model, const std::string& fileName);
 
 // The data folder (the program's folder when writable), "BVSummary_", CompilerName, ".txt".
 std::string SummaryFile();
-// The header lines (heading, the memory measure of the scores, the environment report),
-// then the scores text as shown.
+// The header lines (heading, the memory measure of the scores, the pauses line, the
+// environment report), then the scores text as shown.
 TTextLines SummaryFileText(const TTextLines& scoresText, TMemoryMeasure measure, const TRegionalSettings& settings,
                            const TLocalTime& now);
 // Writes SummaryFileText with the current time, replacing the file whole.
