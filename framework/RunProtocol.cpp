@@ -65,6 +65,7 @@ TBenchmarkMeasurement MeasureBenchmark(const TBenchmarkClass& benchmarkClass) {
     measurement.PeakKB = span.Peaks.PeakKB;
     measurement.PeakResidentKB = span.Peaks.PeakResidentKB;
     measurement.PeakKinds = span.Peaks.Kinds;
+    measurement.Cost = span.Cost;
     if (timeline != nullptr)
       measurement.Timeline = TimelinePoints(*timeline, span.T0, span.T1, span.StartNs, span.EndNs);
   }
@@ -92,7 +93,7 @@ void ShowAndRecord(const TBenchmarkClass& benchmarkClass, TRunHost& host, const 
   host.Pump();
   host.RecordResult({name, ResultMMName, FormatTimeRan(), static_cast<std::uint32_t>(m.MTicks),
                      static_cast<std::uint32_t>(m.PeakKB), static_cast<std::uint32_t>(m.PeakResidentKB),
-                     m.Timeline, m.PeakKinds});
+                     m.Timeline, m.PeakKinds, m.Cost});
 }
 
 }  // namespace

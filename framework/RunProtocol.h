@@ -19,6 +19,7 @@ struct TRunRecord {
   std::uint32_t PeakResidentKB;
   TUsageTimelinePoints Timeline;  // every usage sample of the run
   TPeakKinds PeakKinds{};  // where PeakKB and PeakResidentKB come from
+  TSpanCost Cost{};        // unknown for a record made elsewhere
 };
 
 // The front end a run reports to: the window, or the console.
@@ -51,6 +52,7 @@ struct TBenchmarkMeasurement {
   std::int64_t DestroyedNs = 0;  // the instance is gone
   TUsageTimelinePoints Timeline;  // the usage samples, where the process keeps them
   TPeakKinds PeakKinds{};
+  TSpanCost Cost{};
 };
 
 // Where a benchmark runs: in this process (MeasureBenchmark) or in a child process.
