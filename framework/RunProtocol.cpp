@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "framework/BuildNames.h"
+#include "framework/LatencyEntryPoints.h"
 #include "platform/Clock.h"
 
 std::optional<int> ParseRunsPerBenchmark(const std::string& text) {
@@ -58,7 +59,9 @@ TBenchmarkMeasurement MeasureBenchmark(const TBenchmarkClass& benchmarkClass) {
     }
     TUsageTimeline* timeline = ActiveUsageTimeline();
     if (timeline != nullptr) timeline->Reset();
+    TLatencySpan latency(ActiveLatencyRecorder());
     const TTimedSpan span = RunTimedSpan(*benchmark);
+    measurement.Latency = latency.End();
     measurement.SpanStartNs = span.StartNs;
     measurement.SpanEndNs = span.EndNs;
     measurement.MTicks = MTicks(span.T0, span.T1);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/BenchmarkClassUnit.h"
+#include "framework/LatencyHistogram.h"
 #include "framework/TimedSpan.h"
 #include "framework/UsageTimeline.h"
 
@@ -53,6 +54,7 @@ struct TBenchmarkMeasurement {
   TUsageTimelinePoints Timeline;  // the usage samples, where the process keeps them
   TPeakKinds PeakKinds{};
   TSpanCost Cost{};
+  std::optional<TLatencyFigures> Latency;  // where the process times its heap calls
 };
 
 // Where a benchmark runs: in this process (MeasureBenchmark) or in a child process.
