@@ -601,10 +601,11 @@ TEST_F(BenchmarkFormResults, CopyToClipboardPutsTheListAsTabSeparatedText) {
   const std::string text = QGuiApplication::clipboard()->text().toStdString();
   EXPECT_EQ(text, form_->Results.CopyResultsText());
   EXPECT_EQ(text.rfind("Benchmark\tMemory Manager\tTime Ran\tTicks (M)\tPeak Addr Space (K)\tCurrentSession\t"
-                       "Peak Resident (K)\tPeak Kind\r\n",
+                       "Peak Resident (K)\tPeak Kind\t",
                        0),
             0u);
-  EXPECT_NE(text.find(b_ + "\tMMTwo\t20240101 10:01:00.000\t50\t1000\tF\t\t\r\n"), std::string::npos);
+  EXPECT_NE(text.find(b_ + "\tMMTwo\t20240101 10:01:00.000\t50\t1000\tF\t" + std::string(RowFieldCount, '\t') + "\r\n"),
+            std::string::npos);
 }
 
 TEST_F(BenchmarkFormResults, DeleteResultsForMMRemovesEveryRowOfTheSelectedManager) {
