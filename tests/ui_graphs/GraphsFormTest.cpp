@@ -450,7 +450,7 @@ void ExpectReadableChart(TfGraphs& graphs, const QStringList& expectedLabels) {
   TScoreChart& chart = *graphs.ScoreChart;
   const QRectF plot = chart.plotArea();
   ASSERT_GT(plot.height(), 0);
-  const QList<QGraphicsTextItem*>& items = chart.LabelItems();
+  const QList<QGraphicsTextItem*>& items = chart.LabelItemsForTests();
   ASSERT_EQ(chart.Labels(), expectedLabels);
   EXPECT_FALSE(graphs.LabelAxis->labelsVisible());
   const qreal row = plot.height() / items.size();
@@ -527,7 +527,7 @@ TEST_F(GraphsFormTest, ALabelWiderThanItsColumnWrapsAtWordsAndKeepsEveryWord) {
   graphs->show();
   graphs->resize(937, 718);
   QCoreApplication::processEvents();
-  const QGraphicsTextItem* item = graphs->ScoreChart->LabelItems().value(0);
+  const QGraphicsTextItem* item = graphs->ScoreChart->LabelItemsForTests().value(0);
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->toPlainText(), QString::fromStdString(longName) + QStringLiteral(" (Speed Score)"));
   EXPECT_GT(item->boundingRect().height(), 2 * QFontMetricsF(item->font()).height());
@@ -580,7 +580,7 @@ TEST_F(GraphsFormTest, AnEmptyChartShowsNoAxesOfTheLastOne) {
   graphs->BuildChart();
   EXPECT_FALSE(graphs->ValueAxis->isVisible());
   EXPECT_FALSE(graphs->LabelAxis->isVisible());
-  EXPECT_TRUE(graphs->ScoreChart->LabelItems().isEmpty());
+  EXPECT_TRUE(graphs->ScoreChart->LabelItemsForTests().isEmpty());
   EXPECT_TRUE(graphs->Chart->chart()->legend()->isVisible());
 }
 
