@@ -5,6 +5,7 @@
 
 int ConsoleList(const std::vector<std::string>& args);
 int ConsoleRun(const std::vector<std::string>& args);
+int ConsoleRounds(const std::vector<std::string>& args);
 int ConsoleResults(const std::vector<std::string>& args);
 int ConsoleScores(const std::vector<std::string>& args);
 int ConsoleReport(const std::vector<std::string>& args);
