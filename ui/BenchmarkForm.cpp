@@ -20,7 +20,7 @@
 #include <filesystem>
 
 #include "framework/BuildNames.h"
-#include "platform/Clock.h"
+#include "framework/SettlePauses.h"
 #include "platform/Files.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "ui/BatchSwitches.h"
@@ -84,7 +84,7 @@ int RunMainWindow(int argc, char** argv) {
 
 TfBenchmark::TfBenchmark(std::vector<std::string> arguments, TBenchmarkFormFiles files)
     : Results(files.ResultsFile),
-      Pause(&Sleep),
+      Pause(&SettlePause),
       arguments_(std::move(arguments)),
       files_(std::move(files)),
       validation_(std::make_unique<TMMValidation>()) {

@@ -126,8 +126,9 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   std::vector<std::string> BenchmarkChildCommand = OwnBenchmarkChildCommand();
   // Benchmarks of the last run command that ended with an error.
   int FailedBenchmarks = 0;
-  // Every pause of the window's commands and of its validation lists (a plain sleep):
-  // the settling second between benchmark runs, the step after each validation line.
+  // Every pause of the window's commands and of its validation lists (SettlePause, so
+  // QUILLBAR_PAUSES shortens them): the settling second between benchmark runs, the
+  // step after each validation line.
   std::function<void(std::uint32_t ms)> Pause;
   // Set when the window closed although its save at close failed (exit code 1).
   bool CloseSaveFailed = false;

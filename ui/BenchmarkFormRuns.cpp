@@ -15,6 +15,7 @@
 
 #include "framework/BenchmarkChild.h"
 #include "framework/BenchmarkClassUnit.h"
+#include "framework/SettlePauses.h"
 #include "ui/BenchmarkForm.h"
 #include "ui/DisplayFormats.h"
 #include "ui/FormWidgets.h"
@@ -29,8 +30,6 @@ const QString RunAllCheckedCaption = QStringLiteral("Run &All Checked Benchmarks
 const QColor ValidationPassed(0, 128, 0);
 const QColor ValidationFailed(255, 0, 0);
 
-// Lets the system settle before the next measurement.
-constexpr std::uint32_t SettlePauseMs = 1000;
 // Lets the user read each validation's progress line.
 constexpr std::uint32_t ValidationStepPauseMs = 250;
 
@@ -150,7 +149,7 @@ void TfBenchmark::bRunSelectedBenchmarkClick() {
   Pump();
   const TBenchmarkClass& benchmarkClass = *BenchmarkRegistry[RegistryIndexOf(selected.first())];
   for (int run = 0; run < RunsPerBenchmarkEdit->value(); ++run) {
-    if (run > 0) Pause(SettlePauseMs);
+    if (run > 0) Pause(BenchmarkSettlePauseMs);
     RunBenchmark(benchmarkClass, measure);
   }
   if (ResultCount() > 0) Results.SaveResults();
@@ -177,7 +176,7 @@ void TfBenchmark::bRunAllCheckedBenchmarksClick() {
     Pump();
     for (int run = 0; run < RunsPerBenchmarkEdit->value(); ++run) {
       RunBenchmark(*BenchmarkRegistry[RegistryIndexOf(item)], measure);
-      Pause(SettlePauseMs);
+      Pause(BenchmarkSettlePauseMs);
     }
   }
   AppendProgressLine("***All Checked Benchmarks Done***");
