@@ -4,6 +4,8 @@
 #pragma once
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,9 +16,12 @@
 #include "results/ChallengeXml.h"
 #include "results/ScoreReports.h"
 #include "ui/QtRegionalSettings.h"
+#include "ui/QuillbarApplication.h"
 
 class QAction;
 class QComboBox;
+class QGridLayout;
+class QKeyEvent;
 class QLabel;
 class QGroupBox;
 class QLineEdit;
@@ -78,6 +83,13 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   void ShowScores();
   void WriteSummaryFile();
   void MemoryMeasureChange();
+  // The menu commands that no button has.
+  void SaveReportClick();
+  void SaveChartClick();
+  void MemoryOverTimeClick();
+  void AboutClick();
+  // The program's, the manager's, the compiler's and Qt's versions, and the system.
+  QString AboutText() const;
 
   // ---- TRunHost ----
   void ShowProgressPage() override;
@@ -114,6 +126,10 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   std::vector<std::string> BenchmarkChildCommand = OwnBenchmarkChildCommand();
   // Benchmarks of the last run command that ended with an error.
   int FailedBenchmarks = 0;
+  // Every pause of the window's commands and of its validation lists (SettlePause, so
+  // QUILLBAR_PAUSES shortens them): the settling second between benchmark runs, the
+  // step after each validation line.
+  std::function<void(std::uint32_t ms)> Pause;
   // Set when the window closed although its save at close failed (exit code 1).
   bool CloseSaveFailed = false;
 
@@ -127,6 +143,7 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   QSpinBox* RunsPerBenchmarkEdit;  // "Runs per benchmark": how often each run command runs a benchmark
   QPushButton* ValidateButton;
   QPushButton* ExtraValidateButton;
+  QPushButton* ContractValidateButton;  // the contract list, which the challenge XML never holds
   QTabWidget* PageControl1;
   QWidget* TabSheetResults;
   QWidget* TabSheetValidation;
@@ -154,31 +171,71 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   QAction* PopupClearAllCheckMarks;
   QAction* PopupSelectAllCheckMarks;
   QAction* PopupCheckAllDefaultBenchmarks;
+  // The menu bar's commands.
+  QAction* MenuSaveReport;
+  QAction* MenuSaveChart;
+  QAction* MenuQuit;
+  QAction* MenuRunSelected;
+  QAction* MenuRunAllChecked;
+  QAction* MenuValidate;
+  QAction* MenuExtraValidate;
+  QAction* MenuGraphs;
+  QAction* MenuMemoryOverTime;
+  QAction* MenuAbout;
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void customEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
   void CreateControls();
   void ConnectHandlers();
+  // Connects a signal to a handler that runs as a command: an error that escapes it
+  // goes to the default handler.
+  template <class TSender, class TSignal>
+  void OnCommand(TSender* sender, TSignal signal, void (TfBenchmark::*handler)()) {
+    connect(sender, signal, this, [this, handler] { TQuillbarApplication::RunCommand([&] { (this->*handler)(); }); });
+  }
   void MakeExecutableCopy() const;
-  void CheckCanRecord() const;
+  // In batch mode, a line of progress or outcome also goes to standard output.
+  void EchoLine(const std::string& line) const;
+  void EndProgram(int exitCode);
+
+  // ---- The benchmark list (BenchmarkFormList.cpp) ----
+  // Creates the group box with the list and the description; returns its grid.
+  QGridLayout* CreateBenchmarkList(QWidget* parent);
+  void ConnectBenchmarkList();
   void FillBenchmarkList();
   void SetBenchmarkChecks(bool (*checked)(int index));
-  void ShowResultsChange(TResultsChange change);
-  void AddResultsItem(int row);
-  int SelectedResultRow() const;
+  // True when the key was a blank within a typed name, which only searches on.
+  bool BenchmarkListKey(const QKeyEvent& key);
+
+  // ---- The run controls and progress (BenchmarkFormRuns.cpp) ----
+  void CreateRunControls(QGridLayout* group);
+  void ConnectRunControls();
+  void ShowValidationCaptions();
+  void CheckCanRecord() const;
   void BeginBusy(QPushButton* button);
   void EndBusy(const char* timeCaption);
   void SetBusyCursor(bool busy);
-  void EchoLine(const std::string& line) const;
-  void EndProgram(int exitCode);
   bool RunBenchmark(const TBenchmarkClass& benchmarkClass, const TBenchmarkMeasurer& measure);
+
+  // ---- The menu bar (BenchmarkFormMenus.cpp) ----
+  void CreateMenus();
+  void ConnectMenus();
+
+  // ---- The result pages (BenchmarkFormPages.cpp) ----
+  QTabWidget* CreateResultPages(QWidget* parent);
+  void ConnectResultPages();
+  void ShowResultsChange(TResultsChange change);
+  void AddResultsItem(int row);
+  int SelectedResultRow() const;
 
   const std::vector<std::string> arguments_;
   const TBenchmarkFormFiles files_;
   TQtRegionalSettings settings_;
   std::unique_ptr<TMMValidation> validation_;
   QElapsedTimer commandTimer_;
+  QElapsedTimer typingTimer_;  // since the last letter typed in the benchmark list
 };

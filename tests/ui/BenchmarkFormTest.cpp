@@ -15,6 +15,9 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QTest>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -33,11 +36,15 @@
 #include "results/DelimitedText.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
+#include "validation/ContractValidations.h"
+#include "validation/ValidationChild.h"
 #include "ui/DisplayFormats.h"
 #include "ui/GraphsForm.h"
 #include "ui/QuillbarApplication.h"
 #include "ui/RenameMMForm.h"
+#include "validation/MMValidation.h"
 
 namespace {
 
@@ -86,8 +93,8 @@ TEST(BenchmarkForm, ListShowsEveryRegisteredBenchmarkWithDefaultMarksAndFirstSel
             QString::fromStdString(BenchmarkRegistry[0]->GetBenchmarkDescription())
                 .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
                 .toStdString());
-  EXPECT_EQ(list->headerItem()->text(3), QStringLiteral("Mem Usage Weigth"));
-  EXPECT_GE(list->columnWidth(3), 110);
+  EXPECT_EQ(list->headerItem()->text(3), QStringLiteral("Mem Usage\nWeight"));
+  EXPECT_GE(list->columnWidth(3), 60);
 }
 
 // The designed widths are the least: a name, a category or a caption wider than its
@@ -96,7 +103,7 @@ TEST(BenchmarkForm, EveryNameCategoryAndCaptionOfTheListIsShownWholeAndTheWindow
   TFormFolder folder;
   auto form = NewForm(folder);
   QTreeWidget* list = form->ListViewBenchmarks;
-  const int designed[] = {200, 150, 80, 110, 90, 80};
+  const int designed[] = {200, 150, 60, 60, 60, 60};
   for (int column = 0; column < 6; ++column) {
     EXPECT_GE(list->columnWidth(column), designed[column]) << column;
     EXPECT_GE(list->columnWidth(column), list->header()->sectionSizeHint(column)) << column;
@@ -150,10 +157,8 @@ TEST(BenchmarkForm, CreationSetsCaptionEnvironmentTabAndValidationCaptions) {
   EXPECT_TRUE(environment[1].isEmpty());
   EXPECT_EQ(environment[2].toStdString(), OSDescription());
   EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheetResults);
-  EXPECT_EQ(form->ValidateButton->text(), QStringLiteral("Passes Validations"));
-  EXPECT_EQ(form->ValidateButton->palette().color(QPalette::ButtonText), QColor(0, 128, 0));
-  EXPECT_EQ(form->ExtraValidateButton->text(), QStringLiteral("No QuillBar Quality Label"));
-  EXPECT_EQ(form->ExtraValidateButton->palette().color(QPalette::ButtonText), QColor(255, 0, 0));
+  EXPECT_EQ(form->ValidateButton->text(), QStringLiteral("&Validate")) << "no list has run yet";
+  EXPECT_EQ(form->ExtraValidateButton->text(), QStringLiteral("E&xtra Validate"));
   EXPECT_FALSE(form->ValidationDone || form->ExtraValidationDone || form->BenchmarkEntryAdded);
   EXPECT_TRUE(form->MemoValidation->toPlainText().isEmpty());
   EXPECT_TRUE(form->bGraph->isEnabled());
@@ -166,6 +171,7 @@ TEST(BenchmarkForm, CaptionNamesTheDataFolderWhenItIsNotTheProgramsFolder) {
   files.SummaryFile = data.Path("BVSummary_test.txt");
   EnsureTestApplication();
   TfBenchmark form({}, files);
+  form.Pause = NoPause;
   form.BenchmarkChildCommand.clear();
   form.FormCreate();
   const std::string folder = std::filesystem::path(files.ResultsFile).parent_path().string();
@@ -198,7 +204,7 @@ TEST(BenchmarkForm, TheDesignedControlsAndTabs) {
   EXPECT_TRUE(form->mResults->font().fixedPitch() || QFontInfo(form->mResults->font()).fixedPitch());
 }
 
-TEST(BenchmarkForm, ResizingWidensTheBenchmarksAndKeepsButtonsAtTheirEdges) {
+TEST(BenchmarkForm, ResizingGrowsTheBenchmarksAndThePagesAndKeepsButtonsAtTheirEdges) {
   TFormFolder folder;
   auto form = NewForm(folder, {}, false);
   form->show();
@@ -215,11 +221,72 @@ TEST(BenchmarkForm, ResizingWidensTheBenchmarksAndKeepsButtonsAtTheirEdges) {
   QCoreApplication::processEvents();
   form->centralWidget()->layout()->activate();
   EXPECT_EQ(form->GroupBoxBenchmarks->width(), groupWidth + 302);
-  EXPECT_EQ(form->ListViewBenchmarks->height(), listHeight);
-  EXPECT_EQ(form->PageControl1->size(), pages + QSize(302, 200));
+  // The 200 pixels of height go to the list and the pages, both.
+  const int listGrowth = form->ListViewBenchmarks->height() - listHeight;
+  EXPECT_GT(listGrowth, 40);
+  EXPECT_EQ(form->PageControl1->size(), pages + QSize(302, 200 - listGrowth));
   EXPECT_EQ(rightGap(form->bClose), closeRight);
   EXPECT_EQ(bottomGap(form->bClose), closeBottom);
   EXPECT_EQ(rightGap(form->ExtraValidateButton), runRight);
+}
+
+// Every column of the benchmark list whole at the default size, without scrolling.
+TEST(BenchmarkForm, TheDefaultSizeShowsEveryColumnOfTheBenchmarkList) {
+  TFormFolder folder;
+  auto form = NewForm(folder);
+  form->show();
+  QCoreApplication::processEvents();
+  QTreeWidget* list = form->ListViewBenchmarks;
+  QStringList widths;
+  for (int column = 0; column < list->columnCount(); ++column) widths << QString::number(list->columnWidth(column));
+  EXPECT_LE(list->header()->length(), list->viewport()->width()) << widths.join(u' ').toStdString();
+  EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+}
+
+TEST(BenchmarkForm, MenusReachEveryCommandWithItsShortcut) {
+  TFormFolder folder;
+  auto form = NewForm(folder);
+  struct TCase {
+    QAction* Action;
+    const char* Shortcut;
+  };
+  for (const TCase& c : {TCase{form->MenuQuit, "Ctrl+Q"}, TCase{form->MenuRunSelected, "Ctrl+R"},
+                         TCase{form->MenuRunAllChecked, "Ctrl+Shift+R"}, TCase{form->MenuGraphs, "Ctrl+G"},
+                         TCase{form->MenuSaveReport, "Ctrl+S"}})
+    EXPECT_EQ(c.Action->shortcut().toString(), QString::fromLatin1(c.Shortcut)) << c.Action->text().toStdString();
+  QStringList menus;
+  for (const QAction* menu : form->menuBar()->actions()) menus << menu->text();
+  EXPECT_EQ(menus, (QStringList{"&File", "&Run", "V&iew", "&Help"}));
+  // A menu command presses its button, and does nothing while the button is disabled.
+  TQuickClass quick;
+  TRegistrySubstitute substitute(0, quick);  // the selected benchmark
+  form->MenuRunSelected->trigger();
+  EXPECT_EQ(form->ResultCount(), 1);
+  form->bRunSelectedBenchmark->setEnabled(false);
+  form->MenuRunSelected->trigger();
+  EXPECT_EQ(form->ResultCount(), 1);
+  const QString about = form->AboutText();
+  for (const char* part : {MMName, CompilerName, qVersion()})
+    EXPECT_TRUE(about.contains(QString::fromUtf8(part))) << part;
+}
+
+// Typing a name with blanks jumps to it and leaves every check mark as it was.
+TEST(BenchmarkForm, TypingANameInTheBenchmarkListJumpsWithoutToggling) {
+  TFormFolder folder;
+  auto form = NewForm(folder);
+  form->show();
+  QTreeWidget* list = form->ListViewBenchmarks;
+  list->setFocus();
+  const int checked = CheckedCount(list);
+  const QString name = QString::fromStdString(BenchmarkRegistry[5]->GetBenchmarkName());
+  ASSERT_TRUE(name.contains(u' '));
+  QTest::keyClicks(list, name);
+  EXPECT_EQ(CheckedCount(list), checked);
+  EXPECT_EQ(list->currentItem(), list->topLevelItem(5));
+  // A blank on its own still toggles the current item.
+  QTest::qWait(QApplication::keyboardInputInterval() + 50);
+  QTest::keyClick(list, Qt::Key_Space);
+  EXPECT_EQ(CheckedCount(list), checked + (list->topLevelItem(5)->checkState(0) == Qt::Checked ? 1 : -1));
 }
 
 TEST(BenchmarkForm, ExecutableCopyIsMadeOnceAndNotFromTheCopy) {
@@ -252,6 +319,7 @@ TEST(BenchmarkForm, AFailedCopyIsIgnored) {
   TBenchmarkFormFiles files = folder.Files();
   files.ExecutablePath = folder.Path("missing-executable");
   TfBenchmark form({}, files);
+  form.Pause = NoPause;
   EXPECT_NO_THROW(form.FormCreate());
   EXPECT_EQ(form.ListViewBenchmarks->topLevelItemCount(), 50);
 }
@@ -299,7 +367,7 @@ TEST(BenchmarkForm, RunSelectedWithNothingSelectedChangesNothing) {
   form->bRunSelectedBenchmark->click();
   EXPECT_TRUE(form->mResults->toPlainText().isEmpty());
   EXPECT_TRUE(form->RunTimeEdit->text().isEmpty());
-  EXPECT_EQ(form->bRunSelectedBenchmark->text(), QStringLiteral("Run Selected Benchmark"));
+  EXPECT_EQ(form->bRunSelectedBenchmark->text(), QStringLiteral("Run &Selected Benchmark"));
   EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheetResults);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_EQ(folder.FileNames().size(), 2u);  // the executable and its copy only
@@ -322,7 +390,7 @@ TEST(BenchmarkForm, RunAllWithNoneCheckedWritesTheBannersAndTheSummary) {
                   .hasMatch())
       << form->RunTimeEdit->text().toStdString();
   EXPECT_EQ(Background(form->RunTimeEdit), NormalBackground(form->RunTimeEdit));
-  EXPECT_EQ(form->bRunAllCheckedBenchmarks->text(), QStringLiteral("Run All Checked Benchmarks"));
+  EXPECT_EQ(form->bRunAllCheckedBenchmarks->text(), QStringLiteral("Run &All Checked Benchmarks"));
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_TRUE(form->isEnabled());
 }
@@ -368,7 +436,7 @@ TEST(BenchmarkForm, RunSelectedRecordsTheRowSavesAndShowsTheScores) {
   // The summary repeats the Scores tab after its header lines.
   const std::string summary = ReadFile(folder.Files().SummaryFile);
   EXPECT_NE(summary.find("\r\n\r\n\r\nAverage Total Performance"), std::string::npos);
-  EXPECT_EQ(form->bRunSelectedBenchmark->text(), QStringLiteral("Run Selected Benchmark"));
+  EXPECT_EQ(form->bRunSelectedBenchmark->text(), QStringLiteral("Run &Selected Benchmark"));
 }
 
 TEST(BenchmarkForm, RunAllRunsTheCheckedOnesInOrderAndPausesAfterEach) {
@@ -380,10 +448,10 @@ TEST(BenchmarkForm, RunAllRunsTheCheckedOnesInOrderAndPausesAfterEach) {
   form->PopupClearAllCheckMarks->trigger();
   form->ListViewBenchmarks->topLevelItem(0)->setCheckState(0, Qt::Checked);
   form->ListViewBenchmarks->topLevelItem(2)->setCheckState(0, Qt::Checked);
-  QElapsedTimer timer;
-  timer.start();
+  std::vector<std::uint32_t> pauses;
+  form->Pause = [&](std::uint32_t ms) { pauses.push_back(ms); };
   form->bRunAllCheckedBenchmarks->click();
-  EXPECT_GE(timer.elapsed(), 2000);  // one second after each, the skipped one included
+  EXPECT_EQ(pauses, (std::vector<std::uint32_t>{1000, 1000})) << "one second after each, the skipped one included";
   const QStringList progress = MemoLines(form->mResults);
   ASSERT_EQ(progress.size(), 4);
   EXPECT_EQ(progress[0], QStringLiteral("***Running All Checked Benchmarks***"));
@@ -402,9 +470,13 @@ TEST(BenchmarkForm, RunsPerBenchmarkRepeatsEveryRunCommand) {
   TFormFolder folder;
   auto form = NewForm(folder);
   EXPECT_EQ(form->RunsPerBenchmarkEdit->value(), 1);
+  std::vector<std::uint32_t> pauses;
+  form->Pause = [&](std::uint32_t ms) { pauses.push_back(ms); };
   form->RunsPerBenchmarkEdit->setValue(3);
   form->bRunSelectedBenchmark->click();
   EXPECT_EQ(form->ResultCount(), 3);
+  EXPECT_EQ(pauses, (std::vector<std::uint32_t>{1000, 1000})) << "a second between runs, none after the last";
+  pauses.clear();
   EXPECT_EQ(SplitTextLines(ReadFile(folder.Files().ResultsFile)).size(), 3u) << "each run is its own row";
 
   form->RunsPerBenchmarkEdit->setValue(2);
@@ -420,6 +492,7 @@ TEST(BenchmarkForm, RunsPerBenchmarkRepeatsEveryRunCommand) {
   EXPECT_EQ(progress[3], QStringLiteral("Unrunnable test bench: Skipped"));
   EXPECT_EQ(progress[4], QStringLiteral("Unrunnable test bench: Skipped"));
   EXPECT_EQ(form->ResultCount(), 5);
+  EXPECT_EQ(pauses, std::vector<std::uint32_t>(4, 1000)) << "a second after each run";
 }
 
 TEST(BenchmarkForm, AnErrorEndsOnlyItsBenchmarkAndTheCommandFinishes) {
@@ -446,13 +519,13 @@ TEST(BenchmarkForm, AnErrorEndsOnlyItsBenchmarkAndTheCommandFinishes) {
   // The busy state is restored as after a clean run.
   EXPECT_TRUE(form->RunTimeEdit->text().startsWith(QStringLiteral("Benchmark Time: ")));
   EXPECT_EQ(Background(form->RunTimeEdit), NormalBackground(form->RunTimeEdit));
-  EXPECT_EQ(form->bRunAllCheckedBenchmarks->text(), QStringLiteral("Run All Checked Benchmarks"));
+  EXPECT_EQ(form->bRunAllCheckedBenchmarks->text(), QStringLiteral("Run &All Checked Benchmarks"));
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   // Run Selected likewise.
   form->ListViewBenchmarks->setCurrentItem(form->ListViewBenchmarks->topLevelItem(0));
   form->bRunSelectedBenchmark->click();
   EXPECT_EQ(MemoLines(form->mResults).last(), QStringLiteral("Failing test bench: Out of memory"));
-  EXPECT_EQ(form->bRunSelectedBenchmark->text(), QStringLiteral("Run Selected Benchmark"));
+  EXPECT_EQ(form->bRunSelectedBenchmark->text(), QStringLiteral("Run &Selected Benchmark"));
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   RestoreCursor();
 }
@@ -491,13 +564,14 @@ TEST(BenchmarkForm, ResultsThatCannotBeWrittenRefuseTheRunBeforeItsFirstBenchmar
   files.ResultsFile = folder.Path("missing-folder/results.csv");
   EnsureTestApplication();
   TfBenchmark form({}, files);
+  form.Pause = NoPause;
   form.FormCreate();
   form.bRunAllCheckedBenchmarks->click();
   EXPECT_TRUE(TQuillbarApplication::LastReportedError().startsWith(
       QStringLiteral("The results cannot be recorded: Cannot write into the folder ")))
       << TQuillbarApplication::LastReportedError().toStdString();
   EXPECT_TRUE(MemoLines(form.mResults).isEmpty());
-  EXPECT_EQ(form.bRunAllCheckedBenchmarks->text(), QStringLiteral("Run All Checked Benchmarks"));
+  EXPECT_EQ(form.bRunAllCheckedBenchmarks->text(), QStringLiteral("Run &All Checked Benchmarks"));
 }
 
 TEST(BenchmarkForm, InBatchModeProgressLinesAlsoGoToStandardOutput) {
@@ -599,6 +673,17 @@ TEST_F(BenchmarkFormResults, DeleteResultsForMMRemovesEveryRowOfTheSelectedManag
   EXPECT_EQ(Column(1), QStringList{"MMTwo"});
   EXPECT_EQ(FileLines().size(), 1u);
   EXPECT_FALSE(form_->MemoScores->toPlainText().contains(QStringLiteral("MMOne")));
+}
+
+// A click on a header sorts, numbers as numbers; the commands still act on the row shown.
+TEST_F(BenchmarkFormResults, AHeaderClickSortsAndTheSelectedRowStaysItsOwn) {
+  form_->ListViewResults->header()->setSortIndicator(3, Qt::AscendingOrder);
+  EXPECT_EQ(Column(3), (QStringList{"50", "80", "100"}));
+  form_->ListViewResults->header()->setSortIndicator(3, Qt::DescendingOrder);
+  EXPECT_EQ(Column(3), (QStringList{"100", "80", "50"}));
+  SelectRow(2);  // MMTwo's row, the last of the file but the first shown
+  form_->ToolButton1->click();
+  EXPECT_EQ(Column(1), (QStringList{"MMOne", "MMOne"}));
 }
 
 TEST_F(BenchmarkFormResults, DeleteResultsForMMAtEveryRowRemovesOnlyThatManager) {
@@ -749,6 +834,8 @@ TEST(BenchmarkFormCreation, AMalformedResultsFileEndsCreationWithTheConversionEr
 TEST(BenchmarkFormValidation, ProgressShowsTheStepInGreenUntilSomethingFailed) {
   TFormFolder folder;
   auto form = NewForm(folder);
+  std::vector<std::uint32_t> pauses;
+  form->Pause = [&](std::uint32_t ms) { pauses.push_back(ms); };
   form->ValidationProgress("Validate1", "");
   EXPECT_EQ(form->RunTimeEdit->text(), QStringLiteral("Running Validate1..."));
   EXPECT_EQ(MemoLines(form->MemoValidation), QStringList{"Running Validate1..."});
@@ -761,6 +848,38 @@ TEST(BenchmarkFormValidation, ProgressShowsTheStepInGreenUntilSomethingFailed) {
   EXPECT_EQ(MemoLines(form->MemoValidation),
             (QStringList{"Running Validate1...", "Running Validate3... - Failed: Validate2; (killed by SIGSEGV)"}));
   EXPECT_TRUE(form->isEnabled());
+  // A quarter second after each line; the list's own pauses take the same way.
+  form->Validation().Pause(7);
+  EXPECT_EQ(pauses, (std::vector<std::uint32_t>{250, 250, 7}));
+}
+
+// A child that fails the validations named in its first argument and passes the others.
+std::vector<std::string> ChildFailing(const std::string& names) {
+  return {"/bin/sh", "-c", "case \" " + names + " \" in *\" $0 \"*) echo failed 1;; *) echo passed 1;; esac"};
+}
+
+TEST(BenchmarkFormValidation, EachButtonTellsTheOutcomeOfItsLastList) {
+  TScratchFolder current(true);  // the challenge file goes here
+  TFormFolder folder;
+  auto form = NewForm(folder);
+  form->Validation().ChildCommand = ChildFailing("Validate24 Validate3");
+  form->ValidateButton->click();
+  EXPECT_EQ(form->ValidationFailures, "Validate3;Validate24;");
+  EXPECT_EQ(form->ValidateButton->text(), QStringLiteral("Fails Validations (2)"));
+  EXPECT_EQ(form->ValidateButton->palette().color(QPalette::ButtonText), QColor(255, 0, 0));
+  EXPECT_EQ(form->ValidateButton->toolTip(), QStringLiteral("Failed: Validate3, Validate24"));
+  EXPECT_EQ(form->ExtraValidateButton->text(), QStringLiteral("E&xtra Validate")) << "its list has not run";
+
+  form->Validation().ChildCommand = ChildFailing("");
+  form->ValidateButton->click();
+  EXPECT_EQ(form->ValidateButton->text(), QStringLiteral("Passes Validations"));
+  EXPECT_EQ(form->ValidateButton->palette().color(QPalette::ButtonText), QColor(0, 128, 0));
+  EXPECT_EQ(form->MemoValidation->palette().color(QPalette::Text), QColor(Qt::white)) << "readable on green";
+
+  form->Validation().ChildCommand = ChildFailing("Validate27");
+  form->ExtraValidateButton->click();
+  EXPECT_EQ(form->ExtraValidateButton->text(), QStringLiteral("Fails Extra Validations (1)"));
+  EXPECT_EQ(form->ValidateButton->text(), QStringLiteral("Passes Validations"));
 }
 
 TEST(BenchmarkFormValidation, BatchModeEchoesTheValidationLines) {
@@ -770,6 +889,23 @@ TEST(BenchmarkFormValidation, BatchModeEchoesTheValidationLines) {
   testing::internal::CaptureStdout();
   form->ValidationProgress("Validate14", "Validate9;");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Running Validate14... - Failed: Validate9;\n");
+}
+
+// The contract list runs in the real glibc build's children, and the challenge XML,
+// which holds only the two lists, is left as it was.
+TEST(BenchmarkFormValidation, TheContractButtonRunsItsListOutsideTheChallengeXml) {
+  TFormFolder folder;
+  auto form = NewForm(folder);
+  form->Validation().ChildCommand = {BinPath("quillbar-vu-glibc"), ValidationChildOption};
+  const std::vector<std::string> xmlBefore = form->ChallengeXml.LinesForTests();
+  form->ContractValidateButton->click();
+  QStringList expected;
+  for (const TValidationStep& step : ContractValidationList())
+    expected << QStringLiteral("Running %1...").arg(QString::fromUtf8(step.Name));
+  EXPECT_EQ(MemoLines(form->MemoValidation), expected);
+  EXPECT_EQ(form->ChallengeXml.LinesForTests(), xmlBefore);
+  EXPECT_FALSE(form->ValidationDone || form->ExtraValidationDone);
+  EXPECT_EQ(form->ContractValidateButton->text(), QStringLiteral("Contract Validate"));
 }
 
 // ---- Closing ----
@@ -804,6 +940,7 @@ TEST(BenchmarkFormClose, AFailedSaveAtCloseStillClosesAndReportsTheError) {
   files.ResultsFile = folder.Path("missing-folder/results.csv");
   EnsureTestApplication();
   TfBenchmark form({}, files);
+  form.Pause = NoPause;
   form.FormCreate();
   form.show();
   EXPECT_THROW(form.RecordResult({"Quick test bench", ResultMMName, "20240101 10:00:00.000", 1, 2, 3, {}}), EOSError);

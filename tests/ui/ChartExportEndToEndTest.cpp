@@ -13,6 +13,7 @@
 #include "results/DelimitedText.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/XmlCheck.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ TEST_F(ChartExportEndToEnd, TheSvgOfTheDetailOfAllHoldsEveryBenchmarkLabelInFull
   const std::string svg = folder.File("all.svg");
   const TChildResult run = Export({svg, "--detail"});
   ASSERT_EQ(run.ExitCode, 0) << run.Stderr;
+  EXPECT_EQ(XmlError(svg), "");
   const std::vector<std::string> texts = SvgTexts(ReadFile(svg));
   const std::vector<std::string> benchmarks = DefaultBenchmarks();
   ASSERT_EQ(benchmarks.size(), 46u);
