@@ -3,6 +3,9 @@
 #include <cstdio>
 
 #include "app/ConsoleFrontEnd.h"
+#ifdef QB_HAVE_WINDOW
+#include "app/WindowLibrary.h"
+#endif
 #include "framework/BenchmarkChild.h"
 #include "framework/BenchmarkClassUnit.h"
 #include "framework/BuildNames.h"
@@ -125,6 +128,10 @@ int ConsoleBenchmarkChild(const std::vector<std::string>& args) {
   }
   return RunBenchmarkChild(args[0]);
 }
+
+#ifdef QB_HAVE_WINDOW
+int ConsoleExportChart(const std::vector<std::string>& args) { return WindowLibrary().ExportChartCommand(args); }
+#endif
 
 int ConsoleVersion(const std::vector<std::string>& args) {
   std::printf("Quillbar V&U %s\n%s\n%s\n", ProgramVersion().c_str(), MMName, CompilerName);
