@@ -3,10 +3,14 @@
 #include <cstdio>
 
 #include "app/ConsoleFrontEnd.h"
+#ifdef QB_HAVE_WINDOW
+#include "app/WindowLibrary.h"
+#endif
 #include "framework/BenchmarkChild.h"
 #include "framework/BenchmarkClassUnit.h"
 #include "framework/ChildStartCheck.h"
 #include "framework/BuildNames.h"
+#include "framework/LatencyEntryPoints.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "results/BenchmarkResults.h"
 #include "results/ScoreReports.h"
@@ -16,12 +20,15 @@
 const std::vector<TConsoleCommand>& ConsoleCommands() {
   static const std::vector<TConsoleCommand> commands = {
       {"--list", "--list                 one line per registered benchmark", &ConsoleList},
-      {"--run", "--run [--repeat N] NAME...  run the named benchmarks (display names), each N times", &ConsoleRun},
+      {"--run", "--run [--repeat N] [--no-summary] NAME...  run the named benchmarks (display names), each N times", &ConsoleRun},
+      {"--latency", "--latency [--every N] NAME...  time every heap call (or one in N) of the named benchmarks", &ConsoleLatency},
+      {"--latency-report", "--latency-report [NAME] [--json]  the latest latency run of each manager, side by side", &ConsoleLatencyReport},
+      {"--rounds", "--rounds N [--seed S] [--benchmarks \"NAME|GROUP...\"] [--allocators LIST]  N interleaved rounds of every build beside this one", &ConsoleRounds},
       {"--results", "--results              the results list as tab-separated text", &ConsoleResults},
       {"--scores", "--scores [--memory M]  the scores text of the results file (M: address-space, resident)", &ConsoleScores},
       {"--report", "--report FILE [--memory M]  write the score report with every benchmark to FILE", &ConsoleReport},
-      {"--stats", "--stats [--json]       spread of the benchmarks run more than once (min, median, max)", &ConsoleStats},
-      {"--compare-results", "--compare-results OLD.csv NEW.csv [--threshold PCT]  median changes beyond noise (exit 1 if worse)", &ConsoleCompareResults},
+      {"--stats", "--stats [--json]       spread of the benchmarks run more than once (min, median, max, 95 % intervals, paired ratios)", &ConsoleStats},
+      {"--compare-results", "--compare-results OLD.csv NEW.csv [--threshold PCT]  median changes whose 95 % interval lies beyond the threshold (exit 1 if worse)", &ConsoleCompareResults},
       {"--timeline", "--timeline NAME [MM]    the usage samples of the benchmark's latest run (time, address space, resident)", &ConsoleTimeline},
       {"--version", "--version              program version, memory manager, compiler", &ConsoleVersion},
       {"--environment", "--environment          processor line, operating-system line, processor XML fragment", &ConsoleEnvironment},
@@ -29,7 +36,8 @@ const std::vector<TConsoleCommand>& ConsoleCommands() {
 #ifdef QB_HAVE_WINDOW
       {"--export-chart",
        "--export-chart FILE    the graphs window's chart as FILE.png or FILE.svg\n"
-       "                         [--group NAME] [--results speed|memory|combined|all] [--detail] [--memory M]",
+       "                         [--group NAME] [--results speed|memory|combined|all] [--detail] [--memory M]\n"
+       "                         or [--latency NAME [--kind allocate|free|resize|all]]: the latency chart",
        &ConsoleExportChart},
 #endif
       {"--validate", "--validate             the normal validation list (exit 1 if one fails)", &ConsoleValidate},
@@ -69,7 +77,13 @@ int ConsoleRun(const std::vector<std::string>& args) {
   }
   std::vector<std::string> names = args;
   int runsPerBenchmark = 1;
-  if (names.front() == "--repeat") {
+  bool summary = true;
+  while (!names.empty() && (names.front() == "--repeat" || names.front() == "--no-summary")) {
+    if (names.front() == "--no-summary") {
+      summary = false;
+      names.erase(names.begin());
+      continue;
+    }
     const std::optional<int> runs = names.size() >= 2 ? ParseRunsPerBenchmark(names[1]) : std::nullopt;
     if (!runs) {
       std::fprintf(stderr, "--repeat needs a number of runs from 1 to %d\n", MaximumRunsPerBenchmark);
@@ -77,20 +91,13 @@ int ConsoleRun(const std::vector<std::string>& args) {
     }
     runsPerBenchmark = *runs;
     names.erase(names.begin(), names.begin() + 2);
-    if (names.empty()) {
-      std::fprintf(stderr, "--run needs at least one benchmark name (see --list)\n");
-      return 2;
-    }
   }
-  std::vector<const TBenchmarkClass*> classes;
-  for (const std::string& name : names) {
-    const NativeInt index = FindBenchmarkByName(name);
-    if (index < 0) {
-      std::fprintf(stderr, "Unknown benchmark '%s' (see --list for the names)\n", name.c_str());
-      return 2;
-    }
-    classes.push_back(BenchmarkRegistry[index]);
+  if (names.empty()) {
+    std::fprintf(stderr, "--run needs at least one benchmark name (see --list)\n");
+    return 2;
   }
+  const std::optional<std::vector<const TBenchmarkClass*>> classes = BenchmarkClassesNamed(names);
+  if (!classes) return 2;
   const std::string cannotStart = WhyChildCannotStart(OwnStartCheckCommand());
   if (!cannotStart.empty()) {
     std::fprintf(stderr, "%s\n", cannotStart.c_str());
@@ -103,25 +110,39 @@ int ConsoleRun(const std::vector<std::string>& args) {
   TConsoleRunHost host(results);
   bool allRan = true;
   try {
-    allRan = RunConsoleBatch(classes, runsPerBenchmark, host, measure);
+    allRan = RunConsoleBatch(*classes, runsPerBenchmark, host, measure);
   } catch (...) {
     // The rows recorded before the error are kept, as the window keeps them until it closes.
     if (results.ResultCount() > 0) results.SaveResults();
     throw;
   }
   if (results.ResultCount() > 0) results.SaveResults();
-  TScoreModel scores;
-  WriteSummaryFile(ScoresTextOfFile(scores, results.FileName()), scores.MemoryMeasure);
+  if (summary) {
+    TScoreModel scores;
+    WriteSummaryFile(ScoresTextOfFile(scores, results.FileName()), scores.MemoryMeasure);
+  }
   return allRan ? 0 : 1;
 }
 
 int ConsoleBenchmarkChild(const std::vector<std::string>& args) {
+  // A latency run's child: the start-up steps made its recorder from the option.
+  if (args.size() == 3 && args[0] == LatencyEveryOption) {
+    if (ActiveLatencyRecorder() == nullptr) {
+      std::fprintf(stderr, "%s needs a number from 1 to %u\n", LatencyEveryOption, MaximumLatencyEvery);
+      return 2;
+    }
+    return RunBenchmarkChild(args[2]);
+  }
   if (args.size() != 1) {
     std::fprintf(stderr, "%s needs one benchmark name\n", BenchmarkChildOption);
     return 2;
   }
   return RunBenchmarkChild(args[0]);
 }
+
+#ifdef QB_HAVE_WINDOW
+int ConsoleExportChart(const std::vector<std::string>& args) { return WindowLibrary().ExportChartCommand(args); }
+#endif
 
 int ConsoleVersion(const std::vector<std::string>& args) {
   std::printf("Quillbar V&U %s\n%s\n%s\n", ProgramVersion().c_str(), MMName, CompilerName);

@@ -5,16 +5,19 @@
 
 int ConsoleList(const std::vector<std::string>& args);
 int ConsoleRun(const std::vector<std::string>& args);
+int ConsoleRounds(const std::vector<std::string>& args);
 int ConsoleResults(const std::vector<std::string>& args);
 int ConsoleScores(const std::vector<std::string>& args);
 int ConsoleReport(const std::vector<std::string>& args);
 int ConsoleTimeline(const std::vector<std::string>& args);
+int ConsoleLatency(const std::vector<std::string>& args);
+int ConsoleLatencyReport(const std::vector<std::string>& args);
 int ConsoleStats(const std::vector<std::string>& args);
 int ConsoleCompareResults(const std::vector<std::string>& args);
 int ConsoleVersion(const std::vector<std::string>& args);
 int ConsoleCheckLog(const std::vector<std::string>& args);
 int ConsoleEnvironment(const std::vector<std::string>& args);
-// Builds with the window only.
+// Builds with the window only: through the window's library.
 int ConsoleExportChart(const std::vector<std::string>& args);
 int ConsoleValidate(const std::vector<std::string>& args);
 int ConsoleExtraValidate(const std::vector<std::string>& args);

@@ -8,6 +8,7 @@
 #include "platform/Files.h"
 #include "results/BenchmarkResults.h"
 #include "results/ResultsComparison.h"
+#include "results/RunCosts.h"
 #include "results/RunSpread.h"
 
 int ConsoleStats(const std::vector<std::string>& args) {
@@ -28,6 +29,9 @@ int ConsoleStats(const std::vector<std::string>& args) {
   const std::vector<std::string> lines = RunSpreadTable(model);
   if (lines.empty()) std::printf("No benchmark has more than one run of the same memory manager.\n");
   for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+  const std::vector<std::string> costs = RunCostTable(model);
+  if (!costs.empty()) std::printf("\n");
+  for (const std::string& line : costs) std::printf("%s\n", line.c_str());
   return 0;
 }
 
@@ -63,7 +67,7 @@ int ConsoleCompareResults(const std::vector<std::string>& args) {
   }
   for (const std::string& line : ComparisonText(pairs, after.Settings())) std::printf("%s\n", line.c_str());
   const bool regression = AnyRegression(pairs);
-  std::printf("%s\n", regression ? "Regression: at least one figure is worse beyond its noise."
-                                 : "No figure is worse beyond its noise.");
+  std::printf("%s\n", regression ? "Regression: at least one figure is worse beyond the threshold over its whole interval."
+                                 : "No figure is worse beyond the threshold over its whole interval.");
   return regression ? 1 : 0;
 }

@@ -4,10 +4,13 @@
 
 #include "app/ConsoleFrontEnd.h"
 #include "app/Startup.h"
+#include "framework/BenchmarkChild.h"
 #include "mm/MemoryManagerBinding.h"
 
 #ifdef QB_HAVE_WINDOW
-#include "ui/BenchmarkForm.h"
+#include <exception>
+
+#include "app/WindowLibrary.h"
 #endif
 
 int main(int argc, char** argv) {
@@ -18,14 +21,22 @@ int main(int argc, char** argv) {
   }
   const std::string failure =
       RunStartupSteps(IsChildInvocation(argc, argv) ? TBudgetUse::Apply : TBudgetUse::HandOn,
-                      KeepsUsageTimeline(argc, argv) ? TTimelineUse::Keep : TTimelineUse::None);
+                      KeepsUsageTimeline(argc, argv) ? TTimelineUse::Keep : TTimelineUse::None,
+                      LatencyChildEvery(argc, argv));
   if (!failure.empty()) {
     std::fprintf(stderr, "%s\n", failure.c_str());
     return 3;
   }
   if (IsConsoleInvocation(argc, argv)) return RunConsole(argc, argv);
 #ifdef QB_HAVE_WINDOW
-  return RunMainWindow(argc, argv);
+  const TWindowEntryPoints* window = nullptr;
+  try {
+    window = &WindowLibrary();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 2;
+  }
+  return window->RunMainWindow(argc, argv);
 #else
   std::fprintf(stderr, "This build has no main window; use --help for the console commands.\n");
   return 2;

@@ -55,6 +55,13 @@ QString Ending(const std::string& fileName) { return QFileInfo(QString::fromStdS
 
 }  // namespace
 
+QString ProposedChartFileName(const QStringList& shown) {
+  QString name = shown.join(QStringLiteral(" - ")).replace(QStringLiteral(" & "), QStringLiteral(" and "));
+  for (QChar& c : name)
+    if (!c.isLetterOrNumber() && !QStringLiteral(" -_.,()").contains(c)) c = u'_';
+  return name.simplified() + QStringLiteral(".png");
+}
+
 bool IsChartFileName(const std::string& fileName) {
   const QString ending = Ending(fileName);
   return ending == u"png" || ending == u"svg";
@@ -73,7 +80,8 @@ void SaveChartFile(QChart& chart, const std::string& fileName) {
     generator.setOutputDevice(&file);
     generator.setSize(size);
     generator.setViewBox(QRect(QPoint(0, 0), size));
-    generator.setTitle(chart.title().isEmpty() ? QStringLiteral("Quillbar V&U scores") : chart.title());
+    // The generator writes the title as it stands: a bare '&' would spoil the XML.
+    generator.setTitle((chart.title().isEmpty() ? QStringLiteral("Quillbar V&U scores") : chart.title()).toHtmlEscaped());
     QPainter painter(&generator);
     Draw(chart, painter);
   } else {
@@ -92,16 +100,18 @@ void SaveChartFile(TScoreChart& chart, const std::string& fileName) {
   SaveChartFile(static_cast<QChart&>(chart), fileName);
 }
 
-void ExportChart(const TChartExport& request, const std::string& resultsFile) {
+std::unique_ptr<QApplication> ApplicationToDrawWith() {
   // A console command has no application object, and a server no display.
-  std::unique_ptr<QApplication> application;
-  if (QCoreApplication::instance() == nullptr) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char program[] = "quillbar-vu";
-    static char* argv[] = {program, nullptr};
-    application = std::make_unique<QApplication>(argc, argv);
-  }
+  if (QCoreApplication::instance() != nullptr) return nullptr;
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char program[] = "quillbar-vu";
+  static char* argv[] = {program, nullptr};
+  return std::make_unique<QApplication>(argc, argv);
+}
+
+void ExportChart(const TChartExport& request, const std::string& resultsFile) {
+  const std::unique_ptr<QApplication> application = ApplicationToDrawWith();
   TScoreModel model;
   model.MemoryMeasure = request.Memory;
   model.LoadResultsFile(resultsFile);

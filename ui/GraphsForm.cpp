@@ -30,6 +30,7 @@
 #include "ui/MemoryMeasureSelector.h"
 #include "ui/QuillbarApplication.h"
 #include "ui/ScoreChart.h"
+#include "ui/LatencyForm.h"
 #include "ui/TimelineForm.h"
 
 namespace {
@@ -140,6 +141,11 @@ void TfGraphs::CreateControls() {
   RunsChart->hide();
   charts->addWidget(RunsChart, 2);
   layout->addLayout(charts, 1);
+  lScoreIntervals = new QLabel(central);
+  lScoreIntervals->setWordWrap(true);
+  lScoreIntervals->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  lScoreIntervals->hide();
+  layout->addWidget(lScoreIntervals);
   CreateBottomPanel();
   layout->addWidget(pBottom);
   CreateChartToolBar();
@@ -221,6 +227,9 @@ void TfGraphs::CreateChartToolBar() {
                                            QStringLiteral("Memory over time"));
   MemoryOverTime->setToolTip(QStringLiteral("The usage samples of each manager's latest run of one benchmark"));
   Timeline = new TfTimeline(this);
+  ShowLatency = ToolBarChart->addAction(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Latency"));
+  ShowLatency->setToolTip(QStringLiteral("The percentile ladder of each manager's latest latency run of one benchmark"));
+  Latency = new TfLatency(this);
   ShowRuns = ToolBarChart->addAction(style()->standardIcon(QStyle::SP_FileDialogListView), QStringLiteral("Runs"));
   ShowRuns->setCheckable(true);
   ShowRuns->setToolTip(QStringLiteral("Beside the bars of one benchmark: each manager's runs as a box plot"));
@@ -237,10 +246,14 @@ void TfGraphs::ConnectHandlers() {
   connect(bSaveResults, &QPushButton::clicked, this, command(&TfGraphs::bSaveResultsClick));
   connect(SaveChart, &QAction::triggered, this, command(&TfGraphs::SaveChartClick));
   connect(MemoryOverTime, &QAction::triggered, this, command(&TfGraphs::MemoryOverTimeClick));
+  connect(ShowLatency, &QAction::triggered, this, command(&TfGraphs::LatencyClick));
   connect(ShowRuns, &QAction::toggled, this, command(&TfGraphs::BuildChart));
   connect(bbClose, &QPushButton::clicked, this, &QWidget::close);
   ScoreModel.OnNamesChanged = [this] { RefillSelectors(); };
-  ScoreModel.OnScoresCalculated = [this] { RestoreSelectors(); };
+  ScoreModel.OnScoresCalculated = [this] {
+    resampling_.reset();
+    RestoreSelectors();
+  };
   // The window sees the keys of its controls first.
   QApplication::instance()->installEventFilter(this);
 }
@@ -298,6 +311,17 @@ void TfGraphs::BuildChart() {
   chartView_->verticalScrollBar()->setValue(0);
   chartView_->FitChart();
   BuildRunsChart();
+  ShowScoreIntervals(choice.Group);
+}
+
+void TfGraphs::ShowScoreIntervals(std::size_t group) {
+  const bool shown = group < ScoreModel.GroupResults.size() && HasRepeatedRuns(ScoreModel);
+  lScoreIntervals->setVisible(shown);
+  if (!shown) return;
+  if (!resampling_) resampling_.emplace(ScoreModel);
+  QStringList lines;
+  for (const std::string& line : GroupIntervalText(ScoreModel, *resampling_, group)) lines << Q(line);
+  lScoreIntervals->setText(lines.join(QLatin1Char('\n')));
 }
 
 void TfGraphs::BuildRunsChart() {
@@ -345,19 +369,29 @@ void TfGraphs::BuildRunsChart() {
 }
 
 void TfGraphs::SaveChartClick() {
+  ChartDialog->selectFile(ProposedChartFileName(
+      {QStringLiteral("Scores"), cbBenchmarks->currentText(), cbResults->currentText(), cbResultType->currentText()}));
   if (ChartDialog->exec() != QDialog::Accepted) return;
   SaveChartFile(*ScoreChart, ChartDialog->selectedFiles().value(0).toStdString());
 }
 
 // ---- Memory over time ----
 
-void TfGraphs::MemoryOverTimeClick() {
+std::string TfGraphs::ChosenBenchmark() const {
   const int group = cbBenchmarks->currentIndex();
   const auto& groups = ScoreModel.GroupResults;
-  std::string benchmark;
   if (group >= 0 && static_cast<std::size_t>(group) < groups.size() && groups[group].BenchmarkClass != nullptr)
-    benchmark = groups[group].BenchmarkClass->GetBenchmarkName();
-  ShowTimeline(benchmark);
+    return groups[group].BenchmarkClass->GetBenchmarkName();
+  return {};
+}
+
+void TfGraphs::MemoryOverTimeClick() { ShowTimeline(ChosenBenchmark()); }
+
+void TfGraphs::LatencyClick() {
+  Latency->ShowBenchmark(ResultsFileName, ChosenBenchmark());
+  Latency->show();
+  Latency->raise();
+  Latency->activateWindow();
 }
 
 void TfGraphs::ShowTimeline(const std::string& benchmark, const std::string& memoryManager,

@@ -4,7 +4,9 @@
 #pragma once
 #include <QMainWindow>
 #include <functional>
+#include <optional>
 
+#include "results/RunStatistics.h"
 #include "results/ScoreModel.h"
 #include "ui/QtRegionalSettings.h"
 
@@ -19,6 +21,7 @@ class QToolBar;
 class QValueAxis;
 class TScoreChart;
 class TScoreChartView;
+class TfLatency;
 class TfTimeline;
 
 class TfGraphs : public QMainWindow {
@@ -46,6 +49,9 @@ class TfGraphs : public QMainWindow {
   // Opens "Memory over time" for the chosen one-benchmark group (else the first
   // benchmark of the results).
   void MemoryOverTimeClick();
+  // Opens "Latency" for the chosen one-benchmark group (else the first benchmark with a
+  // latency run).
+  void LatencyClick();
   // Opens "Memory over time" for a benchmark, with this manager's run at timeRan.
   void ShowTimeline(const std::string& benchmark, const std::string& memoryManager = {},
                     const std::string& timeRan = {});
@@ -82,11 +88,16 @@ class TfGraphs : public QMainWindow {
   QToolBar* ToolBarChart;
   QAction* SaveChart;
   QAction* MemoryOverTime;
+  QAction* ShowLatency;
+  TfLatency* Latency;
   // "Runs": beside the bars of one benchmark, the spread of each manager's runs as a
   // box plot (minimum, quartiles, median, maximum) of the ticks, or of the memory
   // figure when the memory score is shown.
   QAction* ShowRuns;
   QChartView* RunsChart;
+  // Under the charts, when some benchmark has repeated runs: the chosen group's scores
+  // with their 95 % intervals and rank shares.
+  QLabel* lScoreIntervals;
   TfTimeline* Timeline;
   QFileDialog* ChartDialog;
 
@@ -103,7 +114,12 @@ class TfGraphs : public QMainWindow {
   void RefillSelectors();
   void RestoreSelectors();
   void BuildRunsChart();
+  // The benchmark of the chosen one-benchmark group, else empty.
+  std::string ChosenBenchmark() const;
+  void ShowScoreIntervals(std::size_t group);
 
   TScoreChartView* chartView_;
+  // Made from the model's last calculation when first shown.
+  std::optional<TScoreResampling> resampling_;
   int rememberedGroup_ = 0;
 };
