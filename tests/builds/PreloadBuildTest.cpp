@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/ChildStartCheck.h"
+#include "ui/WindowEntry.h"
 #include "mm/PreloadLibrary.h"
 #include "validation/HardeningChecks.h"
 #include "tests/support/ChildProcess.h"
@@ -302,7 +303,7 @@ TEST(PreloadBuild, AManagerThatCannotStartUnderTheBudgetIsToldOnce) {
   for (const TCase& c : cases) {
     TScratchFolder scratch;
     std::vector<std::string> argv = c.Args;
-    argv[0] = scratch.CopyExecutable(argv[0]);
+    argv[0] = scratch.CopyExecutableWithWindow(argv[0]);
     const std::string program = std::filesystem::path(argv[0]).filename().string();
     const TChildResult r = RunChild(WithoutInheritedBudget(argv), c.Environment, scratch.Path());
     EXPECT_EQ(r.ExitCode, 2) << program << ": " << r.Stderr << r.Stdout;
@@ -311,7 +312,7 @@ TEST(PreloadBuild, AManagerThatCannotStartUnderTheBudgetIsToldOnce) {
     EXPECT_EQ(r.Stdout.find("without a result"), std::string::npos) << r.Stdout;
     EXPECT_EQ(r.Stdout.find("Running Benchmark"), std::string::npos) << r.Stdout;
     // No results and no summary; the window's executable copy is no result.
-    std::vector<std::string> written = OtherFiles(scratch.Path(), {program});
+    std::vector<std::string> written = OtherFiles(scratch.Path(), {program, WindowLibraryName});
     std::erase_if(written, [&](const std::string& name) { return name.rfind(program + "_", 0) == 0; });
     EXPECT_EQ(written, std::vector<std::string>{}) << program;
   }
