@@ -24,6 +24,10 @@ const std::vector<TConsoleCommand>& ConsoleCommands() {
       {"--timeline", "--timeline NAME [MM]    the usage samples of the benchmark's latest run (time, address space, resident)", &ConsoleTimeline},
       {"--version", "--version              program version, memory manager, compiler", &ConsoleVersion},
       {"--environment", "--environment          processor line, operating-system line, processor XML fragment", &ConsoleEnvironment},
+      {"--compare-program",
+       "--compare-program [--name NAME] [--rounds N] [--allocators LIST] [--json] -- PROGRAM ARGS...\n"
+       "                         record your program, replay it against every build in rounds, the verdict",
+       &ConsoleCompareProgram},
       {"--check-log", "--check-log FILE...    what the replays find in usage logs (exit 2 if one is not valid)", &ConsoleCheckLog},
 #ifdef QB_HAVE_WINDOW
       {"--export-chart",
@@ -83,12 +87,12 @@ int ConsoleRun(const std::vector<std::string>& args) {
   }
   std::vector<const TBenchmarkClass*> classes;
   for (const std::string& name : names) {
-    const NativeInt index = FindBenchmarkByName(name);
-    if (index < 0) {
+    const TBenchmarkClass* benchmarkClass = FindBenchmarkClass(name);
+    if (benchmarkClass == nullptr) {
       std::fprintf(stderr, "Unknown benchmark '%s' (see --list for the names)\n", name.c_str());
       return 2;
     }
-    classes.push_back(BenchmarkRegistry[index]);
+    classes.push_back(benchmarkClass);
   }
   const TBenchmarkMeasurer measure = BenchmarkMeasurer(OwnBenchmarkChildCommand());
   TResultsList results;

@@ -36,6 +36,7 @@
 #include "benchmarks/allocation/SmallUpsizeBenchmark.h"
 #include "benchmarks/allocation/StringThreadTestUnit.h"
 #include "benchmarks/allocation/WildThreadsBenchmarkUnit.h"
+#include "benchmarks/replay/ProgramReplayUnit.h"
 #include "benchmarks/replay/ReplayBenchmarkUnit.h"
 
 void RegisterAllBenchmarks() {
@@ -89,4 +90,5 @@ void RegisterAllBenchmarks() {
   RegisterBenchmark(TProducerConsumerBenchmark::Class());
   RegisterBenchmark(TRotatingOwnershipBenchmark::Class());
   RegisterBenchmark(TRemoteLargeFreeBenchmark::Class());
+  SetUnregisteredBenchmarkFinder(&FindProgramReplay);
 }
