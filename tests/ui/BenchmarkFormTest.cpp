@@ -34,6 +34,8 @@
 #include "sysinfo/SystemInfoUnit.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/ui/UiTestSupport.h"
+#include "validation/ContractValidations.h"
+#include "validation/ValidationChild.h"
 #include "ui/DisplayFormats.h"
 #include "ui/GraphsForm.h"
 #include "ui/QuillbarApplication.h"
@@ -352,7 +354,7 @@ TEST(BenchmarkForm, RunSelectedRecordsTheRowSavesAndShowsTheScores) {
   form->bRunSelectedBenchmark->click();
   const QStringList progress = MemoLines(form->mResults);
   ASSERT_EQ(progress.size(), 1);
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d Quick test bench {29}  MTicks = +\\d+    Mem = +\\d+    Res = +-?\\d+$"))
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d Quick test bench {29}  MTicks = +\\d+    Mem = +\\d+(~   | {4})Res = +-?\\d+~?$"))
                   .match(progress[0])
                   .hasMatch())
       << progress[0].toStdString();
@@ -482,7 +484,7 @@ TEST(BenchmarkForm, BenchmarksRunInChildProcessesOfTheExecutable) {
   const QStringList progress = MemoLines(form->mResults);
   ASSERT_EQ(progress.size(), 4);
   EXPECT_EQ(progress[1], QStringLiteral("Quick test bench: ended with exit code 2 without a result"));
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("Small upsize benchmark +MTicks = +\\d+    Mem = +\\d+    Res = +\\d+$"))
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("Small upsize benchmark +MTicks = +\\d+    Mem = +\\d+(~   | {4})Res = +\\d+~?$"))
                   .match(progress[2])
                   .hasMatch())
       << progress[2].toStdString();
@@ -596,10 +598,10 @@ TEST_F(BenchmarkFormResults, CopyToClipboardPutsTheListAsTabSeparatedText) {
   const std::string text = QGuiApplication::clipboard()->text().toStdString();
   EXPECT_EQ(text, form_->Results.CopyResultsText());
   EXPECT_EQ(text.rfind("Benchmark\tMemory Manager\tTime Ran\tTicks (M)\tPeak Addr Space (K)\tCurrentSession\t"
-                       "Peak Resident (K)\r\n",
+                       "Peak Resident (K)\tPeak Kind\r\n",
                        0),
             0u);
-  EXPECT_NE(text.find(b_ + "\tMMTwo\t20240101 10:01:00.000\t50\t1000\tF\t\r\n"), std::string::npos);
+  EXPECT_NE(text.find(b_ + "\tMMTwo\t20240101 10:01:00.000\t50\t1000\tF\t\t\r\n"), std::string::npos);
 }
 
 TEST_F(BenchmarkFormResults, DeleteResultsForMMRemovesEveryRowOfTheSelectedManager) {
@@ -784,6 +786,23 @@ TEST(BenchmarkFormValidation, BatchModeEchoesTheValidationLines) {
   testing::internal::CaptureStdout();
   form->ValidationProgress("Validate14", "Validate9;");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Running Validate14... - Failed: Validate9;\n");
+}
+
+// The contract list runs in the real glibc build's children, and the challenge XML,
+// which holds only the two lists, is left as it was.
+TEST(BenchmarkFormValidation, TheContractButtonRunsItsListOutsideTheChallengeXml) {
+  TFormFolder folder;
+  auto form = NewForm(folder);
+  form->Validation().ChildCommand = {BinPath("quillbar-vu-glibc"), ValidationChildOption};
+  const std::vector<std::string> xmlBefore = form->ChallengeXml.LinesForTests();
+  form->ContractValidateButton->click();
+  QStringList expected;
+  for (const TValidationStep& step : ContractValidationList())
+    expected << QStringLiteral("Running %1...").arg(QString::fromUtf8(step.Name));
+  EXPECT_EQ(MemoLines(form->MemoValidation), expected);
+  EXPECT_EQ(form->ChallengeXml.LinesForTests(), xmlBefore);
+  EXPECT_FALSE(form->ValidationDone || form->ExtraValidationDone);
+  EXPECT_EQ(form->ContractValidateButton->text(), QStringLiteral("Contract Validate"));
 }
 
 // ---- Closing ----
