@@ -20,6 +20,10 @@ struct TProcessOutcome {
 TProcessOutcome RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment,
                            std::uint32_t timeLimitMs);
 
+// Ends at once (SIGKILL) every child that RunProcess is waiting for, from any thread:
+// the user stopped the run. Their outcomes then tell the signal.
+void KillRunningChildren();
+
 // "SIGSEGV", "SIGABRT", ... ("signal 42" for one without a name).
 std::string SignalName(int signal);
 

@@ -32,6 +32,8 @@ void TfBenchmark::CreateMenus() {
   MenuRunSelected = AddAction(run, QStringLiteral("Run &Selected Benchmark"), QKeySequence(Qt::CTRL | Qt::Key_R));
   MenuRunAllChecked =
       AddAction(run, QStringLiteral("Run &All Checked Benchmarks"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+  MenuStop = AddAction(run, QStringLiteral("S&top"), QKeySequence(Qt::Key_Escape));
+  MenuStop->setEnabled(false);
   run->addSeparator();
   MenuValidate = AddAction(run, QStringLiteral("&Validate"));
   MenuExtraValidate = AddAction(run, QStringLiteral("E&xtra Validate"));
@@ -48,6 +50,7 @@ void TfBenchmark::ConnectMenus() {
   OnCommand(MenuSaveReport, &QAction::triggered, &TfBenchmark::SaveReportClick);
   OnCommand(MenuSaveChart, &QAction::triggered, &TfBenchmark::SaveChartClick);
   connect(MenuQuit, &QAction::triggered, this, &QWidget::close);
+  connect(MenuStop, &QAction::triggered, this, &TfBenchmark::StopClick);
   // The menu commands press the buttons, so that a disabled button disables them too.
   for (auto [action, button] : {std::pair{MenuRunSelected, bRunSelectedBenchmark},
                                 std::pair{MenuRunAllChecked, bRunAllCheckedBenchmarks},

@@ -12,10 +12,12 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTest>
 #include <QPlainTextEdit>
@@ -42,6 +44,7 @@
 #include "ui/GraphsForm.h"
 #include "ui/QuillbarApplication.h"
 #include "ui/RenameMMForm.h"
+#include "ui/RunProgress.h"
 #include "validation/MMValidation.h"
 
 namespace {
@@ -248,7 +251,7 @@ TEST(BenchmarkForm, MenusReachEveryCommandWithItsShortcut) {
     QAction* Action;
     const char* Shortcut;
   };
-  for (const TCase& c : {TCase{form->MenuQuit, "Ctrl+Q"}, TCase{form->MenuRunSelected, "Ctrl+R"},
+  for (const TCase& c : {TCase{form->MenuQuit, "Ctrl+Q"}, TCase{form->MenuRunSelected, "Ctrl+R"}, TCase{form->MenuStop, "Esc"},
                          TCase{form->MenuRunAllChecked, "Ctrl+Shift+R"}, TCase{form->MenuGraphs, "Ctrl+G"},
                          TCase{form->MenuSaveReport, "Ctrl+S"}})
     EXPECT_EQ(c.Action->shortcut().toString(), QString::fromLatin1(c.Shortcut)) << c.Action->text().toStdString();
@@ -825,6 +828,96 @@ TEST(BenchmarkFormCreation, AMalformedResultsFileEndsCreationWithTheConversionEr
   }
   EXPECT_EQ(form->ListViewResults->topLevelItemCount(), 1);
   EXPECT_EQ(form->ListViewBenchmarks->topLevelItemCount(), 50);
+}
+
+// ---- Stop and progress ----
+
+// A child that reports a run at once for "Quick test bench" and runs a minute for any other.
+std::vector<std::string> ChildQuickOnly() {
+  return {"/bin/sh", "-c",
+          "if [ \"$0\" = 'Quick test bench' ]; then echo 'quillbar-benchmark-outcome measured 5 100 50 0 0 0 0 0 0';"
+          " else sleep 60; fi"};
+}
+
+class BenchmarkFormStop : public testing::Test {
+ protected:
+  void SetUp() override {
+    form = NewForm(folder);
+    form->BenchmarkChildCommand = ChildQuickOnly();
+    form->PopupClearAllCheckMarks->trigger();
+    for (int i = 0; i < 3; ++i) form->ListViewBenchmarks->topLevelItem(i)->setCheckState(0, Qt::Checked);
+    form->show();
+  }
+  // Presses stop once the second benchmark has run for a while; stopped times from then.
+  void StopDuringTheSecond(const std::function<void()>& stop) {
+    auto* poll = new QTimer(form.get());
+    QObject::connect(poll, &QTimer::timeout, form.get(), [this, poll, stop] {
+      if (!MemoLines(form->mResults).last().contains(QStringLiteral("Running Benchmark: Failing test bench"))) return;
+      poll->stop();
+      QTimer::singleShot(300, form.get(), [this, stop] {
+        seenWhileRunning = form->lRunProgress->text();
+        // The window answers; only what would start another command waits.
+        answeringWhileRunning = form->isEnabled() && form->PageControl1->isEnabled() && form->bStop->isEnabled() &&
+                                !form->bRunSelectedBenchmark->isEnabled() && !form->ValidateButton->isEnabled();
+        stopped.start();
+        stop();
+      });
+    });
+    poll->start(20);
+  }
+
+  TQuickClass quick;
+  TFailingClass slow;
+  TUnrunnableClass third;
+  TRegistrySubstitute first{0, quick}, second{1, slow}, last{2, third};
+  TScratchFolder current{true};
+  TFormFolder folder;
+  std::unique_ptr<TfBenchmark> form;
+  QElapsedTimer stopped;
+  QString seenWhileRunning;
+  bool answeringWhileRunning = false;
+};
+
+TEST_F(BenchmarkFormStop, StopEndsTheChildAtOnceKeepsTheRowsBeforeAndRecordsNoneForIt) {
+  StopDuringTheSecond([this] { form->bStop->click(); });
+  form->bRunAllCheckedBenchmarks->click();
+  EXPECT_LT(stopped.elapsed(), 1000) << "the child of a minute ended at once";
+  EXPECT_EQ(seenWhileRunning.left(43), QStringLiteral("Benchmark 2 of 3, run 1 of 1, elapsed 0:00,"));
+  EXPECT_TRUE(answeringWhileRunning);
+  const QStringList progress = MemoLines(form->mResults);
+  ASSERT_EQ(progress.size(), 4);
+  EXPECT_TRUE(progress[1].contains(QStringLiteral("Quick test bench")));
+  EXPECT_EQ(progress[2], QStringLiteral("Failing test bench: stopped"));
+  EXPECT_EQ(progress[3], QStringLiteral("***Stopped***"));
+  EXPECT_EQ(form->ResultCount(), 1);
+  EXPECT_EQ(SplitTextLines(ReadFile(folder.Files().ResultsFile)).size(), 1u) << "the kept row is saved";
+  EXPECT_EQ(form->FailedBenchmarks, 0) << "a stop is no failure";
+  EXPECT_TRUE(form->RunTimeEdit->text().startsWith(QStringLiteral("Stopped; Benchmark Time: ")));
+  EXPECT_FALSE(form->bStop->isEnabled());
+  EXPECT_TRUE(form->bRunAllCheckedBenchmarks->isEnabled());
+  EXPECT_EQ(form->bRunAllCheckedBenchmarks->text(), QStringLiteral("Run &All Checked Benchmarks"));
+}
+
+TEST_F(BenchmarkFormStop, ClosingDuringARunStopsItAndThenCloses) {
+  StopDuringTheSecond([this] { form->close(); });
+  form->bRunAllCheckedBenchmarks->click();
+  QCoreApplication::processEvents();
+  EXPECT_LT(stopped.elapsed(), 1000);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(form->ResultCount(), 1);
+}
+
+TEST(RunProgress, EstimatesFromItsOwnRunsThenEarlierRowsThenAnyRun) {
+  TRunProgress progress({"A", "B", "C"}, 2, [](const std::string& name) { return name == "B" ? 10.0 : -1.0; }, 1.0);
+  progress.Start(0, 0);
+  EXPECT_LT(progress.SecondsLeft(), 0) << "nothing tells A or C yet";
+  EXPECT_EQ(progress.Text(5), "Benchmark 1 of 3, run 1 of 2, elapsed 0:05, time left not known yet");
+  progress.Done(3);
+  progress.Start(0, 1);
+  // A: one run of 3 s left; B: two of 10 s from the rows; C: two at the mean of the runs made.
+  EXPECT_DOUBLE_EQ(progress.SecondsLeft(), (3 + 1) + 2 * (10 + 1) + 2 * (3 + 1));
+  EXPECT_EQ(progress.Text(75), "Benchmark 1 of 3, run 2 of 2, elapsed 1:15, about 0:34 left");
+  EXPECT_EQ(FormatDuration(3723), "1:02:03");
 }
 
 // ---- The validation display ----
