@@ -18,6 +18,7 @@ int ConsoleEnvironment(const std::vector<std::string>& args);
 int ConsoleExportChart(const std::vector<std::string>& args);
 int ConsoleValidate(const std::vector<std::string>& args);
 int ConsoleExtraValidate(const std::vector<std::string>& args);
+int ConsoleContractValidate(const std::vector<std::string>& args);
 int ConsoleValidationChild(const std::vector<std::string>& args);
 int ConsoleBenchmarkChild(const std::vector<std::string>& args);
 int ConsoleTimedSpan(const std::vector<std::string>& args);

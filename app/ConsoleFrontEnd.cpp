@@ -11,6 +11,7 @@
 #ifdef QB_HAVE_WINDOW
 #include "ui/BatchSwitches.h"
 #endif
+#include "validation/ContractValidations.h"
 #include "validation/ValidationChild.h"
 
 bool IsConsoleInvocation(int argc, char** argv) {
@@ -61,6 +62,9 @@ void PrintUsage(std::FILE* to) {
   std::fprintf(to, "Usage:\n");
   for (const TConsoleCommand& command : ConsoleCommands())
     if (*command.Usage != 0) std::fprintf(to, "  %s\n", command.Usage);
+  std::fprintf(to, "\nThe contract validations (--contract-validate):\n");
+  for (const TValidationStep& step : ContractValidationList())
+    std::fprintf(to, "  %s\n      %s\n", step.Name, step.Purpose);
 #ifdef QB_HAVE_WINDOW
   std::fprintf(to, "\nWithout an option the main window opens; its batch switches:\n");
   for (const std::string& line : BatchSwitchHelp()) std::fprintf(to, "  %s\n", line.c_str());

@@ -23,6 +23,7 @@ std::string RunStartupSteps(TBudgetUse budget, TTimelineUse timeline) {
     return std::string("This build measures ") + MMName + ", but " + refusal +
            ". Results would be for the wrong allocator; refusing to run.";
   BindMemoryManager(MemoryManager);
+  BindHeapContract(HeapContract);
   IgnoreFileSizeSignal();
   try {
     if (budget == TBudgetUse::Apply) ApplyAddressSpaceBudget();

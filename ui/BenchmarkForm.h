@@ -151,6 +151,7 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   QSpinBox* RunsPerBenchmarkEdit;  // "Runs per benchmark": how often each run command runs a benchmark
   QPushButton* ValidateButton;
   QPushButton* ExtraValidateButton;
+  QPushButton* ContractValidateButton;  // the contract list, which the challenge XML never holds
   QTabWidget* PageControl1;
   QWidget* TabSheetResults;
   QWidget* TabSheetValidation;

@@ -64,7 +64,9 @@ void TfBenchmark::CreateRunControls(QGridLayout* group) {
   runsLabel->setBuddy(RunsPerBenchmarkEdit);
   ValidateButton = new QPushButton(QStringLiteral("Validate"), GroupBoxBenchmarks);
   ExtraValidateButton = new QPushButton(QStringLiteral("Extra Validate"), GroupBoxBenchmarks);
-  for (QPushButton* button : {bRunSelectedBenchmark, bRunAllCheckedBenchmarks, ValidateButton, ExtraValidateButton})
+  ContractValidateButton = new QPushButton(QStringLiteral("Contract Validate"), GroupBoxBenchmarks);
+  for (QPushButton* button :
+       {bRunSelectedBenchmark, bRunAllCheckedBenchmarks, ValidateButton, ExtraValidateButton, ContractValidateButton})
     button->setFixedWidth(180);
   group->addWidget(bRunSelectedBenchmark, 1, 1);
   group->addWidget(bRunAllCheckedBenchmarks, 1, 2);
@@ -73,6 +75,7 @@ void TfBenchmark::CreateRunControls(QGridLayout* group) {
   group->addWidget(RunTimeEdit, 3, 1, 1, 2);
   group->addWidget(ValidateButton, 4, 1);
   group->addWidget(ExtraValidateButton, 4, 2);
+  group->addWidget(ContractValidateButton, 5, 1);
 
   // The progress of a run command and its Stop sit in the status bar.
   lRunProgress = new QLabel(this);
@@ -91,7 +94,7 @@ void TfBenchmark::ConnectRunControls() {
   connect(bStop, &QPushButton::clicked, this, &TfBenchmark::StopClick);
   OnCommand(bRunSelectedBenchmark, &QPushButton::clicked, &TfBenchmark::bRunSelectedBenchmarkClick);
   OnCommand(bRunAllCheckedBenchmarks, &QPushButton::clicked, &TfBenchmark::bRunAllCheckedBenchmarksClick);
-  for (QPushButton* button : {ValidateButton, ExtraValidateButton})
+  for (QPushButton* button : {ValidateButton, ExtraValidateButton, ContractValidateButton})
     connect(button, &QPushButton::clicked, this,
             [this, button] { TQuillbarApplication::RunCommand([&] { ValidateButtonClick(button); }); });
   validation_->OnProgress = [this](const std::string& name, const std::string& failedSoFar) {
@@ -152,8 +155,9 @@ void TfBenchmark::SetBusyCursor(bool busy) {
 }
 
 void TfBenchmark::SetCommandsEnabled(bool enabled) {
-  for (QWidget* control : std::initializer_list<QWidget*>{bRunSelectedBenchmark, bRunAllCheckedBenchmarks, ValidateButton,
-                                                         ExtraValidateButton, RunsPerBenchmarkEdit, ToolBarResults})
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{bRunSelectedBenchmark, bRunAllCheckedBenchmarks, ValidateButton, ExtraValidateButton,
+                                       ContractValidateButton, RunsPerBenchmarkEdit, ToolBarResults})
     control->setEnabled(enabled);
   for (QAction* action : {MenuRunSelected, MenuRunAllChecked, MenuValidate, MenuExtraValidate}) action->setEnabled(enabled);
   bStop->setEnabled(!enabled);
@@ -379,18 +383,22 @@ void TfBenchmark::ShowValidationCaptions() {
 }
 
 void TfBenchmark::ValidateButtonClick(QPushButton* sender) {
-  ChallengeXml.CheckCanSave();
+  const bool contract = sender == ContractValidateButton;
+  if (!contract) ChallengeXml.CheckCanSave();
   commandTimer_.start();
   SetBusyCursor(true);
   // The normal state comes back in every case, also when an error escapes.
   struct TRestore {
     TfBenchmark* Form;
+    QPushButton* Button;
+    QString Caption;
     ~TRestore() {
       Form->EndRun();
       ResetBackground(Form->RunTimeEdit);
       Form->ShowValidationCaptions();
+      if (Button == Form->ContractValidateButton) Button->setText(Caption);
     }
-  } restore{this};
+  } restore{this, sender, sender->text()};
   RunActive = true;
   StopRequested = false;
   SetCommandsEnabled(false);
@@ -401,10 +409,12 @@ void TfBenchmark::ValidateButtonClick(QPushButton* sender) {
   MemoValidation->clear();
   PageControl1->setCurrentWidget(TabSheetValidation);
   Pump();
-  if (!ValidationDone && !ExtraValidationDone) ChallengeXml.AddValidationEntry();
+  if (!contract && !ValidationDone && !ExtraValidationDone) ChallengeXml.AddValidationEntry();
   std::string failures;
   try {
-    failures = sender == ExtraValidateButton ? validation_->RunExtraValidations() : validation_->RunValidations();
+    failures = contract                        ? validation_->RunContractValidations()
+               : sender == ExtraValidateButton ? validation_->RunExtraValidations()
+                                               : validation_->RunValidations();
   } catch (const EValidationStopped&) {
     // A stopped list keeps the outcome of the list before it, here and in the XML.
     AppendMemoLine(MemoValidation, "Validation list stopped");
@@ -415,11 +425,13 @@ void TfBenchmark::ValidateButtonClick(QPushButton* sender) {
   if (sender == ExtraValidateButton) {
     ExtraValidationFailures = failures;
     ExtraValidationDone = true;
-  } else {
+  } else if (!contract) {
     ValidationFailures = failures;
     ValidationDone = true;
   }
-  ChallengeXml.UpdateValidationResults(ValidationDone, ValidationFailures, ExtraValidationDone, ExtraValidationFailures);
+  if (!contract)
+    ChallengeXml.UpdateValidationResults(ValidationDone, ValidationFailures, ExtraValidationDone,
+                                         ExtraValidationFailures);
   if (!failures.empty()) {
     SetMemoColours(MemoValidation, ValidationFailed);
     const std::string line = "Failed Validations: " + failures;
