@@ -38,6 +38,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TMMValidation;
 class TRunProgress;
+class TComparisonPage;
 class TfGraphs;
 
 // Program start: the toolkit, the main window, the message loop. The start-up steps
@@ -158,6 +159,7 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   QWidget* TabSheetProgress;
   QWidget* TabSheetScores;
   QWidget* TabSheetEnvironment;
+  TComparisonPage* Comparison;  // the tab after "Scores"
   QToolBar* ToolBarResults;
   QToolButton* ToolButtonCopyResults;
   QToolButton* bRenameMM;
@@ -185,6 +187,7 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   // The menu bar's commands.
   QAction* MenuSaveReport;
   QAction* MenuSaveChart;
+  QAction* MenuExportComparison;
   QAction* MenuQuit;
   QAction* MenuRunSelected;
   QAction* MenuRunAllChecked;
@@ -193,6 +196,7 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   QAction* MenuExtraValidate;
   QAction* MenuGraphs;
   QAction* MenuMemoryOverTime;
+  QAction* MenuComparison;
   QAction* MenuAbout;
 
  protected:

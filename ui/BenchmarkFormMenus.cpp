@@ -4,10 +4,12 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabWidget>
 
 #include "framework/BuildNames.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "ui/BenchmarkForm.h"
+#include "ui/ComparisonPage.h"
 #include "ui/FormWidgets.h"
 #include "ui/GraphsForm.h"
 
@@ -25,6 +27,7 @@ void TfBenchmark::CreateMenus() {
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
   MenuSaveReport = AddAction(file, QStringLiteral("Save &Report…"), QKeySequence::Save);
   MenuSaveChart = AddAction(file, QStringLiteral("Save C&hart…"));
+  MenuExportComparison = AddAction(file, QStringLiteral("&Export Comparison…"));
   file->addSeparator();
   MenuQuit = AddAction(file, QStringLiteral("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
 
@@ -41,6 +44,7 @@ void TfBenchmark::CreateMenus() {
   QMenu* view = menuBar()->addMenu(QStringLiteral("V&iew"));
   MenuGraphs = AddAction(view, QStringLiteral("&Graphs"), QKeySequence(Qt::CTRL | Qt::Key_G));
   MenuMemoryOverTime = AddAction(view, QStringLiteral("&Memory over Time"));
+  MenuComparison = AddAction(view, QStringLiteral("&Comparison Table"));
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
   MenuAbout = AddAction(help, QStringLiteral("&About"));
@@ -60,6 +64,10 @@ void TfBenchmark::ConnectMenus() {
       if (button->isEnabled()) button->click();
     });
   OnCommand(MenuMemoryOverTime, &QAction::triggered, &TfBenchmark::MemoryOverTimeClick);
+  connect(MenuExportComparison, &QAction::triggered, Comparison, [this] {
+    TQuillbarApplication::RunCommand([this] { Comparison->SaveCsvClick(); });
+  });
+  connect(MenuComparison, &QAction::triggered, this, [this] { PageControl1->setCurrentWidget(Comparison); });
   OnCommand(MenuAbout, &QAction::triggered, &TfBenchmark::AboutClick);
 }
 

@@ -42,6 +42,8 @@
 #include "tests/ui/UiTestSupport.h"
 #include "validation/ContractValidations.h"
 #include "validation/ValidationChild.h"
+#include "ui/ComparisonPage.h"
+#include "ui/FormWidgets.h"
 #include "ui/DisplayFormats.h"
 #include "ui/GraphsForm.h"
 #include "ui/QuillbarApplication.h"
@@ -187,9 +189,9 @@ TEST(BenchmarkForm, TheDesignedControlsAndTabs) {
   auto form = NewForm(folder, {}, false);
   EXPECT_EQ(form->size(), QSize(898, 600));
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Quillbar MM challenge V&U"));
-  const QStringList tabs{"Benchmark Results", "Validation Results", "Progress", "Scores", "Environment"};
-  ASSERT_EQ(form->PageControl1->count(), 5);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(form->PageControl1->tabText(i), tabs[i]);
+  const QStringList tabs{"Benchmark Results", "Validation Results", "Progress", "Scores", "Comparison", "Environment"};
+  ASSERT_EQ(form->PageControl1->count(), tabs.size());
+  for (int i = 0; i < tabs.size(); ++i) EXPECT_EQ(form->PageControl1->tabText(i), tabs[i]);
   const QStringList tools{"Copy to Clipboard", "Rename MM", "Delete results for MM", "Delete All Results"};
   const QToolButton* buttons[] = {form->ToolButtonCopyResults, form->bRenameMM, form->ToolButton1,
                                   form->ToolButtonDeleteResults};
@@ -830,6 +832,67 @@ TEST(BenchmarkFormCreation, AMalformedResultsFileEndsCreationWithTheConversionEr
   }
   EXPECT_EQ(form->ListViewResults->topLevelItemCount(), 1);
   EXPECT_EQ(form->ListViewBenchmarks->topLevelItemCount(), 50);
+}
+
+// ---- The comparison tab ----
+
+TEST_F(BenchmarkFormResults, TheComparisonTabShowsEachBenchmarkRelativeToTheBestWithTheScoresOnTop) {
+  const TComparisonPage& page = *form_->Comparison;
+  QTreeWidget* grid = page.Grid;
+  ASSERT_EQ(grid->columnCount(), 2 + 2 * 2);
+  EXPECT_EQ(grid->headerItem()->text(2), QStringLiteral("MMOne\ntime"));
+  ASSERT_EQ(grid->topLevelItemCount(), 4);
+  EXPECT_EQ(grid->topLevelItem(0)->text(0), QStringLiteral("Speed and memory score"));
+  EXPECT_EQ(grid->topLevelItem(1)->text(0), QStringLiteral("Combined score"));
+  // b_: MMOne 80 ticks 1500 K, MMTwo 50 ticks 1000 K.
+  const QTreeWidgetItem* b = grid->topLevelItem(3);
+  ASSERT_EQ(b->text(0).toStdString(), b_);
+  EXPECT_EQ(b->text(2), QStringLiteral("1.60"));
+  EXPECT_EQ(b->text(3), QStringLiteral("1.50"));
+  EXPECT_EQ(b->text(4), QStringLiteral("1.00"));
+  EXPECT_EQ(b->background(4).color(), ComparisonShadeColour(0));
+  EXPECT_EQ(b->background(2).color(), ComparisonShadeColour(3));
+  const QTreeWidgetItem* a = grid->topLevelItem(2);
+  EXPECT_EQ(a->text(2), QStringLiteral("1.00"));
+  EXPECT_EQ(a->text(4), QStringLiteral("")) << "MMTwo did not run it";
+
+  // Sorted by MMOne's time, either way, the score rows stay on top.
+  for (Qt::SortOrder order : {Qt::DescendingOrder, Qt::AscendingOrder}) {
+    grid->sortByColumn(2, order);
+    EXPECT_EQ(grid->topLevelItem(0)->text(1), QStringLiteral("Scores"));
+    EXPECT_EQ(grid->topLevelItem(1)->text(1), QStringLiteral("Scores"));
+    EXPECT_EQ(grid->topLevelItem(order == Qt::DescendingOrder ? 2 : 3)->text(0).toStdString(), b_);
+  }
+  // A group leaves the other groups' benchmarks out, never the scores.
+  NativeInt other = 0;
+  while (BenchmarkRegistry[other]->GetCategory() == BenchmarkRegistry[1]->GetCategory()) ++other;
+  WriteFile(folder_.Files().ResultsFile, ReadFile(folder_.Files().ResultsFile) + "\"" +
+                                             BenchmarkRegistry[other]->GetBenchmarkName() +
+                                             "\";MMTwo;10;100;\"20240101 10:03:00.000\"\r\n");
+  form_->ReloadResults();
+  ASSERT_EQ(page.cbGroup->count(), 3);
+  for (int choice = 1; choice < page.cbGroup->count(); ++choice) {
+    page.cbGroup->setCurrentIndex(choice);
+    emit page.cbGroup->activated(choice);
+    int shown = 0;
+    for (const TComparisonRow& row : page.Table().Rows) shown += row.Summary || Q(row.Group) == page.cbGroup->itemText(choice);
+    EXPECT_EQ(grid->topLevelItemCount(), shown) << choice;
+    EXPECT_LT(shown, 5) << "a group shows less than all";
+  }
+  form_->Comparison->CopyClick();
+  EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("Benchmark\tGroup\tMMOne time\t")));
+  const std::string csv = folder_.Path("comparison.csv");
+  form_->Comparison->SaveCsv(csv);
+  const std::vector<std::string> lines = SplitTextLines(ReadFile(csv));
+  ASSERT_EQ(lines.size(), 6u) << "the whole table, whatever group is shown";
+  EXPECT_EQ(SplitDelimitedText(lines[4])[0], b_);
+}
+
+TEST(BenchmarkFormComparison, WithoutResultsTheTabSaysWhatToDo) {
+  TFormFolder folder;
+  auto form = NewForm(folder);
+  EXPECT_EQ(form->Comparison->Grid->topLevelItemCount(), 0);
+  EXPECT_TRUE(form->Comparison->lNote->text().startsWith(QStringLiteral("No results yet")));
 }
 
 // ---- Stop and progress ----
