@@ -31,6 +31,7 @@
 #include "ui/BenchmarkForm.h"
 #include "ui/DisplayFormats.h"
 #include "ui/FormWidgets.h"
+#include "ui/LatencyRunChoice.h"
 #include "ui/RunProgress.h"
 #include "validation/MMValidation.h"
 
@@ -76,6 +77,8 @@ void TfBenchmark::CreateRunControls(QGridLayout* group) {
   group->addWidget(ValidateButton, 4, 1);
   group->addWidget(ExtraValidateButton, 4, 2);
   group->addWidget(ContractValidateButton, 5, 1);
+  LatencyRun = new TLatencyRunChoice(GroupBoxBenchmarks);
+  group->addWidget(LatencyRun, 5, 2);
 
   // The progress of a run command and its Stop sit in the status bar.
   lRunProgress = new QLabel(this);
@@ -131,6 +134,7 @@ void TfBenchmark::Pump() {
 }
 
 void TfBenchmark::RecordResult(const TRunRecord& record) {
+  if (LatencyRun->KeepRecord(record, ResultsFile(), *this)) return;
   Results.AddRunRecord(record);
   if (!BenchmarkEntryAdded) {
     ChallengeXml.AddBenchmarkEntry();
@@ -224,7 +228,7 @@ void TfBenchmark::ResponsivePause(std::uint32_t ms) {
 // In a child, the benchmark runs while this thread answers the window; Stop ends the
 // child, whose error then ends the benchmark.
 TBenchmarkMeasurer TfBenchmark::RunCommandMeasurer() {
-  TBenchmarkMeasurer measure = BenchmarkMeasurer(BenchmarkChildCommand);
+  TBenchmarkMeasurer measure = LatencyRun->Measurer(BenchmarkChildCommand);
   if (BenchmarkChildCommand.empty()) return measure;
   return [measure](const TBenchmarkClass& benchmarkClass) {
     TBenchmarkMeasurement measurement;

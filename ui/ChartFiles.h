@@ -4,10 +4,12 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <string>
 
 #include "results/ScoreModel.h"
 
+class QApplication;
 class QChart;
 class TScoreChart;
 
@@ -39,6 +41,10 @@ struct TChartExport {
   bool Detail = false;
   TMemoryMeasure Memory = TMemoryMeasure::AddressSpace;
 };
+
+// An offscreen application for drawing charts where the process has none (a console
+// command), else null.
+std::unique_ptr<QApplication> ApplicationToDrawWith();
 
 // Draws the chart of the results file as the graphs window draws it at its designed
 // size (taller when its labels need the room) and writes it. An unknown group fails
