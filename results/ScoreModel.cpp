@@ -94,6 +94,27 @@ constexpr TBenchmarkCategories Categories(std::initializer_list<TBenchmarkCatego
   return set;
 }
 
+struct TScoredRow {
+  TResultLineFields Fields;
+  std::optional<std::int32_t> Resident;
+};
+
+// The row of a line; nothing for a line that is no row, and for a row that cannot be
+// scored, which leftOut then names.
+std::optional<TScoredRow> ScoredRow(const std::string& line, std::size_t number, std::vector<std::string>& leftOut) {
+  try {
+    std::optional<TResultLineFields> fields = ParseResultLine(line);
+    if (!fields) return std::nullopt;
+    TScoredRow row{std::move(*fields), ParseResidentField(line)};
+    if (row.Fields.Ticks < 0 || row.Fields.Peak < 0 || (row.Resident && *row.Resident < 0))
+      throw EConvertError("a figure is negative");
+    return row;
+  } catch (const EConvertError& e) {
+    leftOut.push_back("line " + std::to_string(number) + ": " + e.what());
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 // ---- The calculation ----
@@ -106,10 +127,13 @@ void TScoreModel::CalculateScores() {
   Scores.clear();
   Runs.clear();
   GroupResults.clear();
-  for (const std::string& line : ResultLines)
-    if (const auto row = ParseResultLine(line)) {
-      AddName(MMNames, row->MemoryManager);
-      AddName(BenchmarkNames, row->Benchmark);
+  LeftOutRows.clear();
+  std::vector<TScoredRow> rows;
+  for (std::size_t n = 0; n < ResultLines.size(); ++n)
+    if (const std::optional<TScoredRow> row = ScoredRow(ResultLines[n], n + 1, LeftOutRows)) {
+      AddName(MMNames, row->Fields.MemoryManager);
+      AddName(BenchmarkNames, row->Fields.Benchmark);
+      rows.push_back(*row);
     }
 
   AddGroup("All", Categories({bmSingleThreadRealloc, bmMultiThreadRealloc, bmSingleThreadAllocAndFree,
@@ -142,24 +166,22 @@ void TScoreModel::CalculateScores() {
   Scores.assign(MMNames.size(), std::vector<TMMScore>(BenchmarkNames.size()));
   Runs.assign(MMNames.size(), std::vector<TRunFigures>(BenchmarkNames.size()));
 
-  for (const std::string& line : ResultLines)
-    if (const auto row = ParseResultLine(line)) {
-      std::int32_t memory = row->Peak;
-      if (MemoryMeasure == TMemoryMeasure::Resident) {
-        const std::optional<std::int32_t> resident = ParseResidentField(line);
-        if (!resident) continue;
-        memory = *resident;
-      }
-      std::size_t i, k;
-      Find(MMNames, row->MemoryManager, i);
-      Find(BenchmarkNames, row->Benchmark, k);
-      TMMScore& score = Scores[i][k];
-      score.SpeedScore += RawSpeed(row->Ticks);
-      score.MemoryScore += RawMemory(memory);
-      ++score.RunCount;
-      Runs[i][k].Ticks.push_back(row->Ticks);
-      Runs[i][k].Memory.push_back(memory);
+  for (const TScoredRow& row : rows) {
+    std::int32_t memory = row.Fields.Peak;
+    if (MemoryMeasure == TMemoryMeasure::Resident) {
+      if (!row.Resident) continue;
+      memory = *row.Resident;
     }
+    std::size_t i, k;
+    Find(MMNames, row.Fields.MemoryManager, i);
+    Find(BenchmarkNames, row.Fields.Benchmark, k);
+    TMMScore& score = Scores[i][k];
+    score.SpeedScore += RawSpeed(row.Fields.Ticks);
+    score.MemoryScore += RawMemory(memory);
+    ++score.RunCount;
+    Runs[i][k].Ticks.push_back(row.Fields.Ticks);
+    Runs[i][k].Memory.push_back(memory);
+  }
   // Means of the reciprocals: harmonic means of the ticks and of KB + 20000.
   for (std::vector<TMMScore>& perBenchmark : Scores)
     for (TMMScore& score : perBenchmark)

@@ -17,10 +17,12 @@ void AddScoresText(const TScoreModel& model, TTextLines& lines);
 // The same blocks with "%s\t%.1f" lines.
 void AddSummaryText(const TScoreModel& model, TTextLines& lines);
 
+// "Rows left out of the scores: N" and the first ten of them; nothing when none was.
+void AddLeftOutRows(const TScoreModel& model, TTextLines& lines);
+
 // What the Scores tab shows for a results file: nothing when the file does not exist,
 // else the scores text after the model has loaded it, then the spread table of the
-// benchmarks run more than once. A conversion error propagates
-// before anything is returned.
+// benchmarks run more than once, then the rows left out.
 TTextLines ScoresTextOfFile(TScoreModel& model, const std::string& resultsFile);
 
 // ---- The saved score report ----

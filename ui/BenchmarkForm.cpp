@@ -785,6 +785,10 @@ int TfBenchmark::SelectedResultRow() const {
 
 void TfBenchmark::ReloadResults() {
   Results.ReloadResults();
+  if (const std::string warning = Results.UnreadLinesWarning(); !warning.empty()) {
+    RunTimeEdit->setText(Q(warning));
+    EchoLine(warning);
+  }
   if (ResultCount() > 0) ListViewResults->setCurrentItem(ListViewResults->topLevelItem(0));
   for (int column = 0; column < 4; ++column) ListViewResults->resizeColumnToContents(column);
   ListViewResults->setColumnWidth(4, PeakColumnWidth);

@@ -128,10 +128,11 @@ TEST_F(ResultsListTest, AnOldFiveFieldFileSavesBackUnchanged) {
   EXPECT_EQ(ReadFile(path), old + "New;mm;1;2;t;3\r\n");
 }
 
-TEST_F(ResultsListTest, AResidentFieldThatIsNoNumberStopsTheReadingLikeTheOthers) {
+TEST_F(ResultsListTest, AResidentFieldThatIsNoNumberIsAnUnreadLineLikeTheOthers) {
   WriteFile("a;mm;1;2;t;3\r\nb;mm;1;2;t;lots\r\nc;mm;1;2;t;4\r\n");
-  EXPECT_THROW(list.ReloadResults(), EConvertError);
-  EXPECT_EQ(list.ResultCount(), 1);
+  list.ReloadResults();
+  ASSERT_EQ(list.ResultCount(), 2);
+  EXPECT_EQ(list.Row(1).Benchmark, "c");
 }
 
 TEST(ParseResidentField, TheSixthFieldOutsideQuotes) {
@@ -173,7 +174,7 @@ TEST_F(ResultsListTest, FourFieldLineHasNoTimeAndIsSavedWithAnEmptyFifthField) {
   EXPECT_EQ(ReadFile(path), "\"Bench X\";mm;5;6;\r\n");
 }
 
-TEST_F(ResultsListTest, DoubleQuoteIsDoubledInTheFileAndKeptDoubledByTheScoreParser) {
+TEST_F(ResultsListTest, DoubleQuoteIsDoubledInTheFileAndReadBackByBothParsers) {
   list.AddResultRow("Say \"hi\"", "mm", "t", 1, 2, "T");
   list.SaveResults();
   const std::string line = "\"Say \"\"hi\"\"\";mm;1;2;t";
@@ -181,7 +182,7 @@ TEST_F(ResultsListTest, DoubleQuoteIsDoubledInTheFileAndKeptDoubledByTheScorePar
   TResultsList reread(path);
   reread.ReloadResults();
   EXPECT_EQ(reread.Row(0).Benchmark, "Say \"hi\"");
-  EXPECT_EQ(ParseResultLine(line)->Benchmark, "Say \"\"hi\"\"");
+  EXPECT_EQ(ParseResultLine(line)->Benchmark, "Say \"hi\"");
 }
 
 TEST_F(ResultsListTest, UnquotedBlankShiftsTheFieldsOnReloadButNotForTheScoreParser) {
@@ -197,44 +198,79 @@ TEST_F(ResultsListTest, UnquotedBlankShiftsTheFieldsOnReloadButNotForTheScorePar
   EXPECT_EQ(parsed->Peak, 3);
 }
 
-TEST_F(ResultsListTest, ShortLinesAndBlankFirstFieldsAreSkipped) {
-  WriteFile("a;b;1\r\n\r\n\"  \";mm;1;2\r\n;mm;3;4\r\nkept;mm;5;6;t\r\n");
+TEST_F(ResultsListTest, NumbersAreReadWithTheirSign) {
+  WriteFile("a;mm;+5;+007\r\n");
   list.ReloadResults();
-  ASSERT_EQ(list.ResultCount(), 1);
-  EXPECT_EQ(list.Row(0).Benchmark, "kept");
-}
-
-TEST_F(ResultsListTest, NumbersAreReadAsSignedAndKeepTheirSign) {
-  WriteFile("a;mm;-5;+007\r\n");
-  list.ReloadResults();
-  EXPECT_EQ(list.Row(0).Ticks, "-5");
+  EXPECT_EQ(list.Row(0).Ticks, "5");
   EXPECT_EQ(list.Row(0).Peak, "7");
 }
 
-TEST_F(ResultsListTest, BadNumberStopsTheReloadAndKeepsTheRowsBeforeIt) {
-  WriteFile("one;mm;1;2\r\ntwo;mm;x1;2\r\nthree;mm;3;4\r\n");
-  std::vector<TResultsChange> changes;
-  list.SetObserver([&](TResultsChange change) { changes.push_back(change); });
-  try {
-    list.ReloadResults();
-    FAIL() << "no conversion error";
-  } catch (const EConvertError& e) {
-    EXPECT_STREQ(e.what(), "'x1' is not a valid integer value");
+// Lines that are not rows, each between two rows: every one is kept, byte for byte, in
+// its place by the next save, and the rows read are exactly those the file holds.
+TEST_F(ResultsListTest, EveryLineThatIsNoRowIsKeptInItsPlace) {
+  const TLines unread = {
+      "a;b;1",                                     // three fields
+      "",                                          // an empty line
+      "\"  \";mm;1;2",                             // a blank benchmark
+      ";mm;3;4",                                   // no benchmark
+      ";;;;;",
+      "\"Block downsize\";glibc-2.36;12;3456;\"2026",  // cut in a quoted field
+      "\"Block downsize\";glib",                   // cut in the manager
+      std::string("a;mm;1;2;t\0tail", 15),        // a NUL
+      "two;mm;x1;2",                               // ticks that are no number
+      "two;mm;1;x2;t",
+      "neg;mm;-5;2;t",                             // negative figures
+      "neg;mm;5;-2;t",
+      "neg;mm;5;2;t;-1",
+      "big;mm;5000000000;2;t",
+      "res;mm;1;2;t;lots",
+      std::string(50 << 20, 'x'),                  // a 50 MB line
+  };
+  std::string text;
+  TLines rows;
+  for (std::size_t i = 0; i < unread.size(); ++i) {
+    rows.push_back("row" + std::to_string(i) + ";mm;" + std::to_string(i) + ";2;t;3");
+    text += rows.back() + "\r\n" + unread[i] + "\r\n";
   }
-  ASSERT_EQ(list.ResultCount(), 1);
-  EXPECT_EQ(list.Row(0).Benchmark, "one");
-  EXPECT_EQ(changes, std::vector<TResultsChange>{TResultsChange::Reset});
+  WriteFile(text);
+  list.ReloadResults();
+  ASSERT_EQ(list.ResultCount(), static_cast<int>(unread.size()));
+  for (std::size_t i = 0; i < unread.size(); ++i) EXPECT_EQ(ResultFileLine(list.Row(static_cast<int>(i))), rows[i]);
+  EXPECT_EQ(list.UnreadLinesWarning(), "Warning: kept " + std::to_string(unread.size()) + " lines of " + path +
+                                           " unread (not result rows)");
+  list.AddRunRecord({"new", "mm", "t", 9, 9, 9, {}});
+  EXPECT_EQ(ReadFile(path) == text + "new;mm;9;9;t;9\r\n", true) << "the file changed beyond the new row";
+  // A deletion keeps the unread lines where they were among the remaining rows.
+  list.DeleteResultsForMM("mm");
+  EXPECT_EQ(ReadFile(path) == JoinTextLines(unread), true);
 }
 
-TEST_F(ResultsListTest, SaveAfterAStoppedReloadKeepsTheLinesThatWereNotRead) {
-  WriteFile("one;mm;1;2\r\ntwo;mm;1;x2\r\nthree;mm;3;4\r\n");
-  EXPECT_THROW(list.ReloadResults(), EConvertError);
-  list.AddResultRow("new", "mm", "", 9, 9, "T");
-  list.SaveResults();
-  EXPECT_EQ(ReadFile(path), "one;mm;1;2;\r\nnew;mm;9;9;\r\ntwo;mm;1;x2\r\nthree;mm;3;4\r\n");
-  list.DeleteAllResults();
-  list.SaveResults();
-  EXPECT_EQ(ReadFile(path), "");
+TEST_F(ResultsListTest, AFileOfRowsOnlyGivesNoWarning) {
+  WriteFile("a;mm;1;2;t\r\n");
+  list.ReloadResults();
+  EXPECT_EQ(list.UnreadLinesWarning(), "");
+  WriteFile("a;mm;1;2;t\r\n;;;;;\r\n");
+  list.ReloadResults();
+  EXPECT_EQ(list.UnreadLinesWarning(), "Warning: kept 1 line of " + path + " unread (not result rows)");
+}
+
+TEST_F(ResultsListTest, ALeadingByteOrderMarkIsSkipped) {
+  WriteFile("\xEF\xBB\xBF\"Block downsize\";mm;1;2;t\r\n");
+  list.ReloadResults();
+  ASSERT_EQ(list.ResultCount(), 1);
+  EXPECT_EQ(list.Row(0).Benchmark, "Block downsize");
+  EXPECT_EQ(list.UnreadLinesWarning(), "");
+}
+
+// Fields written by a later version of the program come back as they were.
+TEST_F(ResultsListTest, FieldsBeyondTheKnownOnesAreKept) {
+  const std::string later = "a;mm;1;2;t;3;\"x y\";;8";
+  WriteFile(later + "\r\nb;mm;1;2;;;7\r\n");
+  list.ReloadResults();
+  ASSERT_EQ(list.ResultCount(), 2);
+  EXPECT_EQ(list.Row(0).Resident, "3");
+  list.RenameMM("mm", "nn");
+  EXPECT_EQ(ReadFile(path), "a;nn;1;2;t;3;\"x y\";;8\r\nb;nn;1;2;;;7\r\n");
 }
 
 // ---- The score computation's parser ----
@@ -245,7 +281,20 @@ TEST_P(ParseResultLineRejects, Line) { EXPECT_FALSE(ParseResultLine(GetParam()))
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParseResultLineRejects,
                          testing::Values("", "no separator", ";mm;1;2", "a;;1;2", "a;mm;;2", "a;mm;1;;t",
-                                         "a;mm", "a;mm;1"));
+                                         "a;mm", "a;mm;1", "\"a;b\";\"m;m\";1"));
+
+// Names holding ';', '"' and blanks, as the list writes them, come back whole.
+TEST(ParseResultLine, ReadsQuotedNamesAsTheListWritesThem) {
+  for (const std::string name : {"a;b", "say \"hi\"", "m m", "\";\"", "x\"\";y", ";"}) {
+    const std::string line = ResultFileLine({name, name + "2", "t", "1", "2", "T", "", ""});
+    const auto row = ParseResultLine(line);
+    ASSERT_TRUE(row) << line;
+    EXPECT_EQ(row->Benchmark, name) << line;
+    EXPECT_EQ(row->MemoryManager, name + "2") << line;
+    EXPECT_EQ(row->Ticks, 1) << line;
+    EXPECT_EQ(row->Peak, 2) << line;
+  }
+}
 
 TEST(ParseResultLine, AcceptsAndSplitsAtTheFirstFourSeparators) {
   const auto row = ParseResultLine("\"Replay: XML Parser\";\"my mm\";-3;0;\"20260102 03:04:05.006\"");
