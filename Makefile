@@ -57,8 +57,9 @@ test-sanitize: setup
 run: build logs
 	@sh scripts/run.sh $(BIN)
 
+# PAUSES=short|none shortens the settle pauses of every batch (QUILLBAR_PAUSES).
 compare: build logs
-	@ALLOCATORS="$(ALLOCATORS)" sh scripts/compare.sh $(BIN)
+	@ALLOCATORS="$(ALLOCATORS)" $(if $(PAUSES),QUILLBAR_PAUSES="$(PAUSES)") sh scripts/compare.sh $(BIN)
 
 validate: build
 	@ALLOCATORS="$(ALLOCATORS)" sh scripts/validate.sh $(BIN)

@@ -6,7 +6,6 @@
 #include "framework/BenchmarkChild.h"
 #include "framework/BenchmarkClassUnit.h"
 #include "framework/BuildNames.h"
-#include "platform/Clock.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "results/BenchmarkResults.h"
 #include "results/ScoreReports.h"
@@ -91,12 +90,7 @@ int ConsoleRun(const std::vector<std::string>& args) {
   TConsoleRunHost host(results);
   bool allRan = true;
   try {
-    // A benchmark that fails ends itself, not the run.
-    for (std::size_t i = 0; i < classes.size(); ++i)
-      for (int run = 0; run < runsPerBenchmark; ++run) {
-        if (i > 0 || run > 0) Sleep(1000);  // lets the system settle between measurements
-        allRan = RunBenchmarkToOutcome(*classes[i], host, measure) && allRan;
-      }
+    allRan = RunConsoleBatch(classes, runsPerBenchmark, host, measure);
   } catch (...) {
     // The rows recorded before the error are kept, as the window keeps them until it closes.
     if (results.ResultCount() > 0) results.SaveResults();

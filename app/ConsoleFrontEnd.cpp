@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "framework/BenchmarkChild.h"
+#include "framework/SettlePauses.h"
 #include "results/BenchmarkResults.h"
 
 #ifdef QB_HAVE_WINDOW
@@ -47,6 +48,8 @@ const char* const Settings[] = {
     "                        seconds after which a benchmark's child is stopped; default 1800",
     "QUILLBAR_BENCHMARK_EXIT normal: a benchmark's child runs its exit handlers after its report (a",
     "                        manager's exit-time statistics); default immediate",
+    "QUILLBAR_PAUSES         the settle pauses between and before measurements: full (default), short",
+    "                        (100 ms each) or none",
     "QUILLBAR_DEBUG          when set, the debug trace goes to standard error",
     "QUILLBAR_ALLOCATOR      quillbar-vu-preload: the allocator library, as --allocator PATH",
     "QUILLBAR_MM_NAME        quillbar-vu-preload: the manager's name, as --mm-name NAME; default the",
@@ -87,4 +90,15 @@ int RunConsole(int argc, char** argv) {
   std::fprintf(stderr, "Unknown option '%s'\n", option.c_str());
   PrintUsage(stderr);
   return 2;
+}
+
+bool RunConsoleBatch(const std::vector<const TBenchmarkClass*>& classes, int runsPerBenchmark, TRunHost& host,
+                     const TBenchmarkMeasurer& measure) {
+  bool allRan = true;
+  for (std::size_t i = 0; i < classes.size(); ++i)
+    for (int run = 0; run < runsPerBenchmark; ++run) {
+      if (i > 0 || run > 0) SettlePause(BenchmarkSettlePauseMs);
+      allRan = RunBenchmarkToOutcome(*classes[i], host, measure) && allRan;
+    }
+  return allRan;
 }

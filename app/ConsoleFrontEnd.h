@@ -44,3 +44,9 @@ class TConsoleRunHost : public TRunHost {
  private:
   TResultsList& results_;
 };
+
+// The console's batch: each class runsPerBenchmark times, in order, with a settle pause
+// between two runs. A benchmark that fails ends itself, not the batch; false when one
+// failed. Errors of the host propagate.
+bool RunConsoleBatch(const std::vector<const TBenchmarkClass*>& classes, int runsPerBenchmark, TRunHost& host,
+                     const TBenchmarkMeasurer& measure);

@@ -7,6 +7,7 @@
 #include "framework/BenchmarkClassUnit.h"
 #include "framework/BuildNames.h"
 #include "framework/Random.h"
+#include "framework/SettlePauses.h"
 #include "framework/UsageTimeline.h"
 #include "mm/MemoryManagerBinding.h"
 #include "mm/SanitizerBinding.h"
@@ -26,6 +27,7 @@ std::string RunStartupSteps(TBudgetUse budget, TTimelineUse timeline) {
   try {
     if (budget == TBudgetUse::Apply) ApplyAddressSpaceBudget();
     else ConfiguredAddressSpaceBudget();
+    ConfiguredPauses();
   } catch (const std::exception& e) {
     return e.what();
   }

@@ -10,7 +10,7 @@ enum class TBudgetUse { Apply, HandOn };
 
 // Binds the manager, refuses to run when it does not serve the heap, lets writes
 // beyond the file-size limit fail with their error instead of a signal, checks the
-// address-space budget and sets it (TBudgetUse::Apply), samples the start-up usage,
+// address-space budget and sets it (TBudgetUse::Apply), checks the pauses setting, samples the start-up usage,
 // seeds the generator, sets the copy routine's streaming threshold, builds the
 // registry and the weights. Returns the refusal or error text, empty on success.
 // Whether the process keeps the usage samples of its runs (a benchmark child, a test

@@ -156,6 +156,11 @@ int WaitForAnyThread(TThread* const* threads, int count, std::uint32_t timeoutMs
   return index;
 }
 
+bool WaitForThreadEnds(std::uint32_t timeoutMs, bool (*done)(const void* context), const void* context) {
+  std::unique_lock<std::mutex> lock(endedMutex);
+  return endedSignal.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return done(context); });
+}
+
 TSemaphore::TSemaphore(int initialCount, int maximumCount) : maximum_(maximumCount) {
   if (sem_init(&semaphore_, 0, static_cast<unsigned>(initialCount)) != 0) throw EOSError(errno);
 }

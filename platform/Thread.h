@@ -99,6 +99,10 @@ T* NewThread(Args&&... args) {
 // timeout ran out first. Ended threads count at once, like signalled handles.
 int WaitForAnyThread(TThread* const* threads, int count, std::uint32_t timeoutMs = INFINITE);
 
+// Waits at most timeoutMs until done(context) holds, checking it again whenever a
+// thread's body ends; returns whether it holds. Allocates nothing.
+bool WaitForThreadEnds(std::uint32_t timeoutMs, bool (*done)(const void* context), const void* context);
+
 // Best effort: a refused change (no right to raise the priority) is ignored.
 void SetCurrentThreadPriority(TThreadPriority priority);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/BuildNames.h"
+#include "framework/SettlePauses.h"
 #include "platform/Files.h"
 #include "results/DelimitedText.h"
 #include "results/RunSpread.h"
@@ -114,6 +115,11 @@ TTextLines ScoresTextOfFile(TScoreModel& model, const std::string& resultsFile) 
 
 // ---- The saved score report ----
 
+void AddPausesLine(TTextLines& lines) {
+  const std::string line = PausesLine();
+  if (!line.empty()) lines.push_back(line);
+}
+
 std::string MemoryMeasureLine(TMemoryMeasure measure) {
   return std::string("Memory measure: ") + MemoryMeasureName(measure);
 }
@@ -124,6 +130,7 @@ TTextLines ScoreReportText(const TScoreModel& model, const TLocalTime& now) {
   TTextLines lines;
   lines.push_back("Quillbar MM Challenge Benchmark Results: " + FormatDateTime(settings, "d mmm yyyy HH:nn", now));
   lines.push_back(MemoryMeasureLine(model.MemoryMeasure));
+  AddPausesLine(lines);
   lines.emplace_back();
   for (std::size_t k = 0; k < model.BenchmarkNames.size(); ++k) {
     lines.push_back("Benchmark: " + model.BenchmarkNames[k] + " (Global Weight = " +
@@ -162,13 +169,16 @@ TTextLines SummaryFileText(const TTextLines& scoresText, TMemoryMeasure measure,
       "Summary report for Memory Manager challenge " + ProgramVersion() +
           FormatDateTime(settings, "  yyyy-mmm-dd hh:nn:ss", now),
       MemoryMeasureLine(measure),
-      "",
-      std::string("Compiler: ") + CompilerName,
-      ProcessorDescription(separator.size() == 1 ? separator[0] : '.'),
-      OSDescription(),
-      "",
-      "",
   };
+  AddPausesLine(lines);
+  lines.insert(lines.end(), {
+                                "",
+                                std::string("Compiler: ") + CompilerName,
+                                ProcessorDescription(separator.size() == 1 ? separator[0] : '.'),
+                                OSDescription(),
+                                "",
+                                "",
+                            });
   lines.insert(lines.end(), scoresText.begin(), scoresText.end());
   return lines;
 }

@@ -31,8 +31,10 @@ constexpr const char* DefaultScoreReportName = "DEVazezmarkResults.txt";
 // "Memory measure: address space" or "...: resident set", the line under the heading of
 // the saved report and of the summary file.
 std::string MemoryMeasureLine(TMemoryMeasure measure);
+// The pauses line ("Pauses: short"), below the memory measure, when the pauses are not full.
+void AddPausesLine(TTextLines& lines);
 
-// Heading with the date and the model's memory measure, per-benchmark scores ("Not
+// Heading with the date, the model's memory measure and the pauses line, per-benchmark scores ("Not
 // Run" where a manager has no row; the spread of the runs where it has several), then
 // the scores text; from the model's last calculation.
 TTextLines ScoreReportText(const TScoreModel& model, const TLocalTime& now);
@@ -43,8 +45,8 @@ void SaveScoreReport(const TScoreModel& model, const std::string& fileName);
 
 // The data folder (the program's folder when writable), "BVSummary_", CompilerName, ".txt".
 std::string SummaryFile();
-// The header lines (heading, the memory measure of the scores, the environment report),
-// then the scores text as shown.
+// The header lines (heading, the memory measure of the scores, the pauses line, the
+// environment report), then the scores text as shown.
 TTextLines SummaryFileText(const TTextLines& scoresText, TMemoryMeasure measure, const TRegionalSettings& settings,
                            const TLocalTime& now);
 // Writes SummaryFileText with the current time, replacing the file whole.

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "framework/Random.h"
+#include "framework/SettlePauses.h"
 #include "platform/AddressSpace.h"
-#include "platform/Clock.h"
 #include "platform/Files.h"
 #include "validation/ValidationChild.h"
 #include "validation/ValidationProcedures.h"
@@ -96,7 +96,7 @@ bool RunValidationProcedure(TMMValidation& validation, TValidationProcedure proc
 
 // ---- the runner ----
 
-TMMValidation::TMMValidation() : ChildCommand{ProgramPath(), ValidationChildOption}, Pause(&Sleep) {}
+TMMValidation::TMMValidation() : ChildCommand{ProgramPath(), ValidationChildOption}, Pause(&SettlePause) {}
 
 std::string TMMValidation::RunValidations() { return RunList(NormalValidationList()); }
 

@@ -81,7 +81,8 @@ class TMMValidation : public TObject {
   std::vector<std::string> ChildCommand;
   // A child that runs longer is ended and its validation fails.
   std::uint32_t ChildTimeLimitMs = 30u * 60u * 1000u;
-  // The pause between steps of a list (a plain sleep of the calling thread).
+  // The pause between steps of a list: a settle pause of the calling thread, as long
+  // as QUILLBAR_PAUSES makes it.
   std::function<void(std::uint32_t ms)> Pause;
 
  private:

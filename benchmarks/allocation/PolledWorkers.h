@@ -7,7 +7,6 @@
 
 #include "framework/BenchmarkClassUnit.h"
 #include "framework/DynamicArray.h"
-#include "platform/Clock.h"
 #include "platform/Thread.h"
 
 namespace PolledWorkers {
@@ -15,9 +14,10 @@ namespace PolledWorkers {
 constexpr std::uint32_t PollIntervalMs = 10;
 
 // Creates count suspended workers through newWorker(i), resumes them in list order
-// with the calling thread's priority raised, then samples the peak and sleeps 10 ms
-// until hasEnded(worker) holds for all of them (so once more after the last has
-// ended), then destroys them in list order. A worker whose body failed must count as
+// with the calling thread's priority raised, then samples the peak and waits up to
+// 10 ms until hasEnded(worker) holds for all of them (so once more after the last has
+// ended; the wait ends as soon as the last worker's thread does), then destroys them
+// in list order. A worker whose body failed must count as
 // ended; its error (the first in list order) becomes the run's error once every worker
 // has been destroyed. When a creation, a start or the poll itself fails, stop() runs
 // before the workers are destroyed, so that started workers that wait for others can
@@ -34,12 +34,19 @@ void RunPolledWorkers(TQuillbarDEVazezmark& benchmark, int count, TNewWorker new
       TRaisedThreadPriority raised;
       for (int i = 0; i < count; ++i) workers[i]->Resume();
     }
+    const auto allEnded = [&] {
+      for (int i = 0; i < count; ++i)
+        if (!hasEnded(*workers[i])) return false;
+      return true;
+    };
+    using TAllEnded = decltype(allEnded);
     bool allDone;
     do {
-      allDone = true;
-      for (int i = 0; allDone && i < count; ++i) allDone = hasEnded(*workers[i]);
+      allDone = allEnded();
       benchmark.UpdatePeakUsage();
-      Sleep(PollIntervalMs);
+      if (!allDone)
+        WaitForThreadEnds(
+            PollIntervalMs, [](const void* ended) { return (*static_cast<const TAllEnded*>(ended))(); }, &allEnded);
     } while (!allDone);
   } catch (...) {
     failure = std::current_exception();

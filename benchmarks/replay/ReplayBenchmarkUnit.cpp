@@ -6,6 +6,7 @@
 #include <exception>
 #include <system_error>
 
+#include "framework/SettlePauses.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 
@@ -189,7 +190,7 @@ void TReplayBenchmark::AcceptLog(const std::string& path) {
     UsageLog.Release();
   }
   PointerTable.SetLength(UsageLogRecordCount(UsageLog));
-  Sleep(ReplaySettlePauseMs);
+  SettlePause(ReplaySettlePauseMs);
 }
 
 const TBenchmarkClass& TReplayBenchmark::Class() {

@@ -60,7 +60,8 @@ class TReplayBenchmarkClass : public TBenchmarkClass {
   virtual std::int32_t GetPlaybackCount() const { return 1; }
 };
 
-// Construction's pause before the run, letting the system settle; tests shorten it.
+// Construction's pause before the run with full pauses, letting the system settle;
+// tests shorten it.
 extern std::uint32_t ReplaySettlePauseMs;
 
 // The generic replay: plays "MMUsage.Log" from the program's folder, the current

@@ -14,24 +14,6 @@
 
 namespace {
 
-// Sets or removes an environment variable for its lifetime.
-class TScopedVariable {
- public:
-  TScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) setenv(name, value->c_str(), 1);
-    else unsetenv(name);
-  }
-  ~TScopedVariable() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 // The variables as a case sets them: "@" stands for the case's scratch folder.
 struct TDataFolderCase {
   const char* Name;

@@ -126,6 +126,26 @@ TEST(Thread, WaitForAnyReturnsTheOneThatEnded) {
   EXPECT_EQ(runs.load(), 3);
 }
 
+// The wait for the last of several threads ends with that thread, not with its time
+// limit: a limit of a minute that ran out would take the test past its own.
+TEST(Thread, WaitForThreadEndsWakesWhenTheConditionHolds) {
+  std::atomic<int> runs{0};
+  TThread* threads[3] = {NewThread<TCountingThread>(true, &runs, 5), NewThread<TCountingThread>(true, &runs, 30),
+                         NewThread<TCountingThread>(true, &runs, 15)};
+  const auto allEnded = [](const void* context) {
+    const auto* list = static_cast<TThread* const*>(context);
+    return list[0]->Finished() && list[1]->Finished() && list[2]->Finished();
+  };
+  EXPECT_FALSE(WaitForThreadEnds(20, allEnded, threads));  // nothing started: the limit ends it
+  for (TThread* t : threads) t->Resume();
+  const std::uint32_t start = GetTickCount();
+  EXPECT_TRUE(WaitForThreadEnds(60000, allEnded, threads));
+  EXPECT_LT(GetTickCount() - start, 30000u);
+  EXPECT_EQ(runs.load(), 3);
+  EXPECT_TRUE(WaitForThreadEnds(0, allEnded, threads));  // holds already: no wait
+  for (TThread* t : threads) delete t;
+}
+
 TEST(Thread, WaitForNeverStartedThreadIsAnError) {
   std::atomic<int> runs{0};
   auto* thread = NewThread<TCountingThread>(true, &runs);

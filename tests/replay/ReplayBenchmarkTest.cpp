@@ -4,9 +4,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "platform/AddressSpace.h"
-#include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "tests/replay/ReplayTestSupport.h"
@@ -385,17 +385,19 @@ TEST(ReplayLoad, ALogThatCannotBeReadWholeIsSkippedWithTheReason) {
   EXPECT_EQ(replay->SkipReason, load.Message);
 }
 
-TEST(ReplayConstruction, PausesAfterLoading) {
+TEST(ReplayConstruction, PausesAfterLoadingAsTheSettingSays) {
   TScratchFolder folder{true};
-  const std::uint32_t saved = ReplaySettlePauseMs;
-  EXPECT_EQ(saved, 2000u);
-  ReplaySettlePauseMs = 300;
-  TTestReplayClass descriptor;
-  const std::uint32_t start = GetTickCount();
-  delete descriptor.Create();  // no log: the pause still happens
-  const std::uint32_t elapsed = GetTickCount() - start;
-  ReplaySettlePauseMs = saved;
-  EXPECT_GE(elapsed, 300u);
+  ASSERT_EQ(ReplaySettlePauseMs, 2000u);
+  const struct {
+    std::optional<std::string> Setting;
+    std::vector<std::uint32_t> Slept;
+  } cases[] = {{std::nullopt, {2000}}, {"full", {2000}}, {"short", {100}}, {"none", {}}};
+  for (const auto& c : cases) {
+    TCountedSettlePauses pauses(c.Setting);
+    TTestReplayClass descriptor;
+    delete descriptor.Create();  // no log: the pause still happens
+    EXPECT_EQ(pauses.Slept(), c.Slept) << c.Setting.value_or("unset");
+  }
 }
 
 TEST(ErrorMessages, GoToStandardErrorUntilAHandlerIsSet) {

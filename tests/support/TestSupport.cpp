@@ -14,8 +14,38 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "framework/SettlePauses.h"
 #include "platform/Files.h"
 #include "tests/support/ChildProcess.h"
+
+TScopedVariable::TScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
+  if (const char* old = std::getenv(name)) old_ = old;
+  if (value) setenv(name, value->c_str(), 1);
+  else unsetenv(name);
+}
+
+TScopedVariable::~TScopedVariable() {
+  if (old_) setenv(name_, old_->c_str(), 1);
+  else unsetenv(name_);
+}
+
+namespace {
+
+std::vector<std::uint32_t> CountedPauses;
+
+void CountPause(std::uint32_t ms) { CountedPauses.push_back(ms); }
+
+}  // namespace
+
+TCountedSettlePauses::TCountedSettlePauses(const std::optional<std::string>& setting)
+    : setting_("QUILLBAR_PAUSES", setting), saved_(SettleSleep) {
+  CountedPauses.clear();
+  SettleSleep = &CountPause;
+}
+
+TCountedSettlePauses::~TCountedSettlePauses() { SettleSleep = saved_; }
+
+const std::vector<std::uint32_t>& TCountedSettlePauses::Slept() const { return CountedPauses; }
 
 std::vector<std::string> BuiltManagers() {
   std::vector<std::string> result;

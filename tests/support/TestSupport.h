@@ -3,6 +3,7 @@
 #pragma once
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,35 @@ class TScratchFolder {
  private:
   std::filesystem::path path_;
   std::filesystem::path savedCurrent_;
+};
+
+// Sets or removes an environment variable for its lifetime.
+class TScopedVariable {
+ public:
+  TScopedVariable(const char* name, const std::optional<std::string>& value);
+  ~TScopedVariable();
+  TScopedVariable(const TScopedVariable&) = delete;
+  TScopedVariable& operator=(const TScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Records the settle pauses for its lifetime instead of sleeping them, with the pauses
+// setting given (nothing: unset, the default).
+class TCountedSettlePauses {
+ public:
+  explicit TCountedSettlePauses(const std::optional<std::string>& setting = std::nullopt);
+  ~TCountedSettlePauses();
+  TCountedSettlePauses(const TCountedSettlePauses&) = delete;
+  TCountedSettlePauses& operator=(const TCountedSettlePauses&) = delete;
+  // The lengths slept, in order.
+  const std::vector<std::uint32_t>& Slept() const;
+
+ private:
+  TScopedVariable setting_;
+  void (*saved_)(std::uint32_t ms);
 };
 
 // Collects the progress lines and the records of runs.

@@ -1,0 +1,43 @@
+#include "framework/SettlePauses.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/Clock.h"
+#include "platform/Errors.h"
+
+void (*SettleSleep)(std::uint32_t ms) = &Sleep;
+
+TPauses ConfiguredPauses() {
+  const char* setting = std::getenv("QUILLBAR_PAUSES");
+  const std::string value = setting == nullptr ? "" : setting;
+  if (value == "" || value == "full") return TPauses::Full;
+  if (value == "short") return TPauses::Short;
+  if (value == "none") return TPauses::None;
+  throw EQuillbarError("Invalid value in QUILLBAR_PAUSES: '" + value + "' (full, short or none)");
+}
+
+std::string PausesName(TPauses pauses) {
+  switch (pauses) {
+    case TPauses::Full: return "full";
+    case TPauses::Short: return "short";
+    case TPauses::None: break;
+  }
+  return "none";
+}
+
+std::string PausesLine(TPauses pauses) { return pauses == TPauses::Full ? "" : "Pauses: " + PausesName(pauses); }
+
+std::uint32_t SettlePauseMs(std::uint32_t fullMs, TPauses pauses) {
+  switch (pauses) {
+    case TPauses::Full: return fullMs;
+    case TPauses::Short: return std::min(fullMs, ShortSettlePauseMs);
+    case TPauses::None: break;
+  }
+  return 0;
+}
+
+void SettlePause(std::uint32_t fullMs) {
+  const std::uint32_t ms = SettlePauseMs(fullMs, ConfiguredPauses());
+  if (ms != 0) SettleSleep(ms);
+}

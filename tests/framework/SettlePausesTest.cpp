@@ -1,0 +1,130 @@
+// The settle pauses and QUILLBAR_PAUSES: their lengths, the setting's values, and the
+// places that take them (the console batch, the validation lists, the reports). The
+// pauses are counted through the settle sleep, never timed.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/ConsoleFrontEnd.h"
+#include "framework/BenchmarkClassUnit.h"
+#include "framework/SettlePauses.h"
+#include "platform/Errors.h"
+#include "results/ScoreReports.h"
+#include "tests/support/TestSupport.h"
+#include "validation/MMValidation.h"
+
+namespace {
+
+TEST(SettlePauses, TheSettingNamesOneOfThreeLengths) {
+  const struct {
+    std::optional<std::string> Setting;
+    TPauses Pauses;
+    std::vector<std::uint32_t> Lengths;  // of the pauses of 1000, 2000, 10000 and 50 ms
+  } cases[] = {
+      {std::nullopt, TPauses::Full, {1000, 2000, 10000, 50}},
+      {"full", TPauses::Full, {1000, 2000, 10000, 50}},
+      {"short", TPauses::Short, {100, 100, 100, 50}},
+      {"none", TPauses::None, {0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    const TScopedVariable setting("QUILLBAR_PAUSES", c.Setting);
+    ASSERT_EQ(ConfiguredPauses(), c.Pauses) << c.Setting.value_or("unset");
+    std::vector<std::uint32_t> lengths;
+    for (std::uint32_t full : {1000u, 2000u, 10000u, 50u}) lengths.push_back(SettlePauseMs(full, c.Pauses));
+    EXPECT_EQ(lengths, c.Lengths) << c.Setting.value_or("unset");
+    EXPECT_EQ(PausesName(c.Pauses), c.Setting.value_or("full"));
+  }
+}
+
+TEST(SettlePauses, AnUnknownSettingIsAnErrorNamingTheChoices) {
+  for (const char* value : {"", "Full", "fast", "none "}) {
+    const TScopedVariable setting("QUILLBAR_PAUSES", std::string(value));
+    if (*value == 0) {
+      EXPECT_EQ(ConfiguredPauses(), TPauses::Full);  // set but empty reads as unset
+      continue;
+    }
+    try {
+      ConfiguredPauses();
+      ADD_FAILURE() << value;
+    } catch (const EQuillbarError& e) {
+      EXPECT_EQ(std::string(e.what()), "Invalid value in QUILLBAR_PAUSES: '" + std::string(value) +
+                                           "' (full, short or none)");
+    }
+  }
+}
+
+TEST(SettlePauses, APauseSleepsItsLengthOnceAndNoneSleepsNothing) {
+  for (const char* setting : {"full", "short", "none"}) {
+    const TCountedSettlePauses pauses{std::string(setting)};
+    SettlePause(1000);
+    SettlePause(0);
+    const std::vector<std::uint32_t> expected =
+        std::string(setting) == "none" ? std::vector<std::uint32_t>{}
+                                       : std::vector<std::uint32_t>{std::string(setting) == "full" ? 1000u : 100u};
+    EXPECT_EQ(pauses.Slept(), expected) << setting;
+  }
+}
+
+// Three runs of two benchmarks, measured by a stand-in that returns at once.
+std::vector<std::uint32_t> BatchPauses(const std::optional<std::string>& setting, std::vector<TRunRecord>& records) {
+  const TCountedSettlePauses pauses(setting);
+  TCollectingRunHost host;
+  std::uint64_t next = 1;
+  const TBenchmarkMeasurer measure = [&next](const TBenchmarkClass&) {
+    TBenchmarkMeasurement m;
+    m.MTicks = next++;
+    return m;
+  };
+  EXPECT_TRUE(RunConsoleBatch({BenchmarkRegistry[0], BenchmarkRegistry[1]}, 2, host, measure));
+  records = host.Records;
+  return pauses.Slept();
+}
+
+TEST(SettlePauses, TheConsoleBatchPausesBetweenRunsAsTheSettingSays) {
+  std::vector<TRunRecord> fullRows, shortRows, noRows;
+  EXPECT_EQ(BatchPauses(std::nullopt, fullRows), (std::vector<std::uint32_t>{1000, 1000, 1000}));
+  EXPECT_EQ(BatchPauses("short", shortRows), (std::vector<std::uint32_t>{100, 100, 100}));
+  EXPECT_EQ(BatchPauses("none", noRows), (std::vector<std::uint32_t>{}));
+  ASSERT_EQ(fullRows.size(), 4u);
+  for (const auto* rows : {&shortRows, &noRows}) {
+    ASSERT_EQ(rows->size(), fullRows.size());
+    for (std::size_t k = 0; k < rows->size(); ++k) {
+      EXPECT_EQ((*rows)[k].BenchmarkName, fullRows[k].BenchmarkName);
+      EXPECT_EQ((*rows)[k].Ticks, fullRows[k].Ticks);
+    }
+  }
+}
+
+TEST(SettlePauses, TheValidationListsPauseThroughTheSetting) {
+  TMMValidation validation;
+  for (const char* setting : {"full", "short", "none"}) {
+    const TCountedSettlePauses pauses{std::string(setting)};
+    validation.Pause(10000);
+    const std::string s = setting;
+    EXPECT_EQ(pauses.Slept(), s == "none" ? std::vector<std::uint32_t>{}
+                                          : std::vector<std::uint32_t>{s == "full" ? 10000u : 100u})
+        << setting;
+  }
+}
+
+TEST(SettlePauses, TheSummaryAndTheReportNameShortenedPauses) {
+  const TRegionalSettings& settings = UserRegionalSettings();
+  const TLocalTime time{2026, 3, 5, 9, 7, 3, 0};
+  TScoreModel model(settings);
+  model.CalculateScores();
+  for (const char* setting : {"full", "short", "none"}) {
+    const TScopedVariable pauses("QUILLBAR_PAUSES", std::string(setting));
+    const TTextLines summary = SummaryFileText({}, TMemoryMeasure::AddressSpace, settings, time);
+    const TTextLines report = ScoreReportText(model, time);
+    const std::string s = setting;
+    for (const TTextLines* lines : {&summary, &report}) {
+      ASSERT_GE(lines->size(), 3u);
+      EXPECT_EQ((*lines)[1], "Memory measure: address space");
+      EXPECT_EQ((*lines)[2], s == "full" ? "" : "Pauses: " + s) << setting;
+    }
+  }
+}
+
+}  // namespace
