@@ -1,7 +1,6 @@
 #include "results/BenchmarkResults.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <unordered_map>
@@ -348,10 +347,10 @@ void TResultsList::DeleteResultsForMM(std::string name) {
 
 void TResultsList::DeleteAllResults() {
   TFileLock lock(fileName_);
-  // A link to a shared file stays: its target goes, and the next save makes it anew.
-  const std::string target = ResolveSymbolicLinks(fileName_);
-  if (std::remove(target.c_str()) != 0 && errno != ENOENT) throw EOSError(errno, "Cannot delete " + fileName_);
+  // Emptied, not deleted: a writer that finds the file gone would write back every row
+  // it holds, while an empty file tells it that its rows were removed.
   DeleteAllTimelines(fileName_);
+  ReplaceFileAtomically(fileName_, "");
   contents_ = {};
   lastWritten_ = std::vector<std::string>{};
   Changed(TResultsChange::Reset);

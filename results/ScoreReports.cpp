@@ -103,6 +103,8 @@ TTextLines ScoresTextOfFile(TScoreModel& model, const std::string& resultsFile) 
   TTextLines lines;
   if (!FileExists(resultsFile)) return lines;
   model.LoadResultsFile(resultsFile);
+  // A file emptied by "Delete All Results" shows no scores, as a deleted one does.
+  if (model.MMNames.empty() && model.LeftOutRows.empty()) return lines;
   AddScoresText(model, lines);
   const TTextLines spreads = RunSpreadTable(model);
   if (!spreads.empty()) {

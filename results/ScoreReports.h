@@ -20,7 +20,7 @@ void AddSummaryText(const TScoreModel& model, TTextLines& lines);
 // "Rows left out of the scores: N" and the first ten of them; nothing when none was.
 void AddLeftOutRows(const TScoreModel& model, TTextLines& lines);
 
-// What the Scores tab shows for a results file: nothing when the file does not exist,
+// What the Scores tab shows for a results file: nothing when the file does not exist or holds no row,
 // else the scores text after the model has loaded it, then the spread table of the
 // benchmarks run more than once, then the rows left out.
 TTextLines ScoresTextOfFile(TScoreModel& model, const std::string& resultsFile);

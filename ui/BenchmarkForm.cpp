@@ -842,6 +842,7 @@ void TfBenchmark::ShowScores() {
 void TfBenchmark::btnCopySummaryClick() {
   if (!FileExists(ResultsFile())) return;
   Graphs->ScoreModel.LoadResultsFile(ResultsFile());
+  if (Graphs->ScoreModel.MMNames.empty()) return;
   TTextLines lines;
   AddSummaryText(Graphs->ScoreModel, lines);
   QGuiApplication::clipboard()->setText(Q(JoinTextLines(lines)));

@@ -405,13 +405,57 @@ TEST_F(ResultsListTest, RenamingToAnEmptyNameChangesNothing) {
   EXPECT_EQ(ReadFile(path), "a;old;1;2;\r\n");
 }
 
-TEST_F(ResultsListTest, DeleteAllEmptiesTheListAndDeletesTheFile) {
+TEST_F(ResultsListTest, DeleteAllEmptiesTheListAndTheFile) {
   list.AddResultRow("a", "mm", "", 1, 2, "T");
   list.SaveResults();
   list.DeleteAllResults();
   EXPECT_EQ(list.ResultCount(), 0);
-  EXPECT_FALSE(FileExists(path));
+  EXPECT_EQ(ReadFile(path), "");
   EXPECT_NO_THROW(list.DeleteAllResults());
+}
+
+// A list that read the file before another one cleared it adds its new rows only.
+TEST_F(ResultsListTest, AClearHoldsAgainstAListThatReadTheFileBefore) {
+  WriteFile("a;mm;1;2;\r\nb;mm;3;4;\r\n");
+  TResultsList writer(path);
+  writer.ReloadResults();
+  list.ReloadResults();
+  list.DeleteAllResults();
+  writer.AddRunRecord({"c", "mm", "", 5, 6, 0, {}});
+  EXPECT_EQ(ReadFile(path), "c;mm;5;6;;0\r\n");
+  EXPECT_EQ(writer.ResultCount(), 1);
+}
+
+// Ten writers and one clear: afterwards the file holds exactly the rows recorded after
+// it; no row that the file held before the clear comes back.
+TEST_F(ResultsListTest, TenWritersAndAClearKeepOnlyTheRowsRecordedAfterIt) {
+  constexpr int writers = 10, after = 3;
+  const std::string cleared = folder.File("cleared"), before = folder.File("before");
+  RunInChildrenTogether(writers + 1, [&](int child) {
+    TResultsList mine(path);
+    mine.ReloadResults();
+    if (child == writers) {
+      while (SplitTextLines(FileExists(path) ? ReadFile(path) : "").size() < 30) usleep(1000);
+      const std::string seen = ReadFile(path);
+      mine.DeleteAllResults();
+      ReplaceFileAtomically(before, seen);
+      ReplaceFileAtomically(cleared, "");
+      return;
+    }
+    for (int i = 0; !FileExists(cleared) && i < 2000; ++i)
+      mine.AddRunRecord({"before " + std::to_string(i), "mm" + std::to_string(child), "", 1, 2, 0, {}});
+    for (int i = 0; i < after; ++i)
+      mine.AddRunRecord({"after " + std::to_string(i), "mm" + std::to_string(child), "", 1, 2, 0, {}});
+  });
+  const TLines seen = SplitTextLines(ReadFile(before));
+  ASSERT_GE(seen.size(), 30u);
+  const TLines lines = SplitTextLines(ReadFile(path));
+  const std::multiset<std::string> rows(lines.begin(), lines.end());
+  for (const std::string& line : seen) EXPECT_EQ(rows.count(line), 0u) << "came back: " << line;
+  for (int child = 0; child < writers; ++child)
+    for (int i = 0; i < after; ++i)
+      EXPECT_EQ(rows.count("\"after " + std::to_string(i) + "\";mm" + std::to_string(child) + ";1;2;;0"), 1u);
+  EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).size(), lines.size()) << "a row written twice";
 }
 
 // ---- One file shared by several processes ----
@@ -473,7 +517,7 @@ TEST_F(ResultsListTest, ALinkedFileKeepsItsLinkAndModeAndGetsTheRowInItsTarget) 
   EXPECT_EQ(ReadFile(target), "a;mm;1;2;\r\nb;mm;3;4;;0\r\n");
   EXPECT_TRUE(std::filesystem::exists(target + ".lock"));
   list.DeleteAllResults();
-  EXPECT_FALSE(std::filesystem::exists(target));
+  EXPECT_EQ(ReadFile(target), "");
   ASSERT_EQ(lstat(path.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
 }

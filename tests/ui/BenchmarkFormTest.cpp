@@ -627,7 +627,7 @@ TEST_F(BenchmarkFormResults, DeleteAllResultsEmptiesTheListTheFileAndTheScores) 
   form_->ToolButtonDeleteResults->click();
   EXPECT_EQ(form_->ListViewResults->topLevelItemCount(), 0);
   EXPECT_EQ(form_->ResultCount(), 0);
-  EXPECT_FALSE(Exists(folder_.Files().ResultsFile));
+  EXPECT_EQ(ReadFile(folder_.Files().ResultsFile), "");
   EXPECT_TRUE(form_->MemoScores->toPlainText().isEmpty());
 }
 
@@ -681,7 +681,7 @@ TEST_F(BenchmarkFormResults, CopySummaryPutsTheTabSeparatedScoresOnTheClipboard)
   EXPECT_TRUE(text.startsWith(QStringLiteral("Average Total Performance: (Scaled so that the winner = 100%)\r\n")));
   EXPECT_TRUE(text.contains(QStringLiteral("\r\nMMOne\t")));
   EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n")));
-  // Without a results file the clipboard keeps its text.
+  // Without results the clipboard keeps its text.
   form_->ToolButtonDeleteResults->click();
   QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
   form_->btnCopySummary->click();
