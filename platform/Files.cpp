@@ -160,18 +160,26 @@ bool IsStaleTemporary(const std::string& rest, const struct stat& st) {
   return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
-void RemoveStaleTemporaries(const std::string& target) {
-  const std::string folder = FolderOf(target);
-  const std::string prefix = TemporaryPrefix(target);
+// Removes the stale temporaries of folder whose names start with prefix (folder ends
+// in '/'); an empty prefix stands for any file's temporaries.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix) {
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return;
   while (const dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
-    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    std::size_t start;  // where the part after "<name>.tmp" begins
+    if (prefix.empty()) {
+      const std::size_t at = name.rfind(".tmp");
+      if (at == std::string::npos || at == 0) continue;
+      start = at + 4;
+    } else {
+      if (name.compare(0, prefix.size(), prefix) != 0) continue;
+      start = prefix.size();
+    }
     struct stat st;
     const std::string path = folder + name;
     if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) continue;
-    if (IsStaleTemporary(name.substr(prefix.size()), st)) unlink(path.c_str());
+    if (IsStaleTemporary(name.substr(start), st)) unlink(path.c_str());
   }
   closedir(dir);
 }
@@ -191,7 +199,7 @@ void ReplaceFile(const std::string& path, const std::string& contents, int mode)
   const std::string target = ResolveSymbolicLinks(path);
   struct stat old;
   const bool exists = StatReplaceTarget(target, path, old);
-  RemoveStaleTemporaries(target);
+  RemoveStaleTemporaries(FolderOf(target), TemporaryPrefix(target));
   std::string temp = FolderOf(target) + TemporaryPrefix(target) + std::to_string(getpid()) + ".XXXXXX";
   int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) throw EOSError(errno, "Cannot create " + path);
@@ -228,6 +236,8 @@ std::string ResolveSymbolicLinks(const std::string& path) {
 }
 
 void ReplaceFileAtomically(const std::string& path, const std::string& contents) { ReplaceFile(path, contents, -1); }
+
+void RemoveStaleTemporariesIn(const std::string& folder) { RemoveStaleTemporaries(folder, ""); }
 
 std::string WhyFileCannotBeReplaced(const std::string& path) {
   const std::string target = ResolveSymbolicLinks(path);

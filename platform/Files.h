@@ -48,6 +48,10 @@ std::string ResolveSymbolicLinks(const std::string& path);
 // the temporary is removed and an error naming path is raised.
 void ReplaceFileAtomically(const std::string& path, const std::string& contents);
 
+// Removes the temporaries that ended processes of this program left in folder (with
+// its trailing '/') for any file: those of files that are never written again.
+void RemoveStaleTemporariesIn(const std::string& folder);
+
 // Empty when ReplaceFileAtomically can replace path: its folder can be written and the
 // file is either missing or a readable regular file. Otherwise the reason, naming path.
 std::string WhyFileCannotBeReplaced(const std::string& path);

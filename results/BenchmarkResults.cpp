@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <unordered_map>
 
@@ -237,16 +238,59 @@ void TResultsList::AddResultRow(const std::string& benchmark, const std::string&
   Changed(TResultsChange::RowAppended);
 }
 
+namespace {
+
+// A time ran one millisecond later; a text that is no time ran gets a mark appended.
+std::string NextMillisecond(const std::string& timeRan) {
+  std::tm t{};
+  int ms = 0;
+  char end = 0;
+  if (std::sscanf(timeRan.c_str(), "%4d%2d%2d %2d:%2d:%2d.%3d%c", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour,
+                  &t.tm_min, &t.tm_sec, &ms, &end) != 7)
+    return timeRan + "+";
+  t.tm_year -= 1900;
+  t.tm_mon -= 1;
+  std::time_t seconds = timegm(&t);
+  if (++ms == 1000) {
+    ms = 0;
+    ++seconds;
+  }
+  gmtime_r(&seconds, &t);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d%02d%02d %02d:%02d:%02d.%03d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                t.tm_hour, t.tm_min, t.tm_sec, ms);
+  return text;
+}
+
+// True when another row of the contents, or a file already there, has the row's
+// timeline file.
+bool TimelineTaken(const TContents& contents, const std::string& resultsFile, const BenchmarkResult& row) {
+  const std::string file = TimelineFile(resultsFile, row.Benchmark, row.MemoryManager, row.TimeRan);
+  return FileExists(file) || std::any_of(contents.Rows.begin(), contents.Rows.end(), [&](const BenchmarkResult& r) {
+           return TimelineFile(resultsFile, r.Benchmark, r.MemoryManager, r.TimeRan) == file;
+         });
+}
+
+}  // namespace
+
 void TResultsList::AddRunRecord(const TRunRecord& record) {
-  const BenchmarkResult row = NewRow(record.BenchmarkName, record.MMName, record.TimeRan, record.Ticks,
-                                     record.PeakKB, "T", record.PeakResidentKB);
+  BenchmarkResult row = NewRow(record.BenchmarkName, record.MMName, record.TimeRan, record.Ticks, record.PeakKB, "T",
+                               record.PeakResidentKB);
+  std::string timeline;  // the file written for the row; removed when the row is not written
   try {
     ChangeFile([&](TContents& contents) {
+      if (!record.Timeline.empty()) {
+        // Under the lock: two rows of one benchmark and manager in one millisecond
+        // would share a timeline, so the later one is moved on by a millisecond.
+        while (TimelineTaken(contents, fileName_, row)) row.TimeRan = NextMillisecond(row.TimeRan);
+        const std::string file = TimelineFile(fileName_, row.Benchmark, row.MemoryManager, row.TimeRan);
+        SaveTimeline(file, record.Timeline);
+        timeline = file;
+      }
       contents.Rows.push_back(row);
-      if (!record.Timeline.empty())
-        SaveTimeline(TimelineFile(fileName_, row.Benchmark, row.MemoryManager, row.TimeRan), record.Timeline);
     }, true);
   } catch (...) {
+    if (!timeline.empty()) std::remove(timeline.c_str());
     // The row is not lost: it stays in the list, and the next change writes it.
     contents_.Rows.push_back(row);
     Changed(TResultsChange::RowAppended);

@@ -87,9 +87,11 @@ class TResultsList {
   void AddResultRow(const std::string& benchmark, const std::string& memoryManager,
                     const std::string& timeRan, std::int64_t ticks, std::int64_t peak,
                     const std::string& sessionFlag, std::optional<std::int64_t> resident = std::nullopt);
-  // A run of this session: the row with flag "T", written to the file at once. When the
-  // write fails the row stays in the list, is written by the next change, and the
-  // error is raised.
+  // A run of this session: the row with flag "T", written to the file at once with its
+  // timeline. A row whose timeline name another row has (same benchmark, manager and
+  // millisecond) gets the next free millisecond as its time ran. When the write fails
+  // the row stays in the list (without its timeline), is written by the next change,
+  // and the error is raised.
   void AddRunRecord(const TRunRecord& record);
 
   // Empties the list and reads the file into it (a missing file is no error; a leading
