@@ -63,7 +63,7 @@ int ConsoleCompareResults(const std::vector<std::string>& args) {
   }
   for (const std::string& line : ComparisonText(pairs, after.Settings())) std::printf("%s\n", line.c_str());
   const bool regression = AnyRegression(pairs);
-  std::printf("%s\n", regression ? "Regression: at least one figure is worse beyond its noise."
-                                 : "No figure is worse beyond its noise.");
+  std::printf("%s\n", regression ? "Regression: at least one figure is worse beyond the threshold over its whole interval."
+                                 : "No figure is worse beyond the threshold over its whole interval.");
   return regression ? 1 : 0;
 }

@@ -1,6 +1,6 @@
 #include "framework/BenchmarkClassUnit.h"
 
-#include <cstdio>
+#include <charconv>
 
 #include "framework/Random.h"
 #include "framework/UsageTimeline.h"
@@ -108,9 +108,11 @@ NativeInt FindBenchmarkByName(const std::string& name) {
 }
 
 std::string FormatGlobalWeight(double weight, char decimalSeparator) {
+  // to_chars ignores the C locale, which the window has set to the user's.
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.2f", weight * 100.0);
-  std::string text = buffer;
+  const std::to_chars_result end =
+      std::to_chars(buffer, buffer + sizeof buffer, weight * 100.0, std::chars_format::fixed, 2);
+  std::string text(buffer, end.ptr);
   while (!text.empty() && text.back() == '0') text.pop_back();
   if (!text.empty() && text.back() == '.') text.pop_back();
   const std::size_t point = text.find('.');

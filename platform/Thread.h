@@ -43,12 +43,12 @@ class TThread : public TObject {
 
   bool Finished() const { return finished_.load(std::memory_order_acquire); }
   bool Started() const { return started_; }
-  bool Suspended() const { return !started_; }
 
   bool FreeOnTerminate = false;
 
   void SetPriority(TThreadPriority priority);
-  TThreadPriority Priority() const { return priority_; }
+  // The priority last set: for the tests that check what a benchmark asked for.
+  TThreadPriority PriorityForTests() const { return priority_; }
 
   int ReturnValue() const { return returnValue_; }
 

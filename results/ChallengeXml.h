@@ -42,7 +42,8 @@ class TChallengeXml {
   // describe gives the texts of a new entry, at the moment the entry is added.
   explicit TChallengeXml(TDescribe describe = DescribeThisBuild);
 
-  const std::vector<std::string>& ChallengeXmlLines() const { return lines_; }
+  // The document's lines, for the tests that compare them with the file.
+  const std::vector<std::string>& LinesForTests() const { return lines_; }
 
   // Reads the file, or starts a new document when it is missing or empty; adds an
   // empty "<devazez>" pair before the last line when the file has none. Writes

@@ -5,18 +5,19 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "results/RunSpread.h"
+#include "results/RunStatistics.h"
 
 TFigureChange CompareFigure(const std::vector<std::int32_t>& before, const std::vector<std::int32_t>& after,
                             double threshold) {
-  const TFigureSpread old = SpreadOf(before), now = SpreadOf(after);
+  const TInterval interval = MedianChangeInterval(before, after);
   TFigureChange change;
-  change.Before = old.Median;
-  change.After = now.Median;
-  change.Noise = std::max({threshold, old.Spread, now.Spread});
-  if (old.Median > 0) change.Change = now.Median / old.Median - 1;
-  else if (now.Median > old.Median) change.Change = 1;  // from nothing measurable to something
-  if (change.Change > change.Noise) change.Verdict = TChangeVerdict::Worse;
-  else if (change.Change < -change.Noise) change.Verdict = TChangeVerdict::Better;
+  change.Before = SpreadOf(before).Median;
+  change.After = SpreadOf(after).Median;
+  change.Change = interval.Estimate;
+  change.Low = interval.Low;
+  change.High = interval.High;
+  if (change.Low > threshold) change.Verdict = TChangeVerdict::Worse;
+  else if (change.High < -threshold) change.Verdict = TChangeVerdict::Better;
   return change;
 }
 
@@ -61,8 +62,8 @@ std::string FigureText(const TRegionalSettings& settings, const char* name, cons
                         : change.Verdict == TChangeVerdict::Worse ? worse
                                                                   : "same within noise";
   return std::string(name) + " " + figure(change.Before) + " -> " + figure(change.After) + " (" +
-         Signed(settings, change.Change * 100) + " %, noise " + FormatFixed(settings, change.Noise * 100, 1) +
-         " %) " + verdict;
+         Signed(settings, change.Change * 100) + " %, interval " + Signed(settings, change.Low * 100) + " to " +
+         Signed(settings, change.High * 100) + " %) " + verdict;
 }
 
 }  // namespace

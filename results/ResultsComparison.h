@@ -1,6 +1,7 @@
 // The regression check between two results files: per benchmark and memory manager
-// present in both, the change of the median ticks and of the median memory figure,
-// judged against the noise (the larger of a threshold and the spreads measured).
+// present in both, the change of the median ticks and of the median memory figure with
+// its 95 % bootstrap interval, worse or better only when the whole interval lies
+// beyond a threshold.
 #pragma once
 #include <string>
 #include <vector>
@@ -15,7 +16,8 @@ struct TFigureChange {
   double Before = 0;  // median
   double After = 0;   // median
   double Change = 0;  // After / Before - 1
-  double Noise = 0;   // the larger of the threshold and both spreads
+  double Low = 0;     // the 95 % interval of the change
+  double High = 0;
   TChangeVerdict Verdict = TChangeVerdict::SameWithinNoise;
 };
 
@@ -35,10 +37,10 @@ TFigureChange CompareFigure(const std::vector<std::int32_t>& before, const std::
 std::vector<TPairComparison> CompareResults(const TScoreModel& before, const TScoreModel& after,
                                             double threshold = DefaultComparisonThreshold);
 
-// One line per pair: "<benchmark> / <manager>: MTicks a -> b (+x %, noise y %) slower; Mem ...".
+// One line per pair: "<benchmark> / <manager>: MTicks a -> b (+x %, interval +l to +h %) slower; Mem ...".
 std::vector<std::string> ComparisonText(const std::vector<TPairComparison>& pairs, const TRegionalSettings& settings);
 
-// True when a pair got slower or larger beyond its noise.
+// True when a pair got slower or larger beyond the threshold.
 bool AnyRegression(const std::vector<TPairComparison>& pairs);
 
 // Loads a results file for the comparison: raises EQuillbarError for a missing file or

@@ -1,11 +1,14 @@
 // The spread of repeated runs: for every benchmark and memory manager of a score model
 // with several rows, the run count, the quartiles of the ticks and of the memory
-// figure, and max/min - 1; as a text table, as JSON, and in the score reports.
+// figure, max/min - 1 and, from three runs on, the median's 95 % interval; with the
+// paired ratios of runs made in rounds; as a text table, as JSON, and in the score
+// reports.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "results/RunStatistics.h"
 #include "results/ScoreModel.h"
 
 // A spread above this is marked as noisy.
@@ -21,6 +24,8 @@ struct TFigureSpread {
   double UpperQuartile = 0;
   double Max = 0;
   double Spread = 0;
+  bool HasInterval = false;  // from MinimumRunsForInterval runs on
+  TInterval MedianInterval;
   bool Noisy() const { return Spread > NoisySpread; }
 };
 // Of at least one value.
@@ -40,10 +45,12 @@ std::vector<TRunSpread> RunSpreads(const TScoreModel& model, int minimumRuns = 2
 
 // The table of every pair with at least two rows: a heading line and one line per
 // pair; a figure whose spread exceeds NoisySpread carries a "*", explained in a last
-// line. No lines when no pair has two rows.
+// line; then the paired ratios, when rows were made in rounds. No lines when no pair
+// has two rows.
 std::vector<std::string> RunSpreadTable(const TScoreModel& model);
 
-// The same pairs as a JSON document (an array of objects), for scripts.
+// The same pairs as a JSON document (an array of objects), for scripts; a figure with
+// an interval carries "interval": [low, high], a pair made in rounds "pairedRatio".
 std::string RunSpreadJson(const TScoreModel& model);
 
 // ", Runs = N, MTicks min/median/max = a/b/c (spread x %), Mem min/median/max = ..."

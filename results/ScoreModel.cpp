@@ -94,18 +94,18 @@ constexpr TBenchmarkCategories Categories(std::initializer_list<TBenchmarkCatego
   return set;
 }
 
-struct TScoredRow {
+struct TParsedRow {
   TResultLineFields Fields;
   std::optional<std::int32_t> Resident;
 };
 
 // The row of a line; nothing for a line that is no row, and for a row that cannot be
 // scored, which leftOut then names.
-std::optional<TScoredRow> ScoredRow(const std::string& line, std::size_t number, std::vector<std::string>& leftOut) {
+std::optional<TParsedRow> ParsedRow(const std::string& line, std::size_t number, std::vector<std::string>& leftOut) {
   try {
     std::optional<TResultLineFields> fields = ParseResultLine(line);
     if (!fields) return std::nullopt;
-    TScoredRow row{std::move(*fields), ParseResidentField(line)};
+    TParsedRow row{std::move(*fields), ParseResidentField(line)};
     if (row.Fields.Ticks < 0 || row.Fields.Peak < 0 || (row.Resident && *row.Resident < 0))
       throw EConvertError("a figure is negative");
     return row;
@@ -126,11 +126,12 @@ void TScoreModel::CalculateScores() {
   BenchmarkWeights.clear();
   Scores.clear();
   Runs.clear();
+  ScoredRows.clear();
   GroupResults.clear();
   LeftOutRows.clear();
-  std::vector<TScoredRow> rows;
+  std::vector<TParsedRow> rows;
   for (std::size_t n = 0; n < ResultLines.size(); ++n)
-    if (const std::optional<TScoredRow> row = ScoredRow(ResultLines[n], n + 1, LeftOutRows)) {
+    if (const std::optional<TParsedRow> row = ParsedRow(ResultLines[n], n + 1, LeftOutRows)) {
       AddName(MMNames, row->Fields.MemoryManager);
       AddName(BenchmarkNames, row->Fields.Benchmark);
       rows.push_back(*row);
@@ -166,7 +167,7 @@ void TScoreModel::CalculateScores() {
   Scores.assign(MMNames.size(), std::vector<TMMScore>(BenchmarkNames.size()));
   Runs.assign(MMNames.size(), std::vector<TRunFigures>(BenchmarkNames.size()));
 
-  for (const TScoredRow& row : rows) {
+  for (const TParsedRow& row : rows) {
     std::int32_t memory = row.Fields.Peak;
     if (MemoryMeasure == TMemoryMeasure::Resident) {
       if (!row.Resident) continue;
@@ -175,37 +176,47 @@ void TScoreModel::CalculateScores() {
     std::size_t i, k;
     Find(MMNames, row.Fields.MemoryManager, i);
     Find(BenchmarkNames, row.Fields.Benchmark, k);
-    TMMScore& score = Scores[i][k];
-    score.SpeedScore += RawSpeed(row.Fields.Ticks);
-    score.MemoryScore += RawMemory(memory);
-    ++score.RunCount;
+    ScoredRows.push_back({i, k, Runs[i][k].Ticks.size()});
     Runs[i][k].Ticks.push_back(row.Fields.Ticks);
     Runs[i][k].Memory.push_back(memory);
   }
-  // Means of the reciprocals: harmonic means of the ticks and of KB + 20000.
-  for (std::vector<TMMScore>& perBenchmark : Scores)
-    for (TMMScore& score : perBenchmark)
+  for (std::size_t k = 0; k < BenchmarkNames.size(); ++k) DebugTrace(std::to_string(k).c_str());
+  Scores = ScoresOfRuns(Runs);
+  for (TBenchmarkGroupResult& group : GroupResults) group.MMScores = GroupScores(group, Scores);
+  if (OnScoresCalculated) OnScoresCalculated();
+}
+
+// Means of the reciprocals: harmonic means of the ticks and of KB + 20000.
+std::vector<std::vector<TMMScore>> TScoreModel::ScoresOfRuns(const std::vector<std::vector<TRunFigures>>& runs) const {
+  std::vector<std::vector<TMMScore>> scores(runs.size(), std::vector<TMMScore>(BenchmarkNames.size()));
+  for (std::size_t i = 0; i < runs.size(); ++i)
+    for (std::size_t k = 0; k < BenchmarkNames.size(); ++k) {
+      const TRunFigures& cell = runs[i][k];
+      TMMScore& score = scores[i][k];
+      score.RunCount = static_cast<std::int32_t>(cell.Ticks.size());
+      for (std::size_t r = 0; r < cell.Ticks.size(); ++r) {
+        score.SpeedScore += RawSpeed(cell.Ticks[r]);
+        score.MemoryScore += RawMemory(cell.Memory[r]);
+      }
       if (score.RunCount > 1) {
         score.SpeedScore /= score.RunCount;
         score.MemoryScore /= score.RunCount;
       }
-
-  for (std::size_t k = 0; k < BenchmarkNames.size(); ++k) NormaliseBenchmark(k);
-  for (TBenchmarkGroupResult& group : GroupResults) ScoreGroup(group);
-  if (OnScoresCalculated) OnScoresCalculated();
+    }
+  for (std::size_t k = 0; k < BenchmarkNames.size(); ++k) NormaliseBenchmark(scores, k);
+  return scores;
 }
 
-void TScoreModel::NormaliseBenchmark(std::size_t k) {
-  DebugTrace(std::to_string(k).c_str());
+void TScoreModel::NormaliseBenchmark(std::vector<std::vector<TMMScore>>& scores, std::size_t k) const {
   double bestSpeed = 0, bestMemory = 0;
-  for (const std::vector<TMMScore>& perBenchmark : Scores) {
+  for (const std::vector<TMMScore>& perBenchmark : scores) {
     const TMMScore& score = perBenchmark[k];
     if (score.RunCount <= 0) continue;
     bestSpeed = std::max(bestSpeed, score.SpeedScore);
     bestMemory = std::max(bestMemory, score.MemoryScore);
   }
   const double w = BenchmarkClasses[k]->GetSpeedWeight();
-  for (std::vector<TMMScore>& perBenchmark : Scores) {
+  for (std::vector<TMMScore>& perBenchmark : scores) {
     TMMScore& score = perBenchmark[k];
     score.SpeedScore = bestSpeed != 0 ? score.SpeedScore / bestSpeed * 100 : 0;
     score.MemoryScore = bestMemory != 0 ? score.MemoryScore / bestMemory * 100 : 0;
@@ -215,12 +226,14 @@ void TScoreModel::NormaliseBenchmark(std::size_t k) {
 
 // A manager's group score is the weighted mean over the member benchmarks it ran; the
 // maxima start at 1.0, so a group where every mean is below 1 is scaled against 1.
-void TScoreModel::ScoreGroup(TBenchmarkGroupResult& group) {
+std::vector<TMMScore> TScoreModel::GroupScores(const TBenchmarkGroupResult& group,
+                                               const std::vector<std::vector<TMMScore>>& scores) const {
+  std::vector<TMMScore> entries(scores.size());
   double bestCombined = 1.0, bestSpeed = 1.0, bestMemory = 1.0;
-  for (std::size_t i = 0; i < MMNames.size(); ++i) {
+  for (std::size_t i = 0; i < scores.size(); ++i) {
     double sumC = 0, sumS = 0, sumM = 0, w = 0;
     for (std::size_t k = 0; k < BenchmarkNames.size(); ++k) {
-      const TMMScore& score = Scores[i][k];
+      const TMMScore& score = scores[i][k];
       if (!IsGroupMember(group, k) || score.RunCount <= 0) continue;
       const double g = BenchmarkWeights[k];
       sumC += score.CombinedScore * g;
@@ -229,7 +242,7 @@ void TScoreModel::ScoreGroup(TBenchmarkGroupResult& group) {
       w += g;
     }
     if (w == 0) w = 1;
-    TMMScore& entry = group.MMScores[i];
+    TMMScore& entry = entries[i];
     entry.CombinedScore = sumC / w;
     entry.SpeedScore = sumS / w;
     entry.MemoryScore = sumM / w;
@@ -237,9 +250,10 @@ void TScoreModel::ScoreGroup(TBenchmarkGroupResult& group) {
     bestSpeed = std::max(bestSpeed, entry.SpeedScore);
     bestMemory = std::max(bestMemory, entry.MemoryScore);
   }
-  for (TMMScore& entry : group.MMScores) {
+  for (TMMScore& entry : entries) {
     entry.CombinedScore = entry.CombinedScore / bestCombined * 100;
     entry.SpeedScore = entry.SpeedScore / bestSpeed * 100;
     entry.MemoryScore = entry.MemoryScore / bestMemory * 100;
   }
+  return entries;
 }

@@ -77,6 +77,12 @@ class TScoreModel {
   // Appends a group with one zeroed entry per memory manager.
   void AddGroup(const std::string& name, TBenchmarkCategories categories,
                 const TBenchmarkClass* benchmarkClass);
+  // The scores of every manager and benchmark made from these runs ([memory
+  // manager][benchmark], shaped as Runs), and the group's scores made from such scores:
+  // the calculation of Scores and GroupResults, which resampled runs repeat.
+  std::vector<std::vector<TMMScore>> ScoresOfRuns(const std::vector<std::vector<TRunFigures>>& runs) const;
+  std::vector<TMMScore> GroupScores(const TBenchmarkGroupResult& group,
+                                    const std::vector<std::vector<TMMScore>>& scores) const;
   // True when BenchmarkNames[benchmark] belongs to the group.
   bool IsGroupMember(const TBenchmarkGroupResult& group, std::size_t benchmark) const;
   // Registry position of the benchmark with this display name (ASCII letters in either
@@ -99,6 +105,11 @@ class TScoreModel {
   std::vector<double> BenchmarkWeights;                  // per benchmark name
   std::vector<std::vector<TMMScore>> Scores;             // [memory manager][benchmark]
   std::vector<std::vector<TRunFigures>> Runs;            // [memory manager][benchmark]
+  // Every scored row in file order: its cell and its place among the cell's runs.
+  struct TScoredRow {
+    std::size_t MM, Benchmark, Run;
+  };
+  std::vector<TScoredRow> ScoredRows;
   TBenchmarkGroupResults GroupResults;
 
  private:
@@ -106,8 +117,7 @@ class TScoreModel {
   // the name belongs.
   bool Find(const std::vector<std::string>& names, const std::string& name, std::size_t& index) const;
   void AddName(std::vector<std::string>& names, const std::string& name) const;
-  void NormaliseBenchmark(std::size_t benchmark);
-  void ScoreGroup(TBenchmarkGroupResult& group);
+  void NormaliseBenchmark(std::vector<std::vector<TMMScore>>& scores, std::size_t benchmark) const;
 
   const TRegionalSettings& settings_;
 };

@@ -1,12 +1,14 @@
 #include "results/ScoreReports.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "framework/BuildNames.h"
 #include "framework/SettlePauses.h"
 #include "platform/Files.h"
 #include "results/DelimitedText.h"
 #include "results/RunSpread.h"
+#include "results/RunStatistics.h"
 #include "sysinfo/SystemInfoUnit.h"
 
 namespace {
@@ -52,40 +54,124 @@ std::string RunCountText(const TScoreModel& model, const TBenchmarkGroupResult& 
   return "(ran " + std::to_string(ran) + " of " + std::to_string(ran + defaultsNotRun) + ")";
 }
 
+// The three kinds of score, as the blocks of the scores text show them.
+struct TScoreBlock {
+  const char* Heading;
+  const char* Kind;
+  double TMMScore::*Score;
+  TScoreStatistic TScoreStatistics::*Statistic;
+};
+constexpr TScoreBlock ScoreBlocks[] = {
+    {"Average Total Performance: (Scaled so that the winner = 100%)", "Total", &TMMScore::CombinedScore,
+     &TScoreStatistics::Combined},
+    {"Average Speed Performance: (Scaled so that the winner = 100%)", "Speed", &TMMScore::SpeedScore,
+     &TScoreStatistics::Speed},
+    {"Average Memory Performance: (Scaled so that the winner = 100%)", "Memory", &TMMScore::MemoryScore,
+     &TScoreStatistics::Memory},
+};
+
 // The three blocks of the group "All", each manager's line made by formatLine from the
-// manager's position, name and score.
+// manager's position, name, score and the member of its statistics for the block.
 template <class TFormatLine>
 void AddScoreBlocks(const TScoreModel& model, TTextLines& lines, TFormatLine formatLine) {
-  struct TBlock {
-    const char* Heading;
-    double TMMScore::*Score;
-  };
-  static constexpr TBlock blocks[] = {
-      {"Average Total Performance: (Scaled so that the winner = 100%)", &TMMScore::CombinedScore},
-      {"Average Speed Performance: (Scaled so that the winner = 100%)", &TMMScore::SpeedScore},
-      {"Average Memory Performance: (Scaled so that the winner = 100%)", &TMMScore::MemoryScore},
-  };
-  for (const TBlock& block : blocks) {
-    if (&block != blocks) lines.emplace_back();
+  for (const TScoreBlock& block : ScoreBlocks) {
+    if (&block != ScoreBlocks) lines.emplace_back();
     lines.emplace_back(block.Heading);
     // Checked access: after an interrupted calculation the members do not match.
     for (std::size_t i = 0; i < model.MMNames.size(); ++i)
-      lines.push_back(formatLine(i, model.MMNames[i], model.GroupResults.at(0).MMScores.at(i).*block.Score));
+      lines.push_back(
+          formatLine(i, model.MMNames[i], model.GroupResults.at(0).MMScores.at(i).*block.Score, block.Statistic));
   }
+}
+
+// "100.0  [97.8–100.0]  first in 91 %"
+std::string ScoreWithInterval(const TRegionalSettings& settings, double value, const TScoreStatistic& statistic,
+                              int width, const char* gap) {
+  return FormatFixed(settings, value, 1, width) + gap + IntervalText(settings, statistic.Interval) + gap +
+         "first in " + FormatFixed(settings, statistic.FirstShare * 100, 0) + " %";
+}
+
+// "5 runs each" or "3–5 runs": the rows per benchmark of the group that the manager ran.
+std::string RunsEachText(const TScoreModel& model, const TBenchmarkGroupResult& group, std::size_t mm) {
+  std::int32_t fewest = 0, most = 0;
+  for (std::size_t k = 0; k < model.BenchmarkNames.size(); ++k) {
+    const std::int32_t runs = model.Scores.at(mm).at(k).RunCount;
+    if (!model.IsGroupMember(group, k) || runs <= 0) continue;
+    fewest = fewest == 0 ? runs : std::min(fewest, runs);
+    most = std::max(most, runs);
+  }
+  if (fewest == most) return std::to_string(most) + (most == 1 ? " run each" : " runs each");
+  return std::to_string(fewest) + "\u2013" + std::to_string(most) + " runs";
+}
+
+// "  tied with B, C": the managers whose interval of the same score overlaps this one's
+// as printed (to a tenth).
+std::string TiedText(const TScoreModel& model, const TScoreResampling& resampling, std::size_t mm,
+                     TScoreStatistic TScoreStatistics::*statistic) {
+  std::string names;
+  const TInterval& own = (resampling.Group(0, mm).*statistic).Interval;
+  for (std::size_t j = 0; j < model.MMNames.size(); ++j)
+    if (j != mm && own.Overlaps((resampling.Group(0, j).*statistic).Interval, 0.05))
+      names += (names.empty() ? "" : ", ") + model.MMNames[j];
+  return names.empty() ? names : "  tied with " + names;
+}
+
+}  // namespace
+
+namespace {
+
+// The scores text, with the intervals, rank shares and ties of the resampling when
+// there is one.
+void AddScoresText(const TScoreModel& model, TTextLines& lines, const TScoreResampling* resampling) {
+  const std::size_t width = NameWidth(model);
+  const TRegionalSettings& settings = model.Settings();
+  if (resampling == nullptr) {
+    AddScoreBlocks(model, lines, [&](std::size_t i, const std::string& name, double value, auto) {
+      return "  " + PaddedName(name, width) + " : " + FormatFixed(settings, value, 1, 6) + "  " +
+             RunCountText(model, model.GroupResults.at(0), i);
+    });
+    return;
+  }
+  AddScoreBlocks(model, lines, [&](std::size_t i, const std::string& name, double value,
+                                   TScoreStatistic TScoreStatistics::*statistic) {
+    const TScoreStatistic& own = resampling->Group(0, i).*statistic;
+    std::string runs = RunCountText(model, model.GroupResults.at(0), i);
+    runs.insert(runs.size() - 1, ", " + RunsEachText(model, model.GroupResults.at(0), i));
+    return "  " + PaddedName(name, width) + " : " + ScoreWithInterval(settings, value, own, 6, "  ") + "  " + runs +
+           TiedText(model, *resampling, i, statistic);
+  });
+  lines.emplace_back();
+  lines.push_back("[low\u2013high]: 95 % interval of the score over " + std::to_string(resampling->Resamples()) +
+                  " resamples of the runs; first in: the share of resamples where the manager ranks first");
+}
+
+std::optional<TScoreResampling> ResamplingOf(const TScoreModel& model) {
+  if (!HasRepeatedRuns(model)) return std::nullopt;
+  return TScoreResampling(model);
 }
 
 }  // namespace
 
 void AddScoresText(const TScoreModel& model, TTextLines& lines) {
-  const std::size_t width = NameWidth(model);
-  AddScoreBlocks(model, lines, [&](std::size_t i, const std::string& name, double value) {
-    return "  " + PaddedName(name, width) + " : " + FormatFixed(model.Settings(), value, 1, 6) + "  " +
-           RunCountText(model, model.GroupResults.at(0), i);
-  });
+  const std::optional<TScoreResampling> resampling = ResamplingOf(model);
+  AddScoresText(model, lines, resampling ? &*resampling : nullptr);
+}
+
+TTextLines GroupIntervalText(const TScoreModel& model, const TScoreResampling& resampling, std::size_t group) {
+  TTextLines lines;
+  for (const TScoreBlock& block : ScoreBlocks) {
+    std::string line = std::string(block.Kind) + ":";
+    for (std::size_t i = 0; i < model.MMNames.size(); ++i)
+      line += (i == 0 ? " " : "; ") + model.MMNames[i] + " " +
+              ScoreWithInterval(model.Settings(), model.GroupResults.at(group).MMScores.at(i).*block.Score,
+                                resampling.Group(group, i).*block.Statistic, 0, " ");
+    lines.push_back(line);
+  }
+  return lines;
 }
 
 void AddSummaryText(const TScoreModel& model, TTextLines& lines) {
-  AddScoreBlocks(model, lines, [&](std::size_t, const std::string& name, double value) {
+  AddScoreBlocks(model, lines, [&](std::size_t, const std::string& name, double value, auto) {
     return name + "\t" + FormatFixed(model.Settings(), value, 1);
   });
 }
@@ -129,6 +215,7 @@ std::string MemoryMeasureLine(TMemoryMeasure measure) {
 TTextLines ScoreReportText(const TScoreModel& model, const TLocalTime& now) {
   const TRegionalSettings& settings = model.Settings();
   const std::size_t width = NameWidth(model);
+  const std::optional<TScoreResampling> resampling = ResamplingOf(model);
   TTextLines lines;
   lines.push_back("Quillbar MM Challenge Benchmark Results: " + FormatDateTime(settings, "d mmm yyyy HH:nn", now));
   lines.push_back(MemoryMeasureLine(model.MemoryMeasure));
@@ -140,10 +227,15 @@ TTextLines ScoreReportText(const TScoreModel& model, const TLocalTime& now) {
     for (std::size_t i = 0; i < model.MMNames.size(); ++i) {
       const TMMScore& score = model.Scores.at(i).at(k);
       std::string line = "  " + PaddedName(model.MMNames[i], width) + " : ";
+      const auto interval = [&](TScoreStatistic TScoreStatistics::*statistic) {
+        return resampling ? " " + IntervalText(settings, (resampling->Benchmark(k, i).*statistic).Interval)
+                          : std::string();
+      };
       if (score.RunCount >= 1)
-        line += "Speed Score =" + FormatFixed(settings, score.SpeedScore, 1, 6) +
+        line += "Speed Score =" + FormatFixed(settings, score.SpeedScore, 1, 6) + interval(&TScoreStatistics::Speed) +
                 ", Memory Score =" + FormatFixed(settings, score.MemoryScore, 1, 6) +
-                ", Combined Score =" + FormatFixed(settings, score.CombinedScore, 1, 6) +
+                interval(&TScoreStatistics::Memory) + ", Combined Score =" +
+                FormatFixed(settings, score.CombinedScore, 1, 6) + interval(&TScoreStatistics::Combined) +
                 RunSpreadColumns(model, i, k);
       else
         line += "Not Run";
@@ -151,7 +243,7 @@ TTextLines ScoreReportText(const TScoreModel& model, const TLocalTime& now) {
     }
     lines.emplace_back();
   }
-  AddScoresText(model, lines);
+  AddScoresText(model, lines, resampling ? &*resampling : nullptr);
   AddLeftOutRows(model, lines);
   return lines;
 }

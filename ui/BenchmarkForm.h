@@ -4,6 +4,8 @@
 #pragma once
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,9 +16,11 @@
 #include "results/ChallengeXml.h"
 #include "results/ScoreReports.h"
 #include "ui/QtRegionalSettings.h"
+#include "ui/QuillbarApplication.h"
 
 class QAction;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QGroupBox;
 class QLineEdit;
@@ -114,6 +118,9 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   std::vector<std::string> BenchmarkChildCommand = OwnBenchmarkChildCommand();
   // Benchmarks of the last run command that ended with an error.
   int FailedBenchmarks = 0;
+  // Every pause of the window's commands and of its validation lists (a plain sleep):
+  // the settling second between benchmark runs, the step after each validation line.
+  std::function<void(std::uint32_t ms)> Pause;
   // Set when the window closed although its save at close failed (exit code 1).
   bool CloseSaveFailed = false;
 
@@ -162,19 +169,40 @@ class TfBenchmark : public QMainWindow, public TRunHost {
  private:
   void CreateControls();
   void ConnectHandlers();
+  // Connects a signal to a handler that runs as a command: an error that escapes it
+  // goes to the default handler.
+  template <class TSender, class TSignal>
+  void OnCommand(TSender* sender, TSignal signal, void (TfBenchmark::*handler)()) {
+    connect(sender, signal, this, [this, handler] { TQuillbarApplication::RunCommand([&] { (this->*handler)(); }); });
+  }
   void MakeExecutableCopy() const;
-  void CheckCanRecord() const;
+  // In batch mode, a line of progress or outcome also goes to standard output.
+  void EchoLine(const std::string& line) const;
+  void EndProgram(int exitCode);
+
+  // ---- The benchmark list (BenchmarkFormList.cpp) ----
+  // Creates the group box with the list and the description; returns its grid.
+  QGridLayout* CreateBenchmarkList(QWidget* parent);
+  void ConnectBenchmarkList();
   void FillBenchmarkList();
   void SetBenchmarkChecks(bool (*checked)(int index));
-  void ShowResultsChange(TResultsChange change);
-  void AddResultsItem(int row);
-  int SelectedResultRow() const;
+
+  // ---- The run controls and progress (BenchmarkFormRuns.cpp) ----
+  void CreateRunControls(QGridLayout* group);
+  void ConnectRunControls();
+  void ShowValidationCaptions();
+  void CheckCanRecord() const;
   void BeginBusy(QPushButton* button);
   void EndBusy(const char* timeCaption);
   void SetBusyCursor(bool busy);
-  void EchoLine(const std::string& line) const;
-  void EndProgram(int exitCode);
   bool RunBenchmark(const TBenchmarkClass& benchmarkClass, const TBenchmarkMeasurer& measure);
+
+  // ---- The result pages (BenchmarkFormPages.cpp) ----
+  QTabWidget* CreateResultPages(QWidget* parent);
+  void ConnectResultPages();
+  void ShowResultsChange(TResultsChange change);
+  void AddResultsItem(int row);
+  int SelectedResultRow() const;
 
   const std::vector<std::string> arguments_;
   const TBenchmarkFormFiles files_;

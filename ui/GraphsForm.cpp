@@ -140,6 +140,11 @@ void TfGraphs::CreateControls() {
   RunsChart->hide();
   charts->addWidget(RunsChart, 2);
   layout->addLayout(charts, 1);
+  lScoreIntervals = new QLabel(central);
+  lScoreIntervals->setWordWrap(true);
+  lScoreIntervals->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  lScoreIntervals->hide();
+  layout->addWidget(lScoreIntervals);
   CreateBottomPanel();
   layout->addWidget(pBottom);
   CreateChartToolBar();
@@ -240,7 +245,10 @@ void TfGraphs::ConnectHandlers() {
   connect(ShowRuns, &QAction::toggled, this, command(&TfGraphs::BuildChart));
   connect(bbClose, &QPushButton::clicked, this, &QWidget::close);
   ScoreModel.OnNamesChanged = [this] { RefillSelectors(); };
-  ScoreModel.OnScoresCalculated = [this] { RestoreSelectors(); };
+  ScoreModel.OnScoresCalculated = [this] {
+    resampling_.reset();
+    RestoreSelectors();
+  };
   // The window sees the keys of its controls first.
   QApplication::instance()->installEventFilter(this);
 }
@@ -298,6 +306,17 @@ void TfGraphs::BuildChart() {
   chartView_->verticalScrollBar()->setValue(0);
   chartView_->FitChart();
   BuildRunsChart();
+  ShowScoreIntervals(choice.Group);
+}
+
+void TfGraphs::ShowScoreIntervals(std::size_t group) {
+  const bool shown = group < ScoreModel.GroupResults.size() && HasRepeatedRuns(ScoreModel);
+  lScoreIntervals->setVisible(shown);
+  if (!shown) return;
+  if (!resampling_) resampling_.emplace(ScoreModel);
+  QStringList lines;
+  for (const std::string& line : GroupIntervalText(ScoreModel, *resampling_, group)) lines << Q(line);
+  lScoreIntervals->setText(lines.join(QLatin1Char('\n')));
 }
 
 void TfGraphs::BuildRunsChart() {

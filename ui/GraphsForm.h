@@ -4,7 +4,9 @@
 #pragma once
 #include <QMainWindow>
 #include <functional>
+#include <optional>
 
+#include "results/RunStatistics.h"
 #include "results/ScoreModel.h"
 #include "ui/QtRegionalSettings.h"
 
@@ -87,6 +89,9 @@ class TfGraphs : public QMainWindow {
   // figure when the memory score is shown.
   QAction* ShowRuns;
   QChartView* RunsChart;
+  // Under the charts, when some benchmark has repeated runs: the chosen group's scores
+  // with their 95 % intervals and rank shares.
+  QLabel* lScoreIntervals;
   TfTimeline* Timeline;
   QFileDialog* ChartDialog;
 
@@ -103,7 +108,10 @@ class TfGraphs : public QMainWindow {
   void RefillSelectors();
   void RestoreSelectors();
   void BuildRunsChart();
+  void ShowScoreIntervals(std::size_t group);
 
   TScoreChartView* chartView_;
+  // Made from the model's last calculation when first shown.
+  std::optional<TScoreResampling> resampling_;
   int rememberedGroup_ = 0;
 };

@@ -60,8 +60,8 @@ class TScoreChart : public QChart {
 
   // The labels from the top, as the user reads them.
   QStringList Labels() const;
-  // The text items that draw the labels, from the top.
-  const QList<QGraphicsTextItem*>& LabelItems() const { return labelItems_; }
+  // The text items that draw the labels, from the top, for the tests that measure them.
+  const QList<QGraphicsTextItem*>& LabelItemsForTests() const { return labelItems_; }
 
   QValueAxis* ValueAxis;        // bottom
   QBarCategoryAxis* LabelAxis;  // left; its own labels stay hidden, the chart draws them

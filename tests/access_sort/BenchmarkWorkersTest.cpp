@@ -35,7 +35,7 @@ class TProbeWorker : public TBenchmarkThread {
 
  protected:
   void Execute() override {
-    seen[index_] = {true, Priority(), FreeOnTerminate, Benchmark};
+    seen[index_] = {true, PriorityForTests(), FreeOnTerminate, Benchmark};
     if (raises[index_] == 1) throw ERangeError();
     if (raises[index_] == 2) throw EIntOverflow();
   }

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "framework/BenchmarkClassUnit.h"
 #include "platform/AddressSpace.h"
+#include "tests/support/CommaDecimalLocale.h"
 
 namespace {
 
@@ -230,6 +232,19 @@ TEST(GlobalWeights, ShownWithUpToTwoDecimals) {
                  Case{0.29 / 4, "7.25 %"}})
     EXPECT_EQ(FormatGlobalWeight(c.weight), c.shown);
   EXPECT_EQ(FormatGlobalWeight(0.08 / 7, ','), "1,14 %");
+}
+
+// The window runs under the user's C locale: a comma there must not cut the number.
+TEST(GlobalWeights, ShownTheSameUnderACommaDecimalLocale) {
+  const TCommaDecimalLocale locale;
+  ASSERT_TRUE(locale.InForce()) << locale.Error();
+  char printed[16];
+  std::snprintf(printed, sizeof printed, "%.2f", 8.0);
+  ASSERT_STREQ(printed, "8,00") << "the locale's decimal separator is a comma";
+  struct Case { double weight; char separator; const char* shown; };
+  for (Case c : {Case{0.08, '.', "8 %"}, Case{0.5, '.', "50 %"}, Case{0.08 / 7, '.', "1.14 %"},
+                 Case{0.022, ',', "2,2 %"}})
+    EXPECT_EQ(FormatGlobalWeight(c.weight, c.separator), c.shown);
 }
 
 TEST(BenchmarkBase, DefaultsOfTheBaseClass) {

@@ -78,12 +78,12 @@ TEST_F(ConsoleSpreadTest, CompareResultsExitCodes) {
 
   const TChildResult worse = Run({"--compare-results", old, slower});
   EXPECT_EQ(worse.ExitCode, 1) << worse.Stderr;
-  EXPECT_NE(worse.Stdout.find(ShortBenchmark + " / A: MTicks 102.5 -> 120 (+17.1 %, noise 5.0 %) slower"),
+  EXPECT_NE(worse.Stdout.find(ShortBenchmark + " / A: MTicks 102.5 -> 120 (+17.1 %, interval +14.3 to +20.0 %) slower"),
             std::string::npos)
       << worse.Stdout;
   const TChildResult same = Run({"--compare-results", old, noise});
   EXPECT_EQ(same.ExitCode, 0) << same.Stdout;
-  EXPECT_NE(same.Stdout.find("(+2.9 %, noise 10.0 %) same within noise"), std::string::npos) << same.Stdout;
+  EXPECT_NE(same.Stdout.find("(+2.9 %, interval -1.8 to +8.0 %) same within noise"), std::string::npos) << same.Stdout;
   EXPECT_EQ(Run({"--compare-results", old, old}).ExitCode, 0);
   EXPECT_EQ(Run({"--compare-results", old, slower, "--threshold", "25"}).ExitCode, 0);
 

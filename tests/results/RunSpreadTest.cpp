@@ -82,13 +82,16 @@ TEST(RunSpread, TableMarksOnlyTheNoisyFigures) {
   TScoreModel model;
   Load(model, HandMadeRows());
   const std::vector<std::string> table = RunSpreadTable(model);
-  ASSERT_EQ(table.size(), 5u);  // title, heading, two pairs, the note
+  ASSERT_EQ(table.size(), 6u);  // title, heading, two pairs, the two notes
   EXPECT_NE(table[2].find(Realloc), std::string::npos);
+  EXPECT_NE(table[2].find("[10\u201312]"), std::string::npos) << "three runs: the median's interval " << table[2];
+  EXPECT_EQ(table[3].find('['), std::string::npos) << "two runs: no interval " << table[3];
   EXPECT_NE(table[2].find("20.0 % *"), std::string::npos) << table[2];
   EXPECT_NE(table[2].find("30.0 % *"), std::string::npos) << table[2];
   EXPECT_NE(table[3].find("4.0 %"), std::string::npos) << table[3];
   EXPECT_EQ(table[3].find('*'), std::string::npos) << table[3];
   EXPECT_NE(table[4].find("spread above 5 %"), std::string::npos);
+  EXPECT_NE(table[5].find("from 3 runs on"), std::string::npos);
 
   Load(model, {Row(Realloc, "A", 10, 100), Row(Realloc, "B", 20, 100)});
   EXPECT_TRUE(RunSpreadTable(model).empty()) << "no pair run twice";
@@ -127,9 +130,9 @@ TEST(RunSpread, ReportAndScoresTextShowTheSpreadOnlyForRepeatedRuns) {
   ReplaceFileAtomically(file, JoinTextLines(HandMadeRows()));
   TScoreModel fromFile;
   const TTextLines text = ScoresTextOfFile(fromFile, file);
-  ASSERT_EQ(text.size(), 11u + 1u + 5u);
-  EXPECT_EQ(text[11], "");
-  EXPECT_EQ(text[12].rfind("Spread of repeated runs", 0), 0u);
+  ASSERT_EQ(text.size(), 13u + 1u + 6u) << "the scores with their intervals and a legend, then the spreads";
+  EXPECT_EQ(text[13], "");
+  EXPECT_EQ(text[14].rfind("Spread of repeated runs", 0), 0u);
   ReplaceFileAtomically(file, JoinTextLines({Row(Realloc, "A", 10, 100), Row(Realloc, "B", 20, 100)}));
   EXPECT_EQ(ScoresTextOfFile(fromFile, file).size(), 11u) << "one row per pair: the scores text alone";
 }
@@ -147,19 +150,19 @@ void PrintTo(const TFigureCase& c, std::ostream* os) { *os << c.Name; }
 
 class FigureVerdict : public testing::TestWithParam<TFigureCase> {};
 
-TEST_P(FigureVerdict, JudgedAgainstTheLargerOfThresholdAndSpreads) {
+TEST_P(FigureVerdict, JudgedOnTheWholeIntervalOfTheChange) {
   const TFigureCase& c = GetParam();
   EXPECT_EQ(CompareFigure(c.Before, c.After, c.Threshold).Verdict, c.Verdict);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FigureVerdict,
-    testing::Values(TFigureCase{"20 % slower beyond a 5 % spread", {100, 105}, {120, 120}, 0.05, TChangeVerdict::Worse},
-                    TFigureCase{"3 % slower within a 10 % spread", {100, 110}, {108, 108}, 0.05,
+    testing::Values(TFigureCase{"14 to 20 % slower", {100, 105}, {120, 120}, 0.05, TChangeVerdict::Worse},
+                    TFigureCase{"-2 to 8 % slower", {100, 110}, {108, 108}, 0.05,
                                 TChangeVerdict::SameWithinNoise},
                     TFigureCase{"6 % slower, single runs, 5 % threshold", {100}, {106}, 0.05, TChangeVerdict::Worse},
                     TFigureCase{"6 % slower under a 10 % threshold", {100}, {106}, 0.10, TChangeVerdict::SameWithinNoise},
-                    TFigureCase{"the spread of the new file counts too", {100}, {104, 130}, 0.05,
+                    TFigureCase{"4 to 30 % slower: the new file's runs count too", {100}, {104, 130}, 0.05,
                                 TChangeVerdict::SameWithinNoise},
                     TFigureCase{"20 % faster", {100}, {80}, 0.05, TChangeVerdict::Better},
                     TFigureCase{"from zero to zero", {0}, {0}, 0.05, TChangeVerdict::SameWithinNoise},
@@ -179,8 +182,8 @@ TEST(ResultsComparison, PairsPresentInBothFilesWithTheirText) {
   EXPECT_TRUE(AnyRegression(pairs));
   const std::vector<std::string> text = ComparisonText(pairs, UserRegionalSettings());
   EXPECT_EQ(text[0], Realloc +
-                         " / a: MTicks 102.5 -> 120 (+17.1 %, noise 5.0 %) slower; Mem 1000 -> 1000 (+0.0 %, noise "
-                         "5.0 %) same within noise");
+                         " / a: MTicks 102.5 -> 120 (+17.1 %, interval +14.3 to +20.0 %) slower; Mem 1000 -> 1000 "
+                         "(+0.0 %, interval +0.0 to +0.0 %) same within noise");
 
   Load(after, {Row(Upsize, "other", 1, 1)});
   EXPECT_THROW(CompareResults(before, after), EQuillbarError);

@@ -138,8 +138,9 @@ TEST(ScoreReports, EachManagersLineSaysHowManyOfTheGroupsBenchmarksItRan) {
   model.CalculateScores();
   TTextLines lines;
   AddScoresText(model, lines);
-  EXPECT_TRUE(lines[1].ends_with("  (ran 2 of 47)")) << lines[1];
-  EXPECT_TRUE(lines[2].ends_with("  (ran 2 of 46)")) << lines[2];
+  // "two" ran one benchmark twice: the lines carry the runs per benchmark too.
+  EXPECT_NE(lines[1].find("  (ran 2 of 47, 1 run each)"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find("  (ran 2 of 46, 1\u2013" "2 runs)"), std::string::npos) << lines[2];
 }
 
 TEST(ScoreReports, SummaryTextIsTabSeparated) {

@@ -55,7 +55,7 @@ TEST_F(ChallengeXmlForm, CreationLoadsTheDocumentOfTheCurrentFolderAndWritesNoth
   const std::string text = "<mmchallenge>\r\n<older/>\r\n</mmchallenge>\r\n";
   ReplaceFileAtomically(ChallengeXmlFileName, text);
   auto form = NewForm(folder);
-  EXPECT_EQ(form->ChallengeXml.ChallengeXmlLines(),
+  EXPECT_EQ(form->ChallengeXml.LinesForTests(),
             (TLines{"<mmchallenge>", "<older/>", "<devazez>", "</devazez>", "</mmchallenge>"}));
   EXPECT_FALSE(form->BenchmarkEntryAdded);
   EXPECT_EQ(ReadWholeFile(ChallengeXmlFileName), text);
@@ -88,7 +88,7 @@ TEST_F(ChallengeXmlForm, ASkippedBenchmarkReachesNeitherStep) {
   form->bRunSelectedBenchmark->click();
   EXPECT_FALSE(form->BenchmarkEntryAdded);
   EXPECT_FALSE(FileExists(ChallengeXmlFileName));
-  EXPECT_EQ(IndexOfLine(form->ChallengeXml.ChallengeXmlLines(), "<benchmarks>"), -1);
+  EXPECT_EQ(IndexOfLine(form->ChallengeXml.LinesForTests(), "<benchmarks>"), -1);
 }
 
 // A challenge file that cannot be written is found before any work is done.

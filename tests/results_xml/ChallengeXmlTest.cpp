@@ -78,7 +78,7 @@ class ChallengeXmlTest : public testing::Test {
 
 TEST_F(ChallengeXmlTest, ANewDocumentHasFourLinesAndLoadingWritesNothing) {
   xml.LoadChallengeXml();
-  EXPECT_EQ(xml.ChallengeXmlLines(), NewDocument);
+  EXPECT_EQ(xml.LinesForTests(), NewDocument);
   EXPECT_FALSE(FileExists(ChallengeXmlFileName));
   EXPECT_FALSE(FileExists(ChallengeXmlBackupName));
 }
@@ -86,7 +86,7 @@ TEST_F(ChallengeXmlTest, ANewDocumentHasFourLinesAndLoadingWritesNothing) {
 TEST_F(ChallengeXmlTest, AnEmptyFileStartsANewDocument) {
   WriteDocument("");
   xml.LoadChallengeXml();
-  EXPECT_EQ(xml.ChallengeXmlLines(), NewDocument);
+  EXPECT_EQ(xml.LinesForTests(), NewDocument);
   EXPECT_EQ(FileText(), "");
 }
 
@@ -106,7 +106,7 @@ TEST_F(ChallengeXmlTest, AFileWithoutTheEndOfDevazezGetsTheEmptyPairBeforeItsLas
   for (const auto& c : cases) {
     WriteDocument(c.Text);
     xml.LoadChallengeXml();
-    EXPECT_EQ(xml.ChallengeXmlLines(), c.Expected) << c.Text;
+    EXPECT_EQ(xml.LinesForTests(), c.Expected) << c.Text;
     EXPECT_EQ(FileText(), c.Text);
   }
 }
@@ -115,7 +115,7 @@ TEST_F(ChallengeXmlTest, AFileWithTheEndOfDevazezInAnyCaseIsTakenAsItIs) {
   const std::string text = "<MMChallenge>\r\n<DEVAZEZ>\r\n<!-- kept -->\r\n</DevAzez>\r\n</MMChallenge>\r\n";
   WriteDocument(text);
   xml.LoadChallengeXml();
-  EXPECT_EQ(xml.ChallengeXmlLines(), (TLines{"<MMChallenge>", "<DEVAZEZ>", "<!-- kept -->", "</DevAzez>", "</MMChallenge>"}));
+  EXPECT_EQ(xml.LinesForTests(), (TLines{"<MMChallenge>", "<DEVAZEZ>", "<!-- kept -->", "</DevAzez>", "</MMChallenge>"}));
   EXPECT_EQ(FileText(), text);
 }
 
@@ -203,7 +203,7 @@ TEST_F(ChallengeXmlTest, BenchmarksAfterValidationsGoAfterTheValidationsBlock) {
 TEST_F(ChallengeXmlTest, TheEntryListsThisSessionsRowsInListOrderAndIsRewrittenByEveryUpdate) {
   xml.LoadChallengeXml();
   xml.AddBenchmarkEntry();
-  EXPECT_EQ(xml.ChallengeXmlLines(), Join({{"<mmchallenge>", "<devazez>", "<benchmarks>"},
+  EXPECT_EQ(xml.LinesForTests(), Join({{"<mmchallenge>", "<devazez>", "<benchmarks>"},
                                            BenchmarkEntry(FirstBuild, {"<result> </result>"}),
                                            {"</benchmarks>", "</devazez>", "</mmchallenge>"}}));
   AddRow("From the file", "F");
@@ -347,11 +347,11 @@ TEST_F(ChallengeXmlTest, AFailedSaveRaisesKeepsTheDocumentAndWritesNoBackup) {
   xml.AddValidationEntry();
   EXPECT_THROW(xml.UpdateValidationResults(true, "", false, ""), EQuillbarError);
   EXPECT_FALSE(FileExists(ChallengeXmlBackupName));
-  EXPECT_EQ(xml.ChallengeXmlLines()[6], "<result>PASS</result>");
+  EXPECT_EQ(xml.LinesForTests()[6], "<result>PASS</result>");
   // Nothing was lost: once the way is clear the next save writes it.
   std::filesystem::remove_all(ChallengeXmlFileName);
   xml.SaveChallengeXml();
-  EXPECT_EQ(FileLines(), xml.ChallengeXmlLines());
+  EXPECT_EQ(FileLines(), xml.LinesForTests());
   ExpectBackupEqualsTheFile();
 }
 
@@ -360,7 +360,7 @@ TEST_F(ChallengeXmlTest, AFailedBackupIsNotNoticed) {
   xml.LoadChallengeXml();
   xml.AddValidationEntry();
   EXPECT_NO_THROW(xml.UpdateValidationResults(true, "", false, ""));
-  EXPECT_EQ(FileLines(), xml.ChallengeXmlLines());
+  EXPECT_EQ(FileLines(), xml.LinesForTests());
 }
 
 // ---- Several builds writing the file at once ----
@@ -421,7 +421,7 @@ TEST_F(ChallengeXmlTest, AnotherBuildsEntriesWrittenBetweenUpdatesAreKept) {
                                {"</validations>", "<benchmarks>"},
                                BenchmarkEntry(FirstBuild, {ResultLine("Run")}),
                                {"</benchmarks>", "</devazez>", "</mmchallenge>"}}));
-  EXPECT_EQ(xml.ChallengeXmlLines(), FileLines());
+  EXPECT_EQ(xml.LinesForTests(), FileLines());
 }
 
 // ---- Damaged documents ----
@@ -429,7 +429,7 @@ TEST_F(ChallengeXmlTest, AnotherBuildsEntriesWrittenBetweenUpdatesAreKept) {
 TEST_F(ChallengeXmlTest, PositionsOutsideADamagedDocumentRaiseAndChangeNothing) {
   WriteDocument("</devazez>\r\n");
   xml.LoadChallengeXml();
-  const TLines loaded = xml.ChallengeXmlLines();
+  const TLines loaded = xml.LinesForTests();
   for (auto add : {&TChallengeXml::AddValidationEntry, &TChallengeXml::AddBenchmarkEntry}) {
     try {
       (xml.*add)();
@@ -437,7 +437,7 @@ TEST_F(ChallengeXmlTest, PositionsOutsideADamagedDocumentRaiseAndChangeNothing) 
     } catch (const EQuillbarError& e) {
       EXPECT_STREQ(e.what(), "MMChallenge.xml: line index out of bounds (-1)");
     }
-    EXPECT_EQ(xml.ChallengeXmlLines(), loaded);
+    EXPECT_EQ(xml.LinesForTests(), loaded);
   }
   EXPECT_EQ(FileText(), "</devazez>\r\n");
 }
@@ -448,7 +448,7 @@ TEST_F(ChallengeXmlTest, UpdatesWithoutTheirEntryRaiseAndWriteNothing) {
   AddRow("Run", "T");
   EXPECT_THROW(xml.UpdateBenchmarkResults(results), EQuillbarError);
   EXPECT_THROW(xml.UpdateValidationResults(true, "", false, ""), EQuillbarError);
-  EXPECT_EQ(xml.ChallengeXmlLines(), NewDocument);
+  EXPECT_EQ(xml.LinesForTests(), NewDocument);
   EXPECT_FALSE(FileExists(ChallengeXmlBackupName));
 }
 
@@ -456,7 +456,7 @@ TEST_F(ChallengeXmlTest, UpdatesWithoutTheirEntryRaiseAndWriteNothing) {
 TEST_F(ChallengeXmlTest, AnUnloadedDocumentTakesNoEntry) {
   EXPECT_THROW(xml.AddValidationEntry(), EQuillbarError);
   EXPECT_THROW(xml.AddBenchmarkEntry(), EQuillbarError);
-  EXPECT_TRUE(xml.ChallengeXmlLines().empty());
+  EXPECT_TRUE(xml.LinesForTests().empty());
   EXPECT_FALSE(FileExists(ChallengeXmlFileName));
 }
 

@@ -38,6 +38,7 @@
 #include "ui/GraphsForm.h"
 #include "ui/QuillbarApplication.h"
 #include "ui/RenameMMForm.h"
+#include "validation/MMValidation.h"
 
 namespace {
 
@@ -166,6 +167,7 @@ TEST(BenchmarkForm, CaptionNamesTheDataFolderWhenItIsNotTheProgramsFolder) {
   files.SummaryFile = data.Path("BVSummary_test.txt");
   EnsureTestApplication();
   TfBenchmark form({}, files);
+  form.Pause = NoPause;
   form.BenchmarkChildCommand.clear();
   form.FormCreate();
   const std::string folder = std::filesystem::path(files.ResultsFile).parent_path().string();
@@ -252,6 +254,7 @@ TEST(BenchmarkForm, AFailedCopyIsIgnored) {
   TBenchmarkFormFiles files = folder.Files();
   files.ExecutablePath = folder.Path("missing-executable");
   TfBenchmark form({}, files);
+  form.Pause = NoPause;
   EXPECT_NO_THROW(form.FormCreate());
   EXPECT_EQ(form.ListViewBenchmarks->topLevelItemCount(), 50);
 }
@@ -380,10 +383,10 @@ TEST(BenchmarkForm, RunAllRunsTheCheckedOnesInOrderAndPausesAfterEach) {
   form->PopupClearAllCheckMarks->trigger();
   form->ListViewBenchmarks->topLevelItem(0)->setCheckState(0, Qt::Checked);
   form->ListViewBenchmarks->topLevelItem(2)->setCheckState(0, Qt::Checked);
-  QElapsedTimer timer;
-  timer.start();
+  std::vector<std::uint32_t> pauses;
+  form->Pause = [&](std::uint32_t ms) { pauses.push_back(ms); };
   form->bRunAllCheckedBenchmarks->click();
-  EXPECT_GE(timer.elapsed(), 2000);  // one second after each, the skipped one included
+  EXPECT_EQ(pauses, (std::vector<std::uint32_t>{1000, 1000})) << "one second after each, the skipped one included";
   const QStringList progress = MemoLines(form->mResults);
   ASSERT_EQ(progress.size(), 4);
   EXPECT_EQ(progress[0], QStringLiteral("***Running All Checked Benchmarks***"));
@@ -402,9 +405,13 @@ TEST(BenchmarkForm, RunsPerBenchmarkRepeatsEveryRunCommand) {
   TFormFolder folder;
   auto form = NewForm(folder);
   EXPECT_EQ(form->RunsPerBenchmarkEdit->value(), 1);
+  std::vector<std::uint32_t> pauses;
+  form->Pause = [&](std::uint32_t ms) { pauses.push_back(ms); };
   form->RunsPerBenchmarkEdit->setValue(3);
   form->bRunSelectedBenchmark->click();
   EXPECT_EQ(form->ResultCount(), 3);
+  EXPECT_EQ(pauses, (std::vector<std::uint32_t>{1000, 1000})) << "a second between runs, none after the last";
+  pauses.clear();
   EXPECT_EQ(SplitTextLines(ReadFile(folder.Files().ResultsFile)).size(), 3u) << "each run is its own row";
 
   form->RunsPerBenchmarkEdit->setValue(2);
@@ -420,6 +427,7 @@ TEST(BenchmarkForm, RunsPerBenchmarkRepeatsEveryRunCommand) {
   EXPECT_EQ(progress[3], QStringLiteral("Unrunnable test bench: Skipped"));
   EXPECT_EQ(progress[4], QStringLiteral("Unrunnable test bench: Skipped"));
   EXPECT_EQ(form->ResultCount(), 5);
+  EXPECT_EQ(pauses, std::vector<std::uint32_t>(4, 1000)) << "a second after each run";
 }
 
 TEST(BenchmarkForm, AnErrorEndsOnlyItsBenchmarkAndTheCommandFinishes) {
@@ -491,6 +499,7 @@ TEST(BenchmarkForm, ResultsThatCannotBeWrittenRefuseTheRunBeforeItsFirstBenchmar
   files.ResultsFile = folder.Path("missing-folder/results.csv");
   EnsureTestApplication();
   TfBenchmark form({}, files);
+  form.Pause = NoPause;
   form.FormCreate();
   form.bRunAllCheckedBenchmarks->click();
   EXPECT_TRUE(TQuillbarApplication::LastReportedError().startsWith(
@@ -744,6 +753,8 @@ TEST(BenchmarkFormCreation, AMalformedResultsLineIsKeptUnreadAndNamedInTheStatus
 TEST(BenchmarkFormValidation, ProgressShowsTheStepInGreenUntilSomethingFailed) {
   TFormFolder folder;
   auto form = NewForm(folder);
+  std::vector<std::uint32_t> pauses;
+  form->Pause = [&](std::uint32_t ms) { pauses.push_back(ms); };
   form->ValidationProgress("Validate1", "");
   EXPECT_EQ(form->RunTimeEdit->text(), QStringLiteral("Running Validate1..."));
   EXPECT_EQ(MemoLines(form->MemoValidation), QStringList{"Running Validate1..."});
@@ -756,6 +767,9 @@ TEST(BenchmarkFormValidation, ProgressShowsTheStepInGreenUntilSomethingFailed) {
   EXPECT_EQ(MemoLines(form->MemoValidation),
             (QStringList{"Running Validate1...", "Running Validate3... - Failed: Validate2; (killed by SIGSEGV)"}));
   EXPECT_TRUE(form->isEnabled());
+  // A quarter second after each line; the list's own pauses take the same way.
+  form->Validation().Pause(7);
+  EXPECT_EQ(pauses, (std::vector<std::uint32_t>{250, 250, 7}));
 }
 
 TEST(BenchmarkFormValidation, BatchModeEchoesTheValidationLines) {
@@ -799,6 +813,7 @@ TEST(BenchmarkFormClose, AFailedSaveAtCloseStillClosesAndReportsTheError) {
   files.ResultsFile = folder.Path("missing-folder/results.csv");
   EnsureTestApplication();
   TfBenchmark form({}, files);
+  form.Pause = NoPause;
   form.FormCreate();
   form.show();
   EXPECT_THROW(form.RecordResult({"Quick test bench", ResultMMName, "20240101 10:00:00.000", 1, 2, 3, {}}), EOSError);

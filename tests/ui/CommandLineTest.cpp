@@ -119,6 +119,7 @@ TEST(BenchmarkFormCommandLine, AFailedBatchWithoutADisplayClosesTheWindowKeeping
   files.SummaryFile = folder.Path("missing-folder/summary.txt");  // the command fails at its end
   EnsureTestApplication();
   TfBenchmark form({"-B"}, files);
+  form.Pause = NoPause;
   form.BenchmarkChildCommand.clear();
   form.FormCreate();
   form.PopupClearAllCheckMarks->trigger();

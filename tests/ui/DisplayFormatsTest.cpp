@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "tests/support/CommaDecimalLocale.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/DisplayFormats.h"
@@ -41,6 +42,15 @@ TEST(DisplayFormats, WeightsWithTheLocalesDecimalSeparator) {
   EXPECT_EQ(FormatWeight(0.0114, UnitedStates), QStringLiteral("1.14 %"));
   EXPECT_EQ(FormatWeight(0.022, Germany), QStringLiteral("2,2 %"));
   EXPECT_EQ(FormatWeight(0.0062, Germany), QStringLiteral("0,62 %"));
+}
+
+// Qt sets the C locale to the user's: a comma there must not cut the weights.
+TEST(DisplayFormats, WeightsWholeUnderACommaDecimalCLocale) {
+  const TCommaDecimalLocale locale;
+  ASSERT_TRUE(locale.InForce()) << locale.Error();
+  EXPECT_EQ(FormatWeight(0.08, UnitedStates), QStringLiteral("8 %"));
+  EXPECT_EQ(FormatWeight(0.5, UnitedStates), QStringLiteral("50 %"));
+  EXPECT_EQ(FormatWeight(0.0114, Germany), QStringLiteral("1,14 %"));
 }
 
 TEST(QtRegionalSettings, AnswersFromTheLocale) {

@@ -52,6 +52,7 @@ std::unique_ptr<TfBenchmark> NewForm(const TFormFolder& folder, std::vector<std:
   auto form = std::make_unique<TfBenchmark>(std::move(arguments), folder.Files());
   // The stand-in classes exist only in this process.
   form->BenchmarkChildCommand.clear();
+  form->Pause = NoPause;
   if (created) form->FormCreate();
   return form;
 }

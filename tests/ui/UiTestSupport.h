@@ -32,7 +32,11 @@ class TFormFolder {
   QTemporaryDir dir_;
 };
 
-// A window on the folder's files; FormCreate has run unless created is false.
+// A pause that waits for nothing: no window test waits on the real pauses.
+inline void NoPause(std::uint32_t) {}
+
+// A window on the folder's files, its pauses NoPause; FormCreate has run unless
+// created is false.
 std::unique_ptr<TfBenchmark> NewForm(const TFormFolder& folder, std::vector<std::string> arguments = {},
                                      bool created = true);
 

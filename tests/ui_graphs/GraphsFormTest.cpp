@@ -38,6 +38,7 @@
 
 #include "platform/Files.h"
 #include "results/DelimitedText.h"
+#include "results/RunStatistics.h"
 #include "results/ScoreReports.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
@@ -385,6 +386,35 @@ TEST_F(GraphsFormTest, ChoosingOneManagerLeavesExactlyOneSet) {
   EXPECT_EQ(SetNames(*graphs), (QStringList{"A", "B", "C"}));
 }
 
+// The chosen group's scores with their intervals under the chart, from the same text
+// model as the scores text; only while some benchmark has repeated runs.
+TEST_F(GraphsFormTest, RepeatedRunsShowTheChosenGroupsScoreIntervals) {
+  std::vector<std::string> rows;
+  for (int r = 0; r < 4; ++r)
+    for (const char* mm : {"A", "B"}) rows.push_back(Row(ReallocBench, mm, (mm[0] == 'A' ? 100 : 130) + r * 7, 1000));
+  rows.push_back(Row("Small upsize benchmark", "A", 50, 10));
+  Load(rows);
+  graphs->BuildChart();
+  ASSERT_FALSE(graphs->lScoreIntervals->isHidden());
+  const auto textOf = [this](std::size_t group) {
+    QStringList lines;
+    for (const std::string& line : GroupIntervalText(graphs->ScoreModel, TScoreResampling(graphs->ScoreModel), group))
+      lines << QString::fromStdString(line);
+    return lines.join(QLatin1Char('\n'));
+  };
+  EXPECT_EQ(graphs->lScoreIntervals->text(), textOf(0));
+  EXPECT_TRUE(graphs->lScoreIntervals->text().startsWith(QStringLiteral("Total: A 100.0 [")))
+      << graphs->lScoreIntervals->text().toStdString();
+  Choose(graphs->cbBenchmarks, QStringLiteral("Benchmark: Small upsize benchmark"));
+  const std::size_t upsize = static_cast<std::size_t>(graphs->cbBenchmarks->currentIndex());
+  EXPECT_EQ(graphs->lScoreIntervals->text(), textOf(upsize));
+  EXPECT_NE(textOf(upsize), textOf(0));
+
+  LoadExample();
+  graphs->BuildChart();
+  EXPECT_TRUE(graphs->lScoreIntervals->isHidden()) << "one run each: no intervals";
+}
+
 TEST_F(GraphsFormTest, AMissingResultsFileGivesAnEmptyChartWithItsLegend) {
   graphs->ScoreModel.LoadResultsFile(folder.File("missing.csv"));
   graphs->BuildChart();
@@ -420,7 +450,7 @@ void ExpectReadableChart(TfGraphs& graphs, const QStringList& expectedLabels) {
   TScoreChart& chart = *graphs.ScoreChart;
   const QRectF plot = chart.plotArea();
   ASSERT_GT(plot.height(), 0);
-  const QList<QGraphicsTextItem*>& items = chart.LabelItems();
+  const QList<QGraphicsTextItem*>& items = chart.LabelItemsForTests();
   ASSERT_EQ(chart.Labels(), expectedLabels);
   EXPECT_FALSE(graphs.LabelAxis->labelsVisible());
   const qreal row = plot.height() / items.size();
@@ -497,7 +527,7 @@ TEST_F(GraphsFormTest, ALabelWiderThanItsColumnWrapsAtWordsAndKeepsEveryWord) {
   graphs->show();
   graphs->resize(937, 718);
   QCoreApplication::processEvents();
-  const QGraphicsTextItem* item = graphs->ScoreChart->LabelItems().value(0);
+  const QGraphicsTextItem* item = graphs->ScoreChart->LabelItemsForTests().value(0);
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->toPlainText(), QString::fromStdString(longName) + QStringLiteral(" (Speed Score)"));
   EXPECT_GT(item->boundingRect().height(), 2 * QFontMetricsF(item->font()).height());
@@ -550,7 +580,7 @@ TEST_F(GraphsFormTest, AnEmptyChartShowsNoAxesOfTheLastOne) {
   graphs->BuildChart();
   EXPECT_FALSE(graphs->ValueAxis->isVisible());
   EXPECT_FALSE(graphs->LabelAxis->isVisible());
-  EXPECT_TRUE(graphs->ScoreChart->LabelItems().isEmpty());
+  EXPECT_TRUE(graphs->ScoreChart->LabelItemsForTests().isEmpty());
   EXPECT_TRUE(graphs->Chart->chart()->legend()->isVisible());
 }
 

@@ -1,0 +1,221 @@
+// The main window's result pages: the results list and its tool bar, the validation,
+// progress, scores and environment tabs, the summary and the graphs button.
+#include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "platform/Files.h"
+#include "results/DelimitedText.h"
+#include "ui/BenchmarkForm.h"
+#include "ui/FormWidgets.h"
+#include "ui/GraphsForm.h"
+#include "ui/MemoryMeasureSelector.h"
+#include "ui/RenameMMForm.h"
+
+// The five tab pages, in their designed order.
+QTabWidget* TfBenchmark::CreateResultPages(QWidget* parent) {
+  PageControl1 = new QTabWidget(parent);
+  TabSheetResults = new QWidget(PageControl1);
+  {
+    auto* page = new QVBoxLayout(TabSheetResults);
+    page->setContentsMargins(2, 2, 2, 2);
+    page->setSpacing(2);
+    ToolBarResults = new QToolBar(TabSheetResults);
+    ToolBarResults->setIconSize(QSize(16, 16));
+    ToolButtonCopyResults = NewToolButton(ToolBarResults, QStringLiteral("Copy to Clipboard"),
+                                          QStyle::SP_FileDialogDetailedView, "edit-copy");
+    bRenameMM = NewToolButton(ToolBarResults, QStringLiteral("Rename MM"), QStyle::SP_FileDialogContentsView,
+                              "edit-rename");
+    ToolButton1 = NewToolButton(ToolBarResults, QStringLiteral("Delete results for MM"), QStyle::SP_TrashIcon,
+                                "edit-delete");
+    ToolButtonDeleteResults = NewToolButton(ToolBarResults, QStringLiteral("Delete All Results"),
+                                            QStyle::SP_DialogDiscardButton, "edit-clear");
+    page->addWidget(ToolBarResults);
+    ListViewResults = new QTreeWidget(TabSheetResults);
+    ListViewResults->setRootIsDecorated(false);
+    ListViewResults->setUniformRowHeights(true);
+    ListViewResults->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListViewResults->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListViewResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListViewResults->header()->setSectionsClickable(false);
+    ListViewResults->setContextMenuPolicy(Qt::CustomContextMenu);
+    ListViewResults->header()->setStretchLastSection(false);
+    QStringList captions;
+    for (const TResultColumn& column : ResultColumns) captions << QString::fromLatin1(column.Caption);
+    ListViewResults->setHeaderLabels(captions);
+    for (int i = 0; i < ResultColumnCount; ++i) {
+      if (ResultColumns[i].RightAligned)
+        ListViewResults->headerItem()->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
+      ListViewResults->setColumnHidden(i, !ResultColumns[i].Visible);
+    }
+    page->addWidget(ListViewResults);
+  }
+  PageControl1->addTab(TabSheetResults, QStringLiteral("Benchmark Results"));
+  TabSheetValidation = MemoValidation = NewMemo(PageControl1, false);
+  PageControl1->addTab(TabSheetValidation, QStringLiteral("Validation Results"));
+  TabSheetProgress = mResults = NewMemo(PageControl1, true);
+  PageControl1->addTab(TabSheetProgress, QStringLiteral("Progress"));
+  TabSheetScores = new QWidget(PageControl1);
+  {
+    auto* page = new QVBoxLayout(TabSheetScores);
+    page->setContentsMargins(2, 2, 2, 2);
+    page->setSpacing(2);
+    auto* bar = new QHBoxLayout;
+    lMemoryMeasure = new QLabel(QStringLiteral("Memory measure:"), TabSheetScores);
+    cbMemoryMeasure = NewMemoryMeasureSelector(TabSheetScores);
+    bar->addWidget(lMemoryMeasure);
+    bar->addWidget(cbMemoryMeasure);
+    bar->addStretch(1);
+    page->addLayout(bar);
+    MemoScores = NewMemo(TabSheetScores, true);
+    page->addWidget(MemoScores);
+  }
+  PageControl1->addTab(TabSheetScores, QStringLiteral("Scores"));
+  TabSheetEnvironment = MemoCPU = NewMemo(PageControl1, true);
+  PageControl1->addTab(TabSheetEnvironment, QStringLiteral("Environment"));
+
+  PopupMenuResults = new QMenu(this);
+  PopupMemoryOverTime = PopupMenuResults->addAction(QStringLiteral("Memory over time"));
+  return PageControl1;
+}
+
+void TfBenchmark::ConnectResultPages() {
+  OnCommand(ToolButtonCopyResults, &QToolButton::clicked, &TfBenchmark::ToolButtonCopyResultsClick);
+  OnCommand(bRenameMM, &QToolButton::clicked, &TfBenchmark::bRenameMMClick);
+  OnCommand(ToolButton1, &QToolButton::clicked, &TfBenchmark::ToolButton1Click);
+  OnCommand(ToolButtonDeleteResults, &QToolButton::clicked, &TfBenchmark::ToolButtonDeleteResultsClick);
+  OnCommand(cbMemoryMeasure, &QComboBox::activated, &TfBenchmark::MemoryMeasureChange);
+  OnCommand(PopupMemoryOverTime, &QAction::triggered, &TfBenchmark::PopupMemoryOverTimeClick);
+  connect(ListViewResults, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    PopupMemoryOverTime->setEnabled(SelectedResultRow() >= 0);
+    PopupMenuResults->popup(ListViewResults->viewport()->mapToGlobal(at));
+  });
+  Results.SetObserver([this](TResultsChange change) { ShowResultsChange(change); });
+}
+
+// ---- The results list and its tool buttons ----
+
+void TfBenchmark::AddResultsItem(int row) {
+  auto* item = new QTreeWidgetItem(ListViewResults);
+  for (int column = 0; column < ResultColumnCount; ++column) {
+    item->setText(column, Q(Results.Text(row, column)));
+    if (ResultColumns[column].RightAligned) item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+  }
+}
+
+void TfBenchmark::ShowResultsChange(TResultsChange change) {
+  if (change == TResultsChange::RowAppended) {
+    AddResultsItem(ResultCount() - 1);
+    return;
+  }
+  ListViewResults->clear();
+  for (int row = 0; row < ResultCount(); ++row) AddResultsItem(row);
+}
+
+int TfBenchmark::SelectedResultRow() const {
+  const QList<QTreeWidgetItem*> selected = ListViewResults->selectedItems();
+  return selected.isEmpty() ? -1 : ListViewResults->indexOfTopLevelItem(selected.first());
+}
+
+void TfBenchmark::ReloadResults() {
+  Results.ReloadResults();
+  if (const std::string warning = Results.UnreadLinesWarning(); !warning.empty()) {
+    RunTimeEdit->setText(Q(warning));
+    EchoLine(warning);
+  }
+  if (ResultCount() > 0) ListViewResults->setCurrentItem(ListViewResults->topLevelItem(0));
+  for (int column = 0; column < 4; ++column) ListViewResults->resizeColumnToContents(column);
+  ListViewResults->setColumnWidth(4, PeakColumnWidth);
+  ListViewResults->setColumnWidth(6, PeakColumnWidth);
+  ShowScores();
+}
+
+void TfBenchmark::ToolButtonCopyResultsClick() { QGuiApplication::clipboard()->setText(Q(Results.CopyResultsText())); }
+
+void TfBenchmark::bRenameMMClick() {
+  const int row = SelectedResultRow();
+  if (row < 0) return;
+  const std::string oldName = Results.Row(row).MemoryManager;
+  TfRenameMM dialog(this);
+  dialog.eMMName->setText(Q(oldName));
+  if (dialog.exec() != QDialog::Accepted) return;
+  Results.RenameMM(oldName, dialog.eMMName->text().toStdString());
+  ShowScores();
+}
+
+void TfBenchmark::ToolButton1Click() {
+  const int row = SelectedResultRow();
+  if (row < 0) return;
+  Results.DeleteResultsForMM(Results.Row(row).MemoryManager);
+  ShowScores();
+}
+
+void TfBenchmark::PopupMemoryOverTimeClick() {
+  const int row = SelectedResultRow();
+  if (row < 0) return;
+  const BenchmarkResult& result = Results.Row(row);
+  Graphs->ShowTimeline(result.Benchmark, result.MemoryManager, result.TimeRan);
+}
+
+void TfBenchmark::ToolButtonDeleteResultsClick() {
+  Results.DeleteAllResults();
+  ShowScores();
+}
+
+// ---- Scores and the summary ----
+
+void TfBenchmark::ShowScores() {
+  const TTextLines lines = ScoresTextOfFile(Graphs->ScoreModel, ResultsFile());
+  QStringList text;
+  for (const std::string& line : lines) text << Q(line);
+  MemoScores->setUpdatesEnabled(false);
+  MemoScores->setPlainText(text.join(u'\n'));
+  MemoScores->setUpdatesEnabled(true);
+}
+
+void TfBenchmark::btnCopySummaryClick() {
+  if (!FileExists(ResultsFile())) return;
+  Graphs->ScoreModel.LoadResultsFile(ResultsFile());
+  if (Graphs->ScoreModel.MMNames.empty()) return;
+  TTextLines lines;
+  AddSummaryText(Graphs->ScoreModel, lines);
+  QGuiApplication::clipboard()->setText(Q(JoinTextLines(lines)));
+}
+
+// The graphs window is shown without being modal.
+void TfBenchmark::bGraphClick() {
+  Graphs->ScoreModel.LoadResultsFile(ResultsFile());
+  Graphs->BuildChart();
+  Graphs->show();
+  Graphs->raise();
+  Graphs->activateWindow();
+}
+
+// One measure for the Scores tab, the summaries and the graphs window.
+void TfBenchmark::MemoryMeasureChange() {
+  Graphs->ScoreModel.MemoryMeasure = SelectedMemoryMeasure(cbMemoryMeasure);
+  ShowMemoryMeasure(Graphs->cbMemoryMeasure, Graphs->ScoreModel.MemoryMeasure);
+  ShowScores();
+  if (Graphs->isVisible()) Graphs->BuildChart();
+}
+
+void TfBenchmark::WriteSummaryFile() {
+  TTextLines scoresText;
+  const QString text = MemoScores->toPlainText();
+  if (!text.isEmpty())
+    for (const QString& line : text.split(u'\n')) scoresText.push_back(line.toStdString());
+  ::WriteSummaryFile(scoresText, Graphs->ScoreModel.MemoryMeasure, settings_, files_.SummaryFile);
+}
