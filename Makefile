@@ -38,7 +38,8 @@ logs: build
 # undefined behaviour fails the test; a test whose process passes 4 GB of resident
 # memory is stopped. Left out are the suites that depend on glibc's own heap: the
 # validations and their fault injection (double frees, leaks and exhaustion done on
-# purpose, which the sanitizer reports or which need the address-space budget), the
+# purpose, which the sanitizer reports or which need the address-space budget; the
+# contract checks, whose overflowing sizes the sanitizer reports as errors), the
 # tests that exhaust the heap (no budget under AddressSanitizer), the timing of a
 # killed benchmark child, the element-by-element array growth, whose millions of
 # resizes each move the block under the sanitizer's allocator, and the replay that
@@ -48,7 +49,7 @@ SANITIZE_BUILD := build-sanitize
 SANITIZE_OPTIONS := ASAN_OPTIONS=detect_leaks=1:hard_rss_limit_mb=4096 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-SANITIZE_EXCLUDED := 'Faults/|GlibcWithoutFault|DoubleFreeUnderGlibc|LeakCheck|ExhaustionInASmallBudget|FaultShim|ValidationChild|BenchmarkChildren\.AKilledChild|OutOfMemoryArrivesWhenTheHeapIsExhausted|ArrayUpsize|UnderABudget.*/Small'
+SANITIZE_EXCLUDED := 'Faults/|GlibcWithoutFault|GlibcContract|ContractFork|ContractList\.RunsOnTheConsole|DoubleFreeUnderGlibc|LeakCheck|ExhaustionInASmallBudget|FaultShim|ValidationChild|BenchmarkChildren\.AKilledChild|OutOfMemoryArrivesWhenTheHeapIsExhausted|ArrayUpsize|UnderABudget.*/Small'
 test-sanitize: setup
 	@[ -f $(SANITIZE_BUILD)/build.ninja ] || cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DQUILLBAR_SANITIZE=address,undefined
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)

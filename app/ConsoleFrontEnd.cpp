@@ -11,6 +11,7 @@
 #ifdef QB_HAVE_WINDOW
 #include "ui/BatchSwitches.h"
 #endif
+#include "validation/ContractValidations.h"
 #include "validation/ValidationChild.h"
 
 bool IsConsoleInvocation(int argc, char** argv) {
@@ -61,6 +62,9 @@ void PrintUsage(std::FILE* to) {
   std::fprintf(to, "Usage:\n");
   for (const TConsoleCommand& command : ConsoleCommands())
     if (*command.Usage != 0) std::fprintf(to, "  %s\n", command.Usage);
+  std::fprintf(to, "\nThe contract validations (--contract-validate):\n");
+  for (const TValidationStep& step : ContractValidationList())
+    std::fprintf(to, "  %s\n      %s\n", step.Name, step.Purpose);
 #ifdef QB_HAVE_WINDOW
   std::fprintf(to, "\nWithout an option the main window opens; its batch switches:\n");
   for (const std::string& line : BatchSwitchHelp()) std::fprintf(to, "  %s\n", line.c_str());
@@ -90,6 +94,19 @@ int RunConsole(int argc, char** argv) {
   std::fprintf(stderr, "Unknown option '%s'\n", option.c_str());
   PrintUsage(stderr);
   return 2;
+}
+
+std::optional<std::vector<const TBenchmarkClass*>> BenchmarkClassesNamed(const std::vector<std::string>& names) {
+  std::vector<const TBenchmarkClass*> classes;
+  for (const std::string& name : names) {
+    const NativeInt index = FindBenchmarkByName(name);
+    if (index < 0) {
+      std::fprintf(stderr, "Unknown benchmark '%s' (see --list for the names)\n", name.c_str());
+      return std::nullopt;
+    }
+    classes.push_back(BenchmarkRegistry[index]);
+  }
+  return classes;
 }
 
 bool RunConsoleBatch(const std::vector<const TBenchmarkClass*>& classes, int runsPerBenchmark, TRunHost& host,

@@ -18,7 +18,8 @@ void PrintLine(const std::string& line) {
 
 // Progress lines as the main window shows them; a note about a child that ended
 // abnormally repeats its progress line with the note, since a printed line stays.
-int RunListOnConsole(const char* option, const std::vector<std::string>& args, bool extra) {
+int RunListOnConsole(const char* option, const std::vector<std::string>& args,
+                     std::string (TMMValidation::*runList)()) {
   if (!args.empty()) {
     std::fprintf(stderr, "%s takes no arguments\n", option);
     return 2;
@@ -32,17 +33,23 @@ int RunListOnConsole(const char* option, const std::vector<std::string>& args, b
   validation->OnNote = [&progressLine](const std::string&, const std::string& note) {
     PrintLine(progressLine + " - " + note);
   };
-  const std::string failures = extra ? validation->RunExtraValidations() : validation->RunValidations();
+  const std::string failures = ((*validation).*runList)();
   if (!failures.empty()) PrintLine("Failed Validations: " + failures);
   return failures.empty() ? 0 : 1;
 }
 
 }  // namespace
 
-int ConsoleValidate(const std::vector<std::string>& args) { return RunListOnConsole("--validate", args, false); }
+int ConsoleValidate(const std::vector<std::string>& args) {
+  return RunListOnConsole("--validate", args, &TMMValidation::RunValidations);
+}
 
 int ConsoleExtraValidate(const std::vector<std::string>& args) {
-  return RunListOnConsole("--extra-validate", args, true);
+  return RunListOnConsole("--extra-validate", args, &TMMValidation::RunExtraValidations);
+}
+
+int ConsoleContractValidate(const std::vector<std::string>& args) {
+  return RunListOnConsole("--contract-validate", args, &TMMValidation::RunContractValidations);
 }
 
 int ConsoleValidationChild(const std::vector<std::string>& args) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "framework/BuildNames.h"
+#include "framework/LatencyEntryPoints.h"
 #include "platform/Clock.h"
 
 std::optional<int> ParseRunsPerBenchmark(const std::string& text) {
@@ -57,11 +58,13 @@ TBenchmarkMeasurement MeasureBenchmark(const TBenchmarkClass& benchmarkClass) {
     }
     TUsageTimeline* timeline = ActiveUsageTimeline();
     if (timeline != nullptr) timeline->Reset();
+    TLatencySpan latency(ActiveLatencyRecorder());
     measurement.SpanStartNs = QueryPerformanceCounter();
     const std::uint64_t t0 = ReadTimeStampCounter();
     benchmark->RunBenchmark();
     const std::uint64_t t1 = ReadTimeStampCounter();
     measurement.SpanEndNs = QueryPerformanceCounter();
+    measurement.Latency = latency.End();
     measurement.MTicks = MTicks(t0, t1);
     measurement.PeakKB = benchmark->PeakUsageKB();
     measurement.PeakResidentKB = benchmark->PeakResidentKB();

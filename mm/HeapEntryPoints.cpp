@@ -1,6 +1,8 @@
 // Every linked manager replaces the C heap functions, so the table points at them.
 #include <dlfcn.h>
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <new>
 
@@ -16,13 +18,31 @@ void BindMemoryManager(TMemoryManagerEntryPoints& table) {
   table.AllocateZeroed = &std::calloc;
 }
 
+namespace {
+
+// The object that defines the symbol the dynamic linker resolves for name.
+std::string ProviderOf(const char* name) {
+  void* symbol = dlsym(RTLD_DEFAULT, name);
+  Dl_info info{};
+  if (symbol == nullptr || dladdr(symbol, &info) == 0 || info.dli_fname == nullptr) return "";
+  return info.dli_fname;
+}
+
+}  // namespace
+
+void BindHeapContract(THeapContractEntryPoints& table) {
+  table.AlignedAllocate = &posix_memalign;
+  table.AlignedAlloc = &aligned_alloc;
+  table.Memalign = &memalign;
+  table.ResizeArray = &reallocarray;
+  table.UsableSize = ProviderOf("malloc_usable_size") == ProviderOf("malloc") ? &malloc_usable_size : nullptr;
+}
+
 namespace Binding {
 
 std::string MallocProvider() {
-  void* symbol = dlsym(RTLD_DEFAULT, "malloc");
-  Dl_info info{};
-  if (symbol == nullptr || dladdr(symbol, &info) == 0 || info.dli_fname == nullptr) return "(unknown)";
-  return info.dli_fname;
+  const std::string provider = ProviderOf("malloc");
+  return provider.empty() ? "(unknown)" : provider;
 }
 
 std::string CheckBlocks(const char* managerName, bool (*owns)(void* block, std::size_t size)) {

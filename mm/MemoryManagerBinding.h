@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/HeapContract.h"
 #include "platform/MemoryManager.h"
 #include "platform/OptimisationBarrier.h"
 
@@ -14,6 +15,10 @@ std::string PrepareMemoryManager(int& argc, char** argv);
 
 // Binds the table to the manager that serves malloc, free, realloc and calloc.
 void BindMemoryManager(TMemoryManagerEntryPoints& table);
+
+// Binds the contract table to the process's posix_memalign, aligned_alloc, memalign,
+// reallocarray and, where the manager that serves malloc exports it, malloc_usable_size.
+void BindHeapContract(THeapContractEntryPoints& table);
 
 // Empty when the linked manager serves both malloc and operator new; otherwise the
 // reason, for the refusal message.

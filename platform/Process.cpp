@@ -135,6 +135,36 @@ TProcessOutcome RunProcess(const std::vector<std::string>& argv, const std::vect
   return outcome;
 }
 
+TProcessOutcome RunForkedChild(int (*body)(), std::uint32_t timeLimitMs) {
+  const pid_t pid = fork();
+  if (pid < 0) throw EOSError(errno, "fork");
+  if (pid == 0) _exit(body());
+  const int processFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (processFd < 0) {
+    const int error = errno;
+    kill(pid, SIGKILL);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    throw EOSError(error, "pidfd_open");
+  }
+  TProcessOutcome outcome;
+  pollfd fd = {processFd, POLLIN, 0};
+  int ready;
+  while ((ready = poll(&fd, 1, static_cast<int>(timeLimitMs))) < 0 && errno == EINTR) {
+  }
+  if (ready == 0) {
+    outcome.TimedOut = true;
+    kill(pid, SIGKILL);
+  }
+  close(processFd);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) outcome.ExitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) outcome.Signal = WTERMSIG(status);
+  return outcome;
+}
+
 bool EndedByAbort(const TProcessOutcome& outcome) { return !outcome.TimedOut && outcome.Signal == SIGABRT; }
 
 std::string SignalName(int signal) {

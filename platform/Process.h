@@ -20,6 +20,12 @@ struct TProcessOutcome {
 TProcessOutcome RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment,
                            std::uint32_t timeLimitMs);
 
+// Forks this process: the child runs body and ends at once with its result (no exit
+// handlers); this process waits at most timeLimitMs for it, then kills it. The child
+// has only the calling thread, and whatever locks the other threads held at the fork.
+// Raises the system's error when the fork fails.
+TProcessOutcome RunForkedChild(int (*body)(), std::uint32_t timeLimitMs);
+
 // "SIGSEGV", "SIGABRT", ... ("signal 42" for one without a name).
 std::string SignalName(int signal);
 

@@ -1,7 +1,7 @@
 #!/bin/sh
-# Both validation lists for every built manager and for every library in the
-# allocator list ALLOCATORS (see allocators.sh), then one table of every manager's
-# failures beside the outcomes README.md expects. A list with failures is an outcome,
+# The three validation lists (normal, extra, contract) for every built manager and for
+# every library in the allocator list ALLOCATORS (see allocators.sh), then one table of
+# every manager's failures beside the outcomes README.md expects. A list with failures is an outcome,
 # not an error: the exit code is 0 when every list ran to its end.
 BIN="$1"
 README="$(dirname "$0")/../README.md"
@@ -15,13 +15,13 @@ if [ -n "$ALLOCATORS" ]; then
 fi
 status=0
 
-# lists TITLE COMMAND...: both lists of one build, their failures into the table.
+# lists TITLE COMMAND...: the three lists of one build, their failures into the table.
 lists() {
   title=$1
   shift
   mm=$("$@" --version < /dev/null | sed -n 2p)
   echo "=== $title ($mm)"
-  for list in --validate --extra-validate; do
+  for list in --validate --extra-validate --contract-validate; do
     "$@" $list > "$LOG" 2>&1 < /dev/null
     rc=$?
     cat "$LOG"
@@ -44,17 +44,28 @@ done
 while IFS="$(printf '\t')" read -r name library; do
   lists "quillbar-vu-preload $library" "$BIN/quillbar-vu-preload" --allocator "$library" --mm-name "$name"
 done < "$LIST"
-# The expected failures: the README's table row of each manager.
+# The expected failures: column COLUMN of the manager's row in the README's table
+# that follows the line starting with TITLE.
 expected() {
-  grep "^| $1 |" "$README" | head -n 1 | awk -F'|' -v column="$2" '{ gsub(/^ +| +$/, "", $column); print $column }'
+  awk -F'|' -v title="$1" -v mm="$2" -v column="$3" '
+    index($0, title) == 1 { inside = 1; next }
+    inside && /^\|/ { seen = 1; name = $2; gsub(/^ +| +$/, "", name)
+      if (name == mm) { gsub(/^ +| +$/, "", $column); print $column; exit }
+      next }
+    inside && seen { exit }' "$README"
 }
+OUTCOMES="Outcome on Debian 12 with the default budget"
+CONTRACT_OUTCOMES="Outcome of the contract list on Debian 12"
 echo
-echo "=== Validation outcomes (expected: README.md, \"Outcome on Debian 12 with the default budget\")"
-printf '%-18s %-6s %-44s %s\n' "Build" "List" "Failed" "Expected"
+echo "=== Validation outcomes (expected: README.md, \"$OUTCOMES\" and \"$CONTRACT_OUTCOMES\")"
+printf '%-18s %-8s %-44s %s\n' "Build" "List" "Failed" "Expected"
 while IFS="$(printf '\t')" read -r mm list failed; do
-  if [ "$list" = "--validate" ]; then kind=normal; column=3; else kind=extra; column=4; fi
-  want=$(expected "$mm" $column)
+  case "$list" in
+    --validate) kind=normal; want=$(expected "$OUTCOMES" "$mm" 3) ;;
+    --extra-validate) kind=extra; want=$(expected "$OUTCOMES" "$mm" 4) ;;
+    *) kind=contract; want=$(expected "$CONTRACT_OUTCOMES" "$mm" 3) ;;
+  esac
   [ -z "$want" ] && want="(not in the table)"
-  printf '%-18s %-6s %-44s %s\n' "$mm" "$kind" "$(printf '%s' "$failed" | sed 's/;$//; s/;/, /g')" "$want"
+  printf '%-18s %-8s %-44s %s\n' "$mm" "$kind" "$(printf '%s' "$failed" | sed 's/;$//; s/;/, /g')" "$want"
 done < "$TABLE"
 exit $status

@@ -56,7 +56,7 @@ QGridLayout* TfBenchmark::CreateBenchmarkList(QWidget* parent) {
   mBenchmarkDescription = NewMemo(GroupBoxBenchmarks, false);
   mBenchmarkDescription->setReadOnly(true);
   mBenchmarkDescription->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  group->addWidget(mBenchmarkDescription, 1, 0, 4, 1);
+  group->addWidget(mBenchmarkDescription, 1, 0, 5, 1);
   group->setColumnStretch(0, 1);
   group->setRowStretch(0, 1);
 

@@ -18,6 +18,7 @@
 #include "ui/BenchmarkForm.h"
 #include "ui/DisplayFormats.h"
 #include "ui/FormWidgets.h"
+#include "ui/LatencyRunChoice.h"
 #include "validation/MMValidation.h"
 
 namespace {
@@ -46,7 +47,9 @@ void TfBenchmark::CreateRunControls(QGridLayout* group) {
   runsLabel->setBuddy(RunsPerBenchmarkEdit);
   ValidateButton = new QPushButton(QStringLiteral("Validate"), GroupBoxBenchmarks);
   ExtraValidateButton = new QPushButton(QStringLiteral("Extra Validate"), GroupBoxBenchmarks);
-  for (QPushButton* button : {bRunSelectedBenchmark, bRunAllCheckedBenchmarks, ValidateButton, ExtraValidateButton})
+  ContractValidateButton = new QPushButton(QStringLiteral("Contract Validate"), GroupBoxBenchmarks);
+  for (QPushButton* button :
+       {bRunSelectedBenchmark, bRunAllCheckedBenchmarks, ValidateButton, ExtraValidateButton, ContractValidateButton})
     button->setFixedWidth(180);
   group->addWidget(bRunSelectedBenchmark, 1, 1);
   group->addWidget(bRunAllCheckedBenchmarks, 1, 2);
@@ -55,12 +58,15 @@ void TfBenchmark::CreateRunControls(QGridLayout* group) {
   group->addWidget(RunTimeEdit, 3, 1, 1, 2);
   group->addWidget(ValidateButton, 4, 1);
   group->addWidget(ExtraValidateButton, 4, 2);
+  group->addWidget(ContractValidateButton, 5, 1);
+  LatencyRun = new TLatencyRunChoice(GroupBoxBenchmarks);
+  group->addWidget(LatencyRun, 5, 2);
 }
 
 void TfBenchmark::ConnectRunControls() {
   OnCommand(bRunSelectedBenchmark, &QPushButton::clicked, &TfBenchmark::bRunSelectedBenchmarkClick);
   OnCommand(bRunAllCheckedBenchmarks, &QPushButton::clicked, &TfBenchmark::bRunAllCheckedBenchmarksClick);
-  for (QPushButton* button : {ValidateButton, ExtraValidateButton})
+  for (QPushButton* button : {ValidateButton, ExtraValidateButton, ContractValidateButton})
     connect(button, &QPushButton::clicked, this,
             [this, button] { TQuillbarApplication::RunCommand([&] { ValidateButtonClick(button); }); });
   validation_->OnProgress = [this](const std::string& name, const std::string& failedSoFar) {
@@ -91,6 +97,7 @@ void TfBenchmark::Pump() {
 }
 
 void TfBenchmark::RecordResult(const TRunRecord& record) {
+  if (LatencyRun->KeepRecord(record, ResultsFile(), *this)) return;
   Results.AddRunRecord(record);
   if (!BenchmarkEntryAdded) {
     ChallengeXml.AddBenchmarkEntry();
@@ -141,7 +148,7 @@ void TfBenchmark::bRunSelectedBenchmarkClick() {
   const QList<QTreeWidgetItem*> selected = ListViewBenchmarks->selectedItems();
   if (selected.isEmpty()) return;
   CheckCanRecord();
-  const TBenchmarkMeasurer measure = BenchmarkMeasurer(BenchmarkChildCommand);
+  const TBenchmarkMeasurer measure = LatencyRun->Measurer(BenchmarkChildCommand);
   FailedBenchmarks = 0;
   BeginBusy(bRunSelectedBenchmark);
   Pump();
@@ -160,7 +167,7 @@ void TfBenchmark::bRunSelectedBenchmarkClick() {
 
 void TfBenchmark::bRunAllCheckedBenchmarksClick() {
   CheckCanRecord();
-  const TBenchmarkMeasurer measure = BenchmarkMeasurer(BenchmarkChildCommand);
+  const TBenchmarkMeasurer measure = LatencyRun->Measurer(BenchmarkChildCommand);
   FailedBenchmarks = 0;
   BeginBusy(bRunAllCheckedBenchmarks);
   Pump();
@@ -196,7 +203,8 @@ void TfBenchmark::ShowValidationCaptions() {
 }
 
 void TfBenchmark::ValidateButtonClick(QPushButton* sender) {
-  ChallengeXml.CheckCanSave();
+  const bool contract = sender == ContractValidateButton;
+  if (!contract) ChallengeXml.CheckCanSave();
   commandTimer_.start();
   SetBusyCursor(true);
   // The normal state comes back in every case, also when an error escapes.
@@ -217,9 +225,11 @@ void TfBenchmark::ValidateButtonClick(QPushButton* sender) {
   MemoValidation->clear();
   PageControl1->setCurrentWidget(TabSheetValidation);
   Pump();
-  if (!ValidationDone && !ExtraValidationDone) ChallengeXml.AddValidationEntry();
+  if (!contract && !ValidationDone && !ExtraValidationDone) ChallengeXml.AddValidationEntry();
   std::string failures;
-  if (sender == ExtraValidateButton) {
+  if (contract) {
+    failures = validation_->RunContractValidations();
+  } else if (sender == ExtraValidateButton) {
     failures = validation_->RunExtraValidations();
     ExtraValidationFailures = failures;
     ExtraValidationDone = true;
@@ -228,7 +238,9 @@ void TfBenchmark::ValidateButtonClick(QPushButton* sender) {
     ValidationFailures = failures;
     ValidationDone = true;
   }
-  ChallengeXml.UpdateValidationResults(ValidationDone, ValidationFailures, ExtraValidationDone, ExtraValidationFailures);
+  if (!contract)
+    ChallengeXml.UpdateValidationResults(ValidationDone, ValidationFailures, ExtraValidationDone,
+                                         ExtraValidationFailures);
   if (!failures.empty()) {
     SetBackground(MemoValidation, ValidationFailed);
     const std::string line = "Failed Validations: " + failures;

@@ -2,10 +2,12 @@
 // text, chosen by the file's extension; and the chart of a results file drawn without
 // a display, for a batch that publishes its charts.
 #pragma once
+#include <memory>
 #include <string>
 
 #include "results/ScoreModel.h"
 
+class QApplication;
 class QChart;
 class TScoreChart;
 
@@ -33,6 +35,10 @@ struct TChartExport {
   bool Detail = false;
   TMemoryMeasure Memory = TMemoryMeasure::AddressSpace;
 };
+
+// An offscreen application for drawing charts where the process has none (a console
+// command), else null.
+std::unique_ptr<QApplication> ApplicationToDrawWith();
 
 // Draws the chart of the results file as the graphs window draws it at its designed
 // size (taller when its labels need the room) and writes it. An unknown group fails

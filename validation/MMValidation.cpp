@@ -6,6 +6,7 @@
 #include "framework/SettlePauses.h"
 #include "platform/AddressSpace.h"
 #include "platform/Files.h"
+#include "validation/ContractValidations.h"
 #include "validation/ValidationChild.h"
 #include "validation/ValidationProcedures.h"
 
@@ -63,7 +64,7 @@ const std::vector<TValidationStep>& ExtraValidationList() {
 }
 
 const TValidationStep* FindValidationStep(const std::string& name) {
-  for (const auto* list : {&NormalValidationList(), &ExtraValidationList()})
+  for (const auto* list : {&NormalValidationList(), &ExtraValidationList(), &ContractValidationList()})
     for (const TValidationStep& step : *list)
       if (name == step.Name) return &step;
   return nullptr;
@@ -101,6 +102,8 @@ TMMValidation::TMMValidation() : ChildCommand{ProgramPath(), ValidationChildOpti
 std::string TMMValidation::RunValidations() { return RunList(NormalValidationList()); }
 
 std::string TMMValidation::RunExtraValidations() { return RunList(ExtraValidationList()); }
+
+std::string TMMValidation::RunContractValidations() { return RunList(ContractValidationList()); }
 
 std::string TMMValidation::RunList(const std::vector<TValidationStep>& list) {
   FailedValidations.clear();

@@ -1,5 +1,5 @@
-// The validation component: runs the normal and the extra list of validation
-// procedures, reports every step, and collects the names of the failed ones.
+// The validation component: runs the normal, the extra and the contract list of
+// validation procedures, reports every step, and collects the names of the failed ones.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -28,20 +28,22 @@ using TValidationNoteEvent = std::function<void(const std::string& validationNam
 constexpr std::uint64_t ExhaustionBudgetBytes = 2ull << 30;
 
 // One step of a list: the procedure and the pause after it; in its child, the budget
-// (0: the one every child gets) and what gives the heap a history first (or null).
+// (0: the one every child gets) and what gives the heap a history first (or null);
+// the one-line purpose shown for it (the contract list's; null for the two others).
 struct TValidationStep {
   const char* Name;
   TValidationProcedure Procedure;
   std::uint32_t PauseMs;
   std::uint64_t ChildBudgetBytes = 0;
   void (*PrepareHeap)() = nullptr;
+  const char* Purpose = nullptr;
 };
 
 // The normal list (31 steps) and the extra list (6 steps), in the order of running.
 const std::vector<TValidationStep>& NormalValidationList();
 const std::vector<TValidationStep>& ExtraValidationList();
 
-// The step or the procedure of a validation of either list, or null for an unknown name.
+// The step or the procedure of a validation of any list (the contract list's too), or null for an unknown name.
 const TValidationStep* FindValidationStep(const std::string& name);
 TValidationProcedure FindValidationProcedure(const std::string& name);
 
@@ -71,6 +73,7 @@ class TMMValidation : public TObject {
   // Empty FailedValidations, run the list, and return FailedValidations.
   std::string RunValidations();
   std::string RunExtraValidations();
+  std::string RunContractValidations();
 
   // One step: progress event, the procedure under an error trap (in a child process
   // unless ChildCommand is empty), the failure entry.

@@ -67,3 +67,20 @@ TEST(Process, AChildEndsWithItsKilledParent) {
   EXPECT_TRUE(ended) << "child " << child << " outlived its parent";
   if (!ended) kill(child, SIGKILL);
 }
+
+// A forked child's exit code and signal come back; one that never ends is killed at
+// its time limit and reaped.
+TEST(Process, AForkedChildEndsWithinItsTimeLimit) {
+  EXPECT_EQ(RunForkedChild([] { return 7; }, 10000).ExitCode, 7);
+  const TProcessOutcome aborted = RunForkedChild([]() -> int { abort(); }, 10000);
+  EXPECT_EQ(aborted.Signal, SIGABRT);
+  EXPECT_FALSE(aborted.TimedOut);
+  const auto start = std::chrono::steady_clock::now();
+  const TProcessOutcome hung = RunForkedChild([]() -> int {
+    for (;;) pause();
+  }, 200);
+  EXPECT_TRUE(hung.TimedOut);
+  EXPECT_EQ(hung.Signal, SIGKILL);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);  // nothing left to reap
+}

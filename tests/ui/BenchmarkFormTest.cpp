@@ -34,6 +34,8 @@
 #include "sysinfo/SystemInfoUnit.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/ui/UiTestSupport.h"
+#include "validation/ContractValidations.h"
+#include "validation/ValidationChild.h"
 #include "ui/DisplayFormats.h"
 #include "ui/GraphsForm.h"
 #include "ui/QuillbarApplication.h"
@@ -779,6 +781,23 @@ TEST(BenchmarkFormValidation, BatchModeEchoesTheValidationLines) {
   testing::internal::CaptureStdout();
   form->ValidationProgress("Validate14", "Validate9;");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Running Validate14... - Failed: Validate9;\n");
+}
+
+// The contract list runs in the real glibc build's children, and the challenge XML,
+// which holds only the two lists, is left as it was.
+TEST(BenchmarkFormValidation, TheContractButtonRunsItsListOutsideTheChallengeXml) {
+  TFormFolder folder;
+  auto form = NewForm(folder);
+  form->Validation().ChildCommand = {BinPath("quillbar-vu-glibc"), ValidationChildOption};
+  const std::vector<std::string> xmlBefore = form->ChallengeXml.LinesForTests();
+  form->ContractValidateButton->click();
+  QStringList expected;
+  for (const TValidationStep& step : ContractValidationList())
+    expected << QStringLiteral("Running %1...").arg(QString::fromUtf8(step.Name));
+  EXPECT_EQ(MemoLines(form->MemoValidation), expected);
+  EXPECT_EQ(form->ChallengeXml.LinesForTests(), xmlBefore);
+  EXPECT_FALSE(form->ValidationDone || form->ExtraValidationDone);
+  EXPECT_EQ(form->ContractValidateButton->text(), QStringLiteral("Contract Validate"));
 }
 
 // ---- Closing ----

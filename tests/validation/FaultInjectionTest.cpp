@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "tests/validation/ContractFaults.h"
 #include "tests/validation/FaultInjection.h"
 
 namespace {
@@ -64,6 +65,7 @@ INSTANTIATE_TEST_SUITE_P(Table, GlibcWithoutFault, testing::ValuesIn(QuickFaultF
 TEST(FaultShim, EveryBuildStartsUnderEveryFault) {
   std::vector<std::string> faults = {"none"};
   for (const TFaultRow& row : FaultTable()) faults.push_back(row.Fault);
+  for (const TContractFaultRow& row : ContractFaultTable()) faults.push_back(row.Fault);
   for (const std::string& manager : Managers()) {
     for (const std::string& fault : faults) {
       const TChildResult r = RunChild(UnderFault(fault, {Executable(manager), "--validation-child", "Validate1", "0"}));

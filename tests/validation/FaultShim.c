@@ -6,6 +6,7 @@
    other call, and every call without QUILLBAR_FAULT, reaches the manager unchanged. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <errno.h>
 #include <link.h>
 #include <pthread.h>
 #include <sched.h>
@@ -13,6 +14,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #define SHIM_EXPORT __attribute__((visibility("default")))
 
@@ -27,7 +29,14 @@ enum TFault {
   FaultIgnoredDoubleFree,/* a free of a block that is already free returns quietly */
   FaultRacyReallocCopy,  /* a resize copies through one buffer shared by all threads */
   FaultFreeDoesNothing,  /* free keeps the block */
-  FaultBogusOnExhaustion /* an allocation that finds no memory returns 0x1000 */
+  FaultBogusOnExhaustion,/* an allocation that finds no memory returns 0x1000 */
+  FaultCallocWraps,      /* calloc allocates the wrapped-around product */
+  FaultLyingUsableSize,  /* malloc_usable_size reports 64 bytes more than there are */
+  FaultUnalignedMemalign,/* posix_memalign ignores the alignment */
+  FaultUnalignedNew,     /* aligned operator new ignores the alignment */
+  FaultSharedEmptyBlock, /* malloc(0) hands out one and the same block every time */
+  FaultForkUnsafeLock,   /* a lock around every call, with no fork handler */
+  FaultThreadCacheKept   /* blocks freed by threads other than the first are kept */
 };
 
 static const struct {
@@ -45,6 +54,13 @@ static const struct {
     {"racy-realloc-copy", FaultRacyReallocCopy},
     {"free-does-nothing", FaultFreeDoesNothing},
     {"bogus-on-exhaustion", FaultBogusOnExhaustion},
+    {"calloc-wraps", FaultCallocWraps},
+    {"lying-usable-size", FaultLyingUsableSize},
+    {"unaligned-memalign", FaultUnalignedMemalign},
+    {"unaligned-new", FaultUnalignedNew},
+    {"shared-empty-block", FaultSharedEmptyBlock},
+    {"fork-unsafe-lock", FaultForkUnsafeLock},
+    {"thread-cache-kept", FaultThreadCacheKept},
 };
 
 static enum TFault fault = FaultNone;
@@ -56,6 +72,9 @@ static void (*realFree)(void*);
 static void* (*realRealloc)(void*, size_t);
 static void* (*realCalloc)(size_t, size_t);
 static size_t (*realUsableSize)(void*);
+static int (*realPosixMemalign)(void**, size_t, size_t);
+static void* (*realNew)(size_t);
+static void* (*realAlignedNew)(size_t, size_t);
 static int (*realSetrlimit)(__rlimit_resource_t, const struct rlimit*);
 static int (*realGetrlimit)(__rlimit_resource_t, struct rlimit*);
 
@@ -85,6 +104,9 @@ static void Resolve(void) {
   realFree = (void (*)(void*))dlsym(RTLD_NEXT, "free");
   realRealloc = (void* (*)(void*, size_t))dlsym(RTLD_NEXT, "realloc");
   realUsableSize = (size_t(*)(void*))dlsym(RTLD_NEXT, "malloc_usable_size");
+  realPosixMemalign = (int (*)(void**, size_t, size_t))dlsym(RTLD_NEXT, "posix_memalign");
+  realNew = (void* (*)(size_t))dlsym(RTLD_NEXT, "_Znwm");
+  realAlignedNew = (void* (*)(size_t, size_t))dlsym(RTLD_NEXT, "_ZnwmSt11align_val_t");
   realSetrlimit = (int (*)(__rlimit_resource_t, const struct rlimit*))dlsym(RTLD_NEXT, "setrlimit");
   realGetrlimit = (int (*)(__rlimit_resource_t, struct rlimit*))dlsym(RTLD_NEXT, "getrlimit");
   realMalloc = (void* (*)(size_t))dlsym(RTLD_NEXT, "malloc");
@@ -332,6 +354,30 @@ static void* Bogus(void* block) {
   return block == NULL && fault == FaultBogusOnExhaustion ? (void*)0x1000 : block;
 }
 
+/* ---- the contract's faults ---- */
+
+/* Held across every faulty call, and nobody releases it in a child forked meanwhile. */
+static pthread_mutex_t forkUnsafeLock = PTHREAD_MUTEX_INITIALIZER;
+
+static void* LockedAllocate(size_t size) {
+  pthread_mutex_lock(&forkUnsafeLock);
+  void* block = realMalloc(size);
+  sched_yield();
+  pthread_mutex_unlock(&forkUnsafeLock);
+  return block;
+}
+
+static void LockedFree(void* block) {
+  pthread_mutex_lock(&forkUnsafeLock);
+  realFree(block);
+  pthread_mutex_unlock(&forkUnsafeLock);
+}
+
+/* Not the process's first thread: a thread whose cache is never given back. */
+static int OnLaterThread(void) { return gettid() != getpid(); }
+
+static char sharedEmptyBlock[16];
+
 /* ---- the entry points ---- */
 
 static void* FaultyAllocate(size_t size) {
@@ -339,6 +385,10 @@ static void* FaultyAllocate(size_t size) {
     case FaultMisaligned8:
     case FaultMisaligned2: return MisalignedAllocate(size);
     case FaultOverlapping: return OverlappingAllocate(size);
+    case FaultForkUnsafeLock: return LockedAllocate(size);
+    case FaultSharedEmptyBlock:
+      if (size == 0) return sharedEmptyBlock;
+      return realMalloc(size);
     default: {
       void* block = realMalloc(size);
       Reissued(block);
@@ -359,7 +409,7 @@ SHIM_EXPORT void* malloc(size_t size) {
 }
 
 SHIM_EXPORT void free(void* block) {
-  if (block == NULL || FromBootstrap(block)) return;
+  if (block == NULL || FromBootstrap(block) || block == (void*)sharedEmptyBlock) return;
   if (realFree == NULL) Resolve();
   if (!Faulty(__builtin_return_address(0))) {
     realFree(block);
@@ -375,6 +425,10 @@ SHIM_EXPORT void free(void* block) {
       if (!AlreadyFree(block)) realFree(block);
       return;
     case FaultFreeDoesNothing: return;
+    case FaultForkUnsafeLock: LockedFree(block); return;
+    case FaultThreadCacheKept:
+      if (!OnLaterThread()) realFree(block);
+      return;
     default: realFree(block); return;
   }
 }
@@ -440,10 +494,39 @@ SHIM_EXPORT void* calloc(size_t count, size_t size) {
       return block;
     }
     case FaultCallocNoZero: return realMalloc(count * size);
+    case FaultCallocWraps: {
+      void* block = realMalloc(count * size);
+      if (block != NULL) memset(block, 0, count * size);
+      return block;
+    }
     default: {
       void* block = realCalloc(count, size);
       Reissued(block);
       return Bogus(block);
     }
   }
+}
+
+SHIM_EXPORT size_t malloc_usable_size(void* block) {
+  if (realUsableSize == NULL) Resolve();
+  const size_t size = realUsableSize(block);
+  if (fault == FaultLyingUsableSize && Faulty(__builtin_return_address(0)) && block != NULL) return size + 64;
+  return size;
+}
+
+SHIM_EXPORT int posix_memalign(void** block, size_t alignment, size_t size) {
+  if (realPosixMemalign == NULL) Resolve();
+  if (fault != FaultUnalignedMemalign || !Faulty(__builtin_return_address(0)))
+    return realPosixMemalign(block, alignment, size);
+  void* plain = realMalloc(size);
+  if (plain == NULL) return ENOMEM;
+  *block = plain;
+  return 0;
+}
+
+/* operator new(size_t, std::align_val_t) */
+SHIM_EXPORT void* _ZnwmSt11align_val_t(size_t size, size_t alignment) {
+  if (realAlignedNew == NULL) Resolve();
+  if (fault == FaultUnalignedNew && Faulty(__builtin_return_address(0))) return realNew(size);
+  return realAlignedNew(size, alignment);
 }

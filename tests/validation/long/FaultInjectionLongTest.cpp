@@ -1,9 +1,11 @@
-// The fault table with every build, the slow cases included, and both lists of every
-// build under the shim without a fault: nothing fails beyond the build's known outcome.
+// The fault tables with every build, the slow cases included, and the three lists of
+// every build under the shim without a fault: nothing fails beyond the build's known
+// outcome.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
+#include "tests/validation/ContractFaults.h"
 #include "tests/validation/FaultInjection.h"
 
 namespace {
@@ -27,6 +29,9 @@ std::vector<TBuildFaultCase> EveryBuildsFaultCases() {
         for (const std::string& validation : row.MustFail) cases.push_back({manager, row.Fault, validation});
       for (const std::string& validation : row.MustFailSlowly) cases.push_back({manager, row.Fault, validation});
     }
+    if (manager == "glibc") continue;
+    for (const TContractFaultRow& row : ContractFaultTable())
+      for (const std::string& check : row.MustFail) cases.push_back({manager, row.Fault, check});
   }
   return cases;
 }
@@ -41,7 +46,7 @@ TEST_P(BuildUnderFault, FailsTheValidation) {
 INSTANTIATE_TEST_SUITE_P(Table, BuildUnderFault, testing::ValuesIn(EveryBuildsFaultCases()), [](const auto& info) {
   std::string name = info.param.Manager + "_" + info.param.Fault + "_" + info.param.Validation;
   for (char& c : name)
-    if (c == '-') c = '_';
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   return name;
 });
 
@@ -49,8 +54,9 @@ class BuildListsWithoutFault : public testing::TestWithParam<std::string> {};
 
 TEST_P(BuildListsWithoutFault, FailNothingBeyondTheKnownOutcome) {
   const std::string& manager = GetParam();
-  const std::set<std::string> known = KnownFailures(manager);
-  for (const char* option : {"--validate", "--extra-validate"}) {
+  std::set<std::string> known = KnownFailures(manager);
+  known.merge(KnownContractFailures(manager));
+  for (const char* option : {"--validate", "--extra-validate", "--contract-validate"}) {
     const TChildResult r = RunChild(UnderFault("none", {Executable(manager), option}), {"QUILLBAR_ADDRESS_SPACE="});
     ASSERT_EQ(r.Signal, 0) << r.Stderr;
     for (const std::string& name : FailedNamesOfListRun(r.Stdout))

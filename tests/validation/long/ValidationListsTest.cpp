@@ -1,4 +1,4 @@
-// Both lists run to the end by every built executable, with the default budget; the
+// The three lists run to the end by every built executable, with the default budget; the
 // outcome of each build is printed with the test's output.
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "tests/validation/BuiltExecutables.h"
+#include "validation/ContractValidations.h"
 #include "validation/MMValidation.h"
 
 namespace {
@@ -57,10 +58,13 @@ TEST_P(ValidationListOfEveryBuild, RunsToTheEnd) {
 INSTANTIATE_TEST_SUITE_P(Builds, ValidationListOfEveryBuild,
                          testing::Combine(testing::ValuesIn(Managers()),
                                           testing::Values(TListCase{"--validate", &NormalValidationList},
-                                                          TListCase{"--extra-validate", &ExtraValidationList})),
+                                                          TListCase{"--extra-validate", &ExtraValidationList},
+                                                          TListCase{"--contract-validate", &ContractValidationList})),
                          [](const auto& info) {
-                           return std::get<0>(info.param) +
-                                  (std::string(std::get<1>(info.param).Option) == "--validate" ? "_Normal" : "_Extra");
+                           const std::string option = std::get<1>(info.param).Option;
+                           return std::get<0>(info.param) + (option == "--validate"         ? "_Normal"
+                                                             : option == "--extra-validate" ? "_Extra"
+                                                                                            : "_Contract");
                          });
 
 }  // namespace

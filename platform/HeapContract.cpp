@@ -1,0 +1,3 @@
+#include "platform/HeapContract.h"
+
+THeapContractEntryPoints HeapContract{};
