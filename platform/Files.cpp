@@ -223,12 +223,28 @@ void ReplaceFile(const std::string& path, const std::string& contents, int mode)
 
 }  // namespace
 
+namespace {
+
+// The kernel's rule for links in sticky folders that others may write (fs.protected_symlinks),
+// which a program resolving the link itself would bypass: such a link is followed only
+// when it belongs to the user, to root or to the folder's owner.
+void CheckLinkMayBeFollowed(const std::string& link, const std::string& path) {
+  struct stat own, folder;
+  if (lstat(link.c_str(), &own) != 0 || stat(FolderOf(link).c_str(), &folder) != 0) return;
+  const bool sticky = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+  if (sticky && own.st_uid != geteuid() && own.st_uid != 0 && own.st_uid != folder.st_uid)
+    throw EQuillbarError(path + " is a link owned by another user");
+}
+
+}  // namespace
+
 std::string ResolveSymbolicLinks(const std::string& path) {
   std::string current = path;
   for (int depth = 0; depth < 40; ++depth) {
     char buffer[PATH_MAX];
     const ssize_t n = readlink(current.c_str(), buffer, sizeof buffer - 1);
     if (n <= 0) return current;
+    CheckLinkMayBeFollowed(current, path);
     const std::string link(buffer, static_cast<std::size_t>(n));
     current = link[0] == '/' ? link : FolderOf(current) + link;
   }

@@ -37,6 +37,9 @@ bool FileExists(const std::string& path);
 
 // The file that path finally names: symbolic links are followed (a relative link
 // against its own folder), the last one may name a file that does not exist yet.
+// A link in a sticky folder that others may write is followed only when it belongs to
+// the user, to root or to the folder's owner, as the kernel would; otherwise an error
+// "<path> is a link owned by another user" is raised.
 std::string ResolveSymbolicLinks(const std::string& path);
 
 // Writes contents to a temporary file beside the file that path resolves to and

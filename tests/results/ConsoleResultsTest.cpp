@@ -103,6 +103,24 @@ TEST_F(ConsoleResultsTest, RunKeepsEveryLineItCannotReadInItsPlace) {
   EXPECT_EQ(list.ResultCount(), static_cast<int>(damaged.size()) + 2);
 }
 
+// The reproduction: "--report" through a link that another user planted in a sticky
+// folder, pointing at a file of root's, is refused and leaves the file alone.
+TEST_F(ConsoleResultsTest, ReportRefusesALinkOfAnotherUserInAStickyFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "making a link owned by another user needs root";
+  ReplaceFileAtomically(resultsFile, "\"Block downsize\";mm;12;34;\"t\"\r\n");
+  const std::string sticky = folder.File("sticky"), victim = folder.File("victim.txt");
+  ASSERT_EQ(mkdir(sticky.c_str(), 01777), 0);
+  ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
+  ReplaceFileAtomically(victim, "root's own\n");
+  ASSERT_EQ(chmod(victim.c_str(), 0600), 0);
+  ASSERT_EQ(symlink(victim.c_str(), (sticky + "/report.txt").c_str()), 0);
+  ASSERT_EQ(lchown((sticky + "/report.txt").c_str(), 65534, 65534), 0);
+  const TChildResult run = Run("quillbar-vu-glibc", {"--report", sticky + "/report.txt"});
+  EXPECT_NE(run.ExitCode, 0);
+  EXPECT_NE(run.Stderr.find(sticky + "/report.txt is a link owned by another user"), std::string::npos) << run.Stderr;
+  EXPECT_EQ(ReadWholeFile(victim), "root's own\n");
+}
+
 // Ten pairs of runs of different managers started together against one folder.
 TEST_F(ConsoleResultsTest, RunsStartedTogetherLeaveEveryRow) {
   const std::vector<std::string> managers = BuiltManagers();
