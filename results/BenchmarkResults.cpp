@@ -12,15 +12,30 @@
 #include "results/DelimitedText.h"
 #include "results/UsageTimelines.h"
 
-const TResultColumn ResultColumns[ResultColumnCount] = {
-    {"Benchmark", false, true},
-    {"Memory Manager", false, true},
-    {"Time Ran", false, true},
-    {"Ticks (M)", true, true},
-    {"Peak Addr Space (K)", true, true},
-    {"CurrentSession", false, false},
-    {"Peak Resident (K)", true, true},
-};
+namespace {
+
+constexpr std::array<TResultColumn, ResultColumnCount> AllResultColumns() {
+  std::array<TResultColumn, ResultColumnCount> columns = {{
+      {"Benchmark", false, true},
+      {"Memory Manager", false, true},
+      {"Time Ran", false, true},
+      {"Ticks (M)", true, true},
+      {"Peak Addr Space (K)", true, true},
+      {"CurrentSession", false, false},
+      {"Peak Resident (K)", true, true},
+  }};
+  for (int f = 0; f < RowFieldCount; ++f) columns[static_cast<std::size_t>(7 + f)] = RowFieldColumns[f];
+  return columns;
+}
+
+}  // namespace
+
+const std::array<TResultColumn, ResultColumnCount> ResultColumns = AllResultColumns();
+
+const std::string& BenchmarkResult::Figure(TRowField field) const {
+  static const std::string unknown;
+  return static_cast<std::size_t>(field) < Figures.size() ? Figures[static_cast<std::size_t>(field)] : unknown;
+}
 
 std::string ResultsFile() { return DataFolder() + "DEVazez_" + CompilerName + ".csv"; }
 
@@ -96,11 +111,15 @@ std::optional<std::int32_t> ParseResidentField(const std::string& line) {
 
 TResultsList::TResultsList(std::string fileName) : fileName_(std::move(fileName)) {}
 
-const std::string& TResultsList::Text(int row, int column) const {
+std::string TResultsList::Text(int row, int column) const {
   const BenchmarkResult& r = Row(row);
-  const std::string* const columns[ResultColumnCount] = {&r.Benchmark, &r.MemoryManager,    &r.TimeRan, &r.Ticks,
-                                                         &r.Peak,      &r.CurrentSession, &r.Resident};
-  return *columns[column];
+  if (column >= 7) return r.Figure(static_cast<TRowField>(column - 7));
+  const std::string* const columns[7] = {&r.Benchmark, &r.MemoryManager,    &r.TimeRan, &r.Ticks,
+                                         &r.Peak,      &r.CurrentSession, &r.Resident};
+  const TPeakKinds kinds = r.PeakKinds();
+  const bool sampled = (column == 4 && kinds.AddressSpace == TPeakKind::Sampled) ||
+                       (column == 6 && kinds.Resident == TPeakKind::Sampled);
+  return *columns[column] + (sampled ? "~" : "");
 }
 
 void TResultsList::Changed(TResultsChange change) const {
@@ -113,13 +132,11 @@ BenchmarkResult NewRow(const std::string& benchmark, const std::string& memoryMa
                        std::int64_t ticks, std::int64_t peak, const std::string& sessionFlag,
                        std::optional<std::int64_t> resident) {
   return {benchmark,           memoryManager, timeRan, std::to_string(ticks), std::to_string(peak), sessionFlag,
-          resident ? std::to_string(*resident) : std::string(), {}};
+          resident ? std::to_string(*resident) : std::string()};
 }
 
 using TContents = TResultsList::TContents;
 
-// The fields the list knows: benchmark, manager, ticks, peak, time ran, resident.
-constexpr std::size_t KnownFields = 6;
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 // A figure of a row: a non-negative integer.
@@ -137,8 +154,7 @@ std::optional<BenchmarkResult> RowOfLine(const std::string& line) {
   // A NUL or an unclosed quote: a damaged line, which a row would not write back whole.
   if (line.find('\0') != std::string::npos || std::count(line.begin(), line.end(), '"') % 2 != 0)
     return std::nullopt;
-  std::string later;
-  const std::vector<std::string> fields = SplitDelimitedText(line, KnownFields, later);
+  const std::vector<std::string> fields = SplitDelimitedText(line);
   if (fields.size() < 4) return std::nullopt;
   const std::string& first = fields[0];
   if (std::all_of(first.begin(), first.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; }))
@@ -152,7 +168,9 @@ std::optional<BenchmarkResult> RowOfLine(const std::string& line) {
   if (!ticks || !peak) return std::nullopt;
   BenchmarkResult row =
       NewRow(fields[0], fields[1], fields.size() >= 5 ? fields[4] : "", *ticks, *peak, "F", resident);
-  row.LaterFields = std::move(later);
+  // The figures of the field table and any a later version wrote after them.
+  if (fields.size() > 6) row.Figures.assign(fields.begin() + 6, fields.end());
+  row.LineFieldCount = fields.size();
   return row;
 }
 
@@ -224,11 +242,10 @@ bool TakeLine(TLineCounts& counts, const std::string& line) {
 
 std::string ResultFileLine(const BenchmarkResult& r) {
   std::vector<std::string> fields = {r.Benchmark, r.MemoryManager, r.Ticks, r.Peak, r.TimeRan};
-  // A row without a resident figure keeps its five fields.
-  if (!r.Resident.empty() || !r.LaterFields.empty()) fields.push_back(r.Resident);
-  std::string line = JoinDelimitedText(fields);
-  if (!r.LaterFields.empty()) line += ";" + r.LaterFields;
-  return line;
+  // A row without a resident figure or further figures keeps its five fields.
+  if (!r.Resident.empty() || !r.Figures.empty() || r.LineFieldCount > 5) fields.push_back(r.Resident);
+  fields.insert(fields.end(), r.Figures.begin(), r.Figures.end());
+  return JoinDelimitedText(fields);
 }
 
 void TResultsList::AddResultRow(const std::string& benchmark, const std::string& memoryManager,
@@ -276,6 +293,7 @@ bool TimelineTaken(const TContents& contents, const std::string& resultsFile, co
 void TResultsList::AddRunRecord(const TRunRecord& record) {
   BenchmarkResult row = NewRow(record.BenchmarkName, record.MMName, record.TimeRan, record.Ticks, record.PeakKB, "T",
                                record.PeakResidentKB);
+  row.Figures = RowFieldsOfRecord(record);
   std::string timeline;  // the file written for the row; removed when the row is not written
   try {
     ChangeFile([&](TContents& contents) {

@@ -1,6 +1,5 @@
 #include "results/DelimitedText.h"
 
-#include <algorithm>
 #include <limits>
 
 namespace {
@@ -57,17 +56,16 @@ std::string JoinTextLines(const std::vector<std::string>& lines) {
 
 // ---- Fields ----
 
-namespace {
-
-// Reads up to limit fields of text; where reading stopped is left in p.
-std::vector<std::string> ReadFields(std::string_view text, std::size_t limit, std::size_t& p) {
+std::vector<std::string> SplitDelimitedText(const std::string& line) {
+  // Reading stops at a NUL, as it does at the end of the line.
+  const std::string_view text(line.c_str());
   std::vector<std::string> fields;
-  p = 0;
+  std::size_t p = 0;
   const auto skipBlanks = [&] {
     while (p < text.size() && IsBlank(text[p])) ++p;
   };
   skipBlanks();
-  while (p < text.size() && fields.size() < limit) {
+  while (p < text.size()) {
     std::string field;
     if (text[p] == Quote) {
       for (++p; p < text.size(); ++p) {
@@ -89,26 +87,11 @@ std::vector<std::string> ReadFields(std::string_view text, std::size_t limit, st
     fields.push_back(std::move(field));
     skipBlanks();
     if (p < text.size() && text[p] == Delimiter) {
-      if (p + 1 == text.size() && fields.size() < limit) fields.emplace_back();
+      if (p + 1 == text.size()) fields.emplace_back();
       ++p;
-      if (fields.size() < limit) skipBlanks();
+      skipBlanks();
     }
   }
-  return fields;
-}
-
-}  // namespace
-
-std::vector<std::string> SplitDelimitedText(const std::string& line) {
-  // Reading stops at a NUL, as it does at the end of the line.
-  std::size_t end;
-  return ReadFields(std::string_view(line.c_str()), std::string::npos, end);
-}
-
-std::vector<std::string> SplitDelimitedText(const std::string& line, std::size_t count, std::string& rest) {
-  std::size_t end;
-  std::vector<std::string> fields = ReadFields(std::string_view(line.c_str()), count, end);
-  rest = fields.size() == count ? line.substr(std::min(end, line.size())) : std::string();
   return fields;
 }
 

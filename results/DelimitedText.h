@@ -31,9 +31,6 @@ std::string JoinTextLines(const std::vector<std::string>& lines);
 // code 0 to 32; a ';' that ends the line adds an empty field; an empty line has none.
 // A NUL character ends the line.
 std::vector<std::string> SplitDelimitedText(const std::string& line);
-// The first count fields only; rest is the line's text after the ';' that ends the last
-// of them, as it stands (empty when the line has no more).
-std::vector<std::string> SplitDelimitedText(const std::string& line, std::size_t count, std::string& rest);
 
 // Joins with ';'; a field holding a character with code 1 to 32, '"' or ';' is written
 // in double quotes with its quotes doubled, any other field unchanged.
