@@ -325,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParseResultLineRejects,
 // Names holding ';', '"' and blanks, as the list writes them, come back whole.
 TEST(ParseResultLine, ReadsQuotedNamesAsTheListWritesThem) {
   for (const std::string name : {"a;b", "say \"hi\"", "m m", "\";\"", "x\"\";y", ";"}) {
-    const std::string line = ResultFileLine({name, name + "2", "t", "1", "2", "T", "", ""});
+    const std::string line = ResultFileLine({name, name + "2", "t", "1", "2", "T", ""});
     const auto row = ParseResultLine(line);
     ASSERT_TRUE(row) << line;
     EXPECT_EQ(row->Benchmark, name) << line;

@@ -284,7 +284,7 @@ TEST_F(ScoreModelTest, ARowThatCannotBeScoredIsLeftOutAndNamed) {
 
 // A manager name with ';', '"' and a blank scores under its own name.
 TEST_F(ScoreModelTest, QuotedNamesScoreUnderTheirOwnNames) {
-  Calculate({ResultFileLine({ReallocBench, "my \"mm\"; v2", "t", "100", "1000", "T", "", ""}),
+  Calculate({ResultFileLine({ReallocBench, "my \"mm\"; v2", "t", "100", "1000", "T", ""}),
              Row(ReallocBench, "B", 200, 1000)});
   EXPECT_EQ(model.MMNames, (std::vector<std::string>{"B", "my \"mm\"; v2"}));
   EXPECT_TRUE(model.LeftOutRows.empty());
