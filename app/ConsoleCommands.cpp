@@ -109,7 +109,7 @@ int ConsoleRun(const std::vector<std::string>& args) {
   }
   const TBenchmarkMeasurer measure = BenchmarkMeasurer(OwnBenchmarkChildCommand());
   TResultsList results;
-  results.ReloadResults();
+  ReloadResultsTellingUnread(results);
   results.CheckCanRecord();
   TConsoleRunHost host(results);
   bool allRan = true;
