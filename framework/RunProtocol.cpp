@@ -61,9 +61,9 @@ TBenchmarkMeasurement MeasureBenchmark(const TBenchmarkClass& benchmarkClass) {
     if (timeline != nullptr) timeline->Reset();
     TLatencySpan latency(ActiveLatencyRecorder());
     const TTimedSpan span = RunTimedSpan(*benchmark);
+    measurement.Latency = latency.End();
     measurement.SpanStartNs = span.StartNs;
     measurement.SpanEndNs = span.EndNs;
-    measurement.Latency = latency.End();
     measurement.MTicks = MTicks(span.T0, span.T1);
     measurement.PeakKB = span.Peaks.PeakKB;
     measurement.PeakResidentKB = span.Peaks.PeakResidentKB;

@@ -21,11 +21,14 @@
 class QAction;
 class QComboBox;
 class QGridLayout;
+class QKeyEvent;
 class QLabel;
 class QGroupBox;
 class QLineEdit;
 class QMenu;
+class QEventLoop;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
@@ -35,6 +38,8 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TLatencyRunChoice;
 class TMMValidation;
+class TRunProgress;
+class TComparisonPage;
 class TfGraphs;
 
 // Program start: the toolkit, the main window, the message loop. The start-up steps
@@ -71,6 +76,8 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   void ValidateButtonClick(QPushButton* sender);
   void ValidationProgress(const std::string& validationName, const std::string& failedSoFar);
   void ValidationNote(const std::string& validationName, const std::string& note);
+  // Ends the running child at once; the command records nothing for it and ends.
+  void StopClick();
   void ToolButtonCopyResultsClick();
   void bRenameMMClick();
   void ToolButton1Click();
@@ -83,6 +90,13 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   void ShowScores();
   void WriteSummaryFile();
   void MemoryMeasureChange();
+  // The menu commands that no button has.
+  void SaveReportClick();
+  void SaveChartClick();
+  void MemoryOverTimeClick();
+  void AboutClick();
+  // The program's, the manager's, the compiler's and Qt's versions, and the system.
+  QString AboutText() const;
 
   // ---- TRunHost ----
   void ShowProgressPage() override;
@@ -119,9 +133,13 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   std::vector<std::string> BenchmarkChildCommand = OwnBenchmarkChildCommand();
   // Benchmarks of the last run command that ended with an error.
   int FailedBenchmarks = 0;
-  // Every pause of the window's commands and of its validation lists (a plain sleep):
-  // the settling second between benchmark runs, the step after each validation line.
+  // Every pause of the window's commands and of its validation lists (SettlePause, so
+  // QUILLBAR_PAUSES shortens them): the settling second between benchmark runs, the
+  // step after each validation line.
   std::function<void(std::uint32_t ms)> Pause;
+  // Set while a run command or a validation list runs, and once Stop was pressed in it.
+  bool RunActive = false;
+  bool StopRequested = false;
   // Set when the window closed although its save at close failed (exit code 1).
   bool CloseSaveFailed = false;
 
@@ -143,6 +161,7 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   QWidget* TabSheetProgress;
   QWidget* TabSheetScores;
   QWidget* TabSheetEnvironment;
+  TComparisonPage* Comparison;  // the tab after "Scores"
   QToolBar* ToolBarResults;
   QToolButton* ToolButtonCopyResults;
   QToolButton* bRenameMM;
@@ -158,14 +177,32 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   QPushButton* bGraph;
   QPushButton* btnCopySummary;
   QPushButton* bClose;
+  QLabel* lRunProgress;  // the status bar: "Benchmark i of M, run r of R, …"
+  QProgressBar* RunProgressBar;
+  QPushButton* bStop;
   QMenu* PopupMenuBenchmarks;
   QMenu* PopupMenuResults;
   QAction* PopupMemoryOverTime;
   QAction* PopupClearAllCheckMarks;
   QAction* PopupSelectAllCheckMarks;
   QAction* PopupCheckAllDefaultBenchmarks;
+  // The menu bar's commands.
+  QAction* MenuSaveReport;
+  QAction* MenuSaveChart;
+  QAction* MenuExportComparison;
+  QAction* MenuQuit;
+  QAction* MenuRunSelected;
+  QAction* MenuRunAllChecked;
+  QAction* MenuStop;
+  QAction* MenuValidate;
+  QAction* MenuExtraValidate;
+  QAction* MenuGraphs;
+  QAction* MenuMemoryOverTime;
+  QAction* MenuComparison;
+  QAction* MenuAbout;
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void customEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
@@ -189,16 +226,36 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   void ConnectBenchmarkList();
   void FillBenchmarkList();
   void SetBenchmarkChecks(bool (*checked)(int index));
+  // True when the key was a blank within a typed name, which only searches on.
+  bool BenchmarkListKey(const QKeyEvent& key);
 
   // ---- The run controls and progress (BenchmarkFormRuns.cpp) ----
   void CreateRunControls(QGridLayout* group);
   void ConnectRunControls();
   void ShowValidationCaptions();
   void CheckCanRecord() const;
+  void SetCommandsEnabled(bool enabled);
   void BeginBusy(QPushButton* button);
+  void EndRun();
+  // Ends the run state when the command ends, also by an error.
+  struct TRunGuard {
+    TfBenchmark* Form;
+    explicit TRunGuard(TfBenchmark* form) : Form(form) {}
+    ~TRunGuard() { Form->EndRun(); }
+    TRunGuard(const TRunGuard&) = delete;
+    TRunGuard& operator=(const TRunGuard&) = delete;
+  };
+  void ResponsivePause(std::uint32_t ms);
+  TBenchmarkMeasurer RunCommandMeasurer();
+  double PriorRunSeconds(const std::string& benchmark) const;
+  void ShowRunProgress(const TRunProgress& progress);
+  void RunBenchmarks(const std::vector<int>& benchmarks, bool pauseAfterLast, bool selectEach);
   void EndBusy(const char* timeCaption);
   void SetBusyCursor(bool busy);
-  bool RunBenchmark(const TBenchmarkClass& benchmarkClass, const TBenchmarkMeasurer& measure);
+
+  // ---- The menu bar (BenchmarkFormMenus.cpp) ----
+  void CreateMenus();
+  void ConnectMenus();
 
   // ---- The result pages (BenchmarkFormPages.cpp) ----
   QTabWidget* CreateResultPages(QWidget* parent);
@@ -212,4 +269,7 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   TQtRegionalSettings settings_;
   std::unique_ptr<TMMValidation> validation_;
   QElapsedTimer commandTimer_;
+  QElapsedTimer typingTimer_;  // since the last letter typed in the benchmark list
+  QEventLoop* stopLoop_ = nullptr;  // the pause that Stop ends early
+  bool closeAfterRun_ = false;
 };
