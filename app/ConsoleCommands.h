@@ -32,5 +32,7 @@ int ConsoleContractValidate(const std::vector<std::string>& args);
 int ConsoleValidationChild(const std::vector<std::string>& args);
 int ConsoleBenchmarkChild(const std::vector<std::string>& args);
 int ConsoleTimedSpan(const std::vector<std::string>& args);
+int ConsoleLiveBytes(const std::vector<std::string>& args);
+int ConsoleLiveBytesChild(const std::vector<std::string>& args);
 // Hidden: what a benchmark's child process adds around the timed span.
 int ConsoleChildOverhead(const std::vector<std::string>& args);

@@ -900,7 +900,7 @@ TEST(BenchmarkFormComparison, WithoutResultsTheTabSaysWhatToDo) {
 std::vector<std::string> ChildQuickOnly() {
   return {"/bin/sh", "-c",
           "if [ \"$0\" = 'Quick test bench' ]; then echo 'quillbar-benchmark-outcome measured 5 100 50 0 0 0 0 0 0 " +
-              PeakKindsText({TPeakKind::Sampled, TPeakKind::Sampled}) + "';"
+              PeakKindsText({TPeakKind::Sampled, TPeakKind::Sampled}) + " 0 0 0 0 0 0 0';"
           " else sleep 60; fi"};
 }
 
