@@ -1,14 +1,17 @@
 #include "platform/Process.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>  // sigabbrev_np
 #include <map>
@@ -73,6 +76,7 @@ TProcessOutcome RunProcess(const std::vector<std::string>& argv, const std::vect
     throw EOSError(error, "pipe");
   }
   const pid_t parent = getpid();
+  const std::int64_t started = QueryPerformanceCounter();
   // The child shares our memory until it runs the program, so it only makes system
   // calls. It is killed when the thread that started it ends, which waits for it here,
   // or when this process dies, so that no child measures on after a killed parent.
@@ -125,14 +129,25 @@ TProcessOutcome RunProcess(const std::vector<std::string>& argv, const std::vect
     if (processFd < 0 ? !pipeOpen : (fds[0].revents & POLLIN) != 0) break;
   }
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
+  outcome.WallSeconds = static_cast<double>(QueryPerformanceCounter() - started) / PerformanceFrequency;
+  outcome.UserSeconds = static_cast<double>(usage.ru_utime.tv_sec) + usage.ru_utime.tv_usec / 1e6;
+  outcome.SystemSeconds = static_cast<double>(usage.ru_stime.tv_sec) + usage.ru_stime.tv_usec / 1e6;
+  outcome.MaxResidentKB = usage.ru_maxrss;
   if (pipeOpen) Drain(out[0], outcome.Output);
   close(out[0]);
   if (processFd >= 0) close(processFd);
   if (WIFEXITED(status)) outcome.ExitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) outcome.Signal = WTERMSIG(status);
   return outcome;
+}
+
+std::string LibraryServingMalloc() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&malloc), &info) == 0 || info.dli_fname == nullptr) return {};
+  return info.dli_fname;
 }
 
 TProcessOutcome RunForkedChild(int (*body)(), std::uint32_t timeLimitMs) {

@@ -11,6 +11,12 @@ struct TProcessOutcome {
   int ExitCode = -1;      // exit status, or -1 when a signal ended it
   int Signal = 0;         // the signal that ended it, or 0
   std::string Output;     // its standard output
+  // What it cost (RunProcess only): wall time from start to end, processor time in
+  // user and system mode, and its largest resident set.
+  double WallSeconds = 0;
+  double UserSeconds = 0;
+  double SystemSeconds = 0;
+  std::int64_t MaxResidentKB = 0;
 };
 
 // Runs argv (argv[0] is the program's path) with the inherited environment plus the
@@ -25,6 +31,9 @@ TProcessOutcome RunProcess(const std::vector<std::string>& argv, const std::vect
 // has only the calling thread, and whatever locks the other threads held at the fork.
 // Raises the system's error when the fork fails.
 TProcessOutcome RunForkedChild(int (*body)(), std::uint32_t timeLimitMs);
+
+// The file of the shared object that serves malloc in this process.
+std::string LibraryServingMalloc();
 
 // "SIGSEGV", "SIGABRT", ... ("signal 42" for one without a name).
 std::string SignalName(int signal);
