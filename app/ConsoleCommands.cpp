@@ -3,6 +3,9 @@
 #include <cstdio>
 
 #include "app/ConsoleFrontEnd.h"
+#ifdef QB_HAVE_WINDOW
+#include "app/WindowLibrary.h"
+#endif
 #include "framework/BenchmarkChild.h"
 #include "framework/BenchmarkClassUnit.h"
 #include "framework/BuildNames.h"
@@ -16,9 +19,9 @@ const std::vector<TConsoleCommand>& ConsoleCommands() {
   static const std::vector<TConsoleCommand> commands = {
       {"--list", "--list                 one line per registered benchmark", &ConsoleList},
       {"--run", "--run [--repeat N] [--no-summary] NAME...  run the named benchmarks (display names), each N times", &ConsoleRun},
-      {"--rounds", "--rounds N [--seed S] [--benchmarks \"NAME|GROUP...\"] [--allocators LIST]  N interleaved rounds of every build beside this one", &ConsoleRounds},
       {"--latency", "--latency [--every N] NAME...  time every heap call (or one in N) of the named benchmarks", &ConsoleLatency},
       {"--latency-report", "--latency-report [NAME] [--json]  the latest latency run of each manager, side by side", &ConsoleLatencyReport},
+      {"--rounds", "--rounds N [--seed S] [--benchmarks \"NAME|GROUP...\"] [--allocators LIST]  N interleaved rounds of every build beside this one", &ConsoleRounds},
       {"--results", "--results              the results list as tab-separated text", &ConsoleResults},
       {"--scores", "--scores [--memory M]  the scores text of the results file (M: address-space, resident)", &ConsoleScores},
       {"--report", "--report FILE [--memory M]  write the score report with every benchmark to FILE", &ConsoleReport},
@@ -130,6 +133,10 @@ int ConsoleBenchmarkChild(const std::vector<std::string>& args) {
   }
   return RunBenchmarkChild(args[0]);
 }
+
+#ifdef QB_HAVE_WINDOW
+int ConsoleExportChart(const std::vector<std::string>& args) { return WindowLibrary().ExportChartCommand(args); }
+#endif
 
 int ConsoleVersion(const std::vector<std::string>& args) {
   std::printf("Quillbar V&U %s\n%s\n%s\n", ProgramVersion().c_str(), MMName, CompilerName);

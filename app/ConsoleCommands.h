@@ -24,7 +24,7 @@ int ConsoleCompareProgram(const std::vector<std::string>& args);
 constexpr const char* MallocLibraryOption = "--malloc-library";
 int ConsoleMallocLibrary(const std::vector<std::string>& args);
 int ConsoleEnvironment(const std::vector<std::string>& args);
-// Builds with the window only.
+// Builds with the window only: through the window's library.
 int ConsoleExportChart(const std::vector<std::string>& args);
 int ConsoleValidate(const std::vector<std::string>& args);
 int ConsoleExtraValidate(const std::vector<std::string>& args);

@@ -18,9 +18,9 @@ const char* const CategoryNames[CategoryCount] = {
     "Multi-threaded cross-thread free",
 };
 
-// The default categories add up to 1.00; the cross-thread category weighs as much as
-// the other multi-threaded GetMem and FreeMem category, on top of them.
-const double CategoryWeights[CategoryCount] = {0.08, 0.11, 0.10, 0.14, 0.20, 0.29, 0.08, 0.14};
+// The default categories add up to 1.00; on top of them, each of the six cross-thread
+// benchmarks weighs as much as one of the three of "Multi-threaded GetMem and FreeMem".
+const double CategoryWeights[CategoryCount] = {0.08, 0.11, 0.10, 0.14, 0.20, 0.29, 0.08, 0.28};
 
 const bool CategoryWithoutDefaults[CategoryCount] = {false, false, false, false, false, false, false, true};
 

@@ -15,6 +15,9 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QTest>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -33,6 +36,7 @@
 #include "results/DelimitedText.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 #include "validation/ContractValidations.h"
 #include "validation/ValidationChild.h"
@@ -43,6 +47,9 @@
 #include "validation/MMValidation.h"
 
 namespace {
+
+// How many benchmarks the list shows: the whole registry.
+int CatalogueSize() { return static_cast<int>(BenchmarkRegistry.Length()); }
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -70,9 +77,9 @@ TEST(BenchmarkForm, ListShowsEveryRegisteredBenchmarkWithDefaultMarksAndFirstSel
   TFormFolder folder;
   auto form = NewForm(folder);
   QTreeWidget* list = form->ListViewBenchmarks;
-  ASSERT_EQ(list->topLevelItemCount(), 50);
+  ASSERT_EQ(list->topLevelItemCount(), CatalogueSize());
   EXPECT_EQ(CheckedCount(list), 46);
-  for (int i = 0; i < 50; ++i) {
+  for (int i = 0; i < CatalogueSize(); ++i) {
     const TBenchmarkClass& c = *BenchmarkRegistry[i];
     const QTreeWidgetItem* item = list->topLevelItem(i);
     EXPECT_EQ(item->checkState(0) == Qt::Checked, c.IsDefaultBenchmark()) << i;
@@ -89,8 +96,8 @@ TEST(BenchmarkForm, ListShowsEveryRegisteredBenchmarkWithDefaultMarksAndFirstSel
             QString::fromStdString(BenchmarkRegistry[0]->GetBenchmarkDescription())
                 .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
                 .toStdString());
-  EXPECT_EQ(list->headerItem()->text(3), QStringLiteral("Mem Usage Weigth"));
-  EXPECT_GE(list->columnWidth(3), 110);
+  EXPECT_EQ(list->headerItem()->text(3), QStringLiteral("Mem Usage\nWeight"));
+  EXPECT_GE(list->columnWidth(3), 60);
 }
 
 // The designed widths are the least: a name, a category or a caption wider than its
@@ -99,7 +106,7 @@ TEST(BenchmarkForm, EveryNameCategoryAndCaptionOfTheListIsShownWholeAndTheWindow
   TFormFolder folder;
   auto form = NewForm(folder);
   QTreeWidget* list = form->ListViewBenchmarks;
-  const int designed[] = {200, 150, 80, 110, 90, 80};
+  const int designed[] = {200, 150, 60, 60, 60, 60};
   for (int column = 0; column < 6; ++column) {
     EXPECT_GE(list->columnWidth(column), designed[column]) << column;
     EXPECT_GE(list->columnWidth(column), list->header()->sectionSizeHint(column)) << column;
@@ -121,7 +128,7 @@ TEST(BenchmarkForm, EveryNameCategoryAndCaptionOfTheListIsShownWholeAndTheWindow
 TEST(BenchmarkForm, MemoryWeightIsTheRestOfTheSpeedWeight) {
   TFormFolder folder;
   auto form = NewForm(folder);
-  for (int i = 0; i < 50; ++i) {
+  for (int i = 0; i < CatalogueSize(); ++i) {
     const double speed = BenchmarkRegistry[i]->GetSpeedWeight();
     EXPECT_EQ(form->ListViewBenchmarks->topLevelItem(i)->text(3).toStdString(), FormatGlobalWeight(1.0 - speed));
   }
@@ -134,7 +141,7 @@ TEST(BenchmarkForm, WeightsFollowTheLocalesDecimalSeparator) {
   auto form = NewForm(folder);
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   int fractional = 0;
-  for (int i = 0; i < 50; ++i) {
+  for (int i = 0; i < CatalogueSize(); ++i) {
     const QString text = form->ListViewBenchmarks->topLevelItem(i)->text(5);
     EXPECT_FALSE(text.contains(u'.')) << text.toStdString();
     fractional += text.contains(u',');
@@ -153,10 +160,8 @@ TEST(BenchmarkForm, CreationSetsCaptionEnvironmentTabAndValidationCaptions) {
   EXPECT_TRUE(environment[1].isEmpty());
   EXPECT_EQ(environment[2].toStdString(), OSDescription());
   EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheetResults);
-  EXPECT_EQ(form->ValidateButton->text(), QStringLiteral("Passes Validations"));
-  EXPECT_EQ(form->ValidateButton->palette().color(QPalette::ButtonText), QColor(0, 128, 0));
-  EXPECT_EQ(form->ExtraValidateButton->text(), QStringLiteral("No QuillBar Quality Label"));
-  EXPECT_EQ(form->ExtraValidateButton->palette().color(QPalette::ButtonText), QColor(255, 0, 0));
+  EXPECT_EQ(form->ValidateButton->text(), QStringLiteral("&Validate")) << "no list has run yet";
+  EXPECT_EQ(form->ExtraValidateButton->text(), QStringLiteral("E&xtra Validate"));
   EXPECT_FALSE(form->ValidationDone || form->ExtraValidationDone || form->BenchmarkEntryAdded);
   EXPECT_TRUE(form->MemoValidation->toPlainText().isEmpty());
   EXPECT_TRUE(form->bGraph->isEnabled());
@@ -202,7 +207,7 @@ TEST(BenchmarkForm, TheDesignedControlsAndTabs) {
   EXPECT_TRUE(form->mResults->font().fixedPitch() || QFontInfo(form->mResults->font()).fixedPitch());
 }
 
-TEST(BenchmarkForm, ResizingWidensTheBenchmarksAndKeepsButtonsAtTheirEdges) {
+TEST(BenchmarkForm, ResizingGrowsTheBenchmarksAndThePagesAndKeepsButtonsAtTheirEdges) {
   TFormFolder folder;
   auto form = NewForm(folder, {}, false);
   form->show();
@@ -219,11 +224,72 @@ TEST(BenchmarkForm, ResizingWidensTheBenchmarksAndKeepsButtonsAtTheirEdges) {
   QCoreApplication::processEvents();
   form->centralWidget()->layout()->activate();
   EXPECT_EQ(form->GroupBoxBenchmarks->width(), groupWidth + 302);
-  EXPECT_EQ(form->ListViewBenchmarks->height(), listHeight);
-  EXPECT_EQ(form->PageControl1->size(), pages + QSize(302, 200));
+  // The 200 pixels of height go to the list and the pages, both.
+  const int listGrowth = form->ListViewBenchmarks->height() - listHeight;
+  EXPECT_GT(listGrowth, 40);
+  EXPECT_EQ(form->PageControl1->size(), pages + QSize(302, 200 - listGrowth));
   EXPECT_EQ(rightGap(form->bClose), closeRight);
   EXPECT_EQ(bottomGap(form->bClose), closeBottom);
   EXPECT_EQ(rightGap(form->ExtraValidateButton), runRight);
+}
+
+// Every column of the benchmark list whole at the default size, without scrolling.
+TEST(BenchmarkForm, TheDefaultSizeShowsEveryColumnOfTheBenchmarkList) {
+  TFormFolder folder;
+  auto form = NewForm(folder);
+  form->show();
+  QCoreApplication::processEvents();
+  QTreeWidget* list = form->ListViewBenchmarks;
+  QStringList widths;
+  for (int column = 0; column < list->columnCount(); ++column) widths << QString::number(list->columnWidth(column));
+  EXPECT_LE(list->header()->length(), list->viewport()->width()) << widths.join(u' ').toStdString();
+  EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+}
+
+TEST(BenchmarkForm, MenusReachEveryCommandWithItsShortcut) {
+  TFormFolder folder;
+  auto form = NewForm(folder);
+  struct TCase {
+    QAction* Action;
+    const char* Shortcut;
+  };
+  for (const TCase& c : {TCase{form->MenuQuit, "Ctrl+Q"}, TCase{form->MenuRunSelected, "Ctrl+R"},
+                         TCase{form->MenuRunAllChecked, "Ctrl+Shift+R"}, TCase{form->MenuGraphs, "Ctrl+G"},
+                         TCase{form->MenuSaveReport, "Ctrl+S"}})
+    EXPECT_EQ(c.Action->shortcut().toString(), QString::fromLatin1(c.Shortcut)) << c.Action->text().toStdString();
+  QStringList menus;
+  for (const QAction* menu : form->menuBar()->actions()) menus << menu->text();
+  EXPECT_EQ(menus, (QStringList{"&File", "&Run", "V&iew", "&Help"}));
+  // A menu command presses its button, and does nothing while the button is disabled.
+  TQuickClass quick;
+  TRegistrySubstitute substitute(0, quick);  // the selected benchmark
+  form->MenuRunSelected->trigger();
+  EXPECT_EQ(form->ResultCount(), 1);
+  form->bRunSelectedBenchmark->setEnabled(false);
+  form->MenuRunSelected->trigger();
+  EXPECT_EQ(form->ResultCount(), 1);
+  const QString about = form->AboutText();
+  for (const char* part : {MMName, CompilerName, qVersion()})
+    EXPECT_TRUE(about.contains(QString::fromUtf8(part))) << part;
+}
+
+// Typing a name with blanks jumps to it and leaves every check mark as it was.
+TEST(BenchmarkForm, TypingANameInTheBenchmarkListJumpsWithoutToggling) {
+  TFormFolder folder;
+  auto form = NewForm(folder);
+  form->show();
+  QTreeWidget* list = form->ListViewBenchmarks;
+  list->setFocus();
+  const int checked = CheckedCount(list);
+  const QString name = QString::fromStdString(BenchmarkRegistry[5]->GetBenchmarkName());
+  ASSERT_TRUE(name.contains(u' '));
+  QTest::keyClicks(list, name);
+  EXPECT_EQ(CheckedCount(list), checked);
+  EXPECT_EQ(list->currentItem(), list->topLevelItem(5));
+  // A blank on its own still toggles the current item.
+  QTest::qWait(QApplication::keyboardInputInterval() + 50);
+  QTest::keyClick(list, Qt::Key_Space);
+  EXPECT_EQ(CheckedCount(list), checked + (list->topLevelItem(5)->checkState(0) == Qt::Checked ? 1 : -1));
 }
 
 TEST(BenchmarkForm, ExecutableCopyIsMadeOnceAndNotFromTheCopy) {
@@ -258,7 +324,7 @@ TEST(BenchmarkForm, AFailedCopyIsIgnored) {
   TfBenchmark form({}, files);
   form.Pause = NoPause;
   EXPECT_NO_THROW(form.FormCreate());
-  EXPECT_EQ(form.ListViewBenchmarks->topLevelItemCount(), 50);
+  EXPECT_EQ(form.ListViewBenchmarks->topLevelItemCount(), CatalogueSize());
 }
 
 // ---- The benchmark list and its menu ----
@@ -270,11 +336,11 @@ TEST(BenchmarkForm, MenuCommandsSetTheCheckMarks) {
   form->PopupClearAllCheckMarks->trigger();
   EXPECT_EQ(CheckedCount(list), 0);
   form->PopupSelectAllCheckMarks->trigger();
-  EXPECT_EQ(CheckedCount(list), 50);
+  EXPECT_EQ(CheckedCount(list), CatalogueSize());
   list->topLevelItem(3)->setCheckState(0, Qt::Unchecked);
   form->PopupCheckAllDefaultBenchmarks->trigger();
   EXPECT_EQ(CheckedCount(list), 46);
-  for (int i = 0; i < 50; ++i)
+  for (int i = 0; i < CatalogueSize(); ++i)
     EXPECT_EQ(list->topLevelItem(i)->checkState(0) == Qt::Checked, BenchmarkRegistry[i]->IsDefaultBenchmark()) << i;
   form->PopupClearAllCheckMarks->trigger();
   form->PopupCheckAllDefaultBenchmarks->trigger();
@@ -304,7 +370,7 @@ TEST(BenchmarkForm, RunSelectedWithNothingSelectedChangesNothing) {
   form->bRunSelectedBenchmark->click();
   EXPECT_TRUE(form->mResults->toPlainText().isEmpty());
   EXPECT_TRUE(form->RunTimeEdit->text().isEmpty());
-  EXPECT_EQ(form->bRunSelectedBenchmark->text(), QStringLiteral("Run Selected Benchmark"));
+  EXPECT_EQ(form->bRunSelectedBenchmark->text(), QStringLiteral("Run &Selected Benchmark"));
   EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheetResults);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_EQ(folder.FileNames().size(), 2u);  // the executable and its copy only
@@ -327,7 +393,7 @@ TEST(BenchmarkForm, RunAllWithNoneCheckedWritesTheBannersAndTheSummary) {
                   .hasMatch())
       << form->RunTimeEdit->text().toStdString();
   EXPECT_EQ(Background(form->RunTimeEdit), NormalBackground(form->RunTimeEdit));
-  EXPECT_EQ(form->bRunAllCheckedBenchmarks->text(), QStringLiteral("Run All Checked Benchmarks"));
+  EXPECT_EQ(form->bRunAllCheckedBenchmarks->text(), QStringLiteral("Run &All Checked Benchmarks"));
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_TRUE(form->isEnabled());
 }
@@ -373,7 +439,7 @@ TEST(BenchmarkForm, RunSelectedRecordsTheRowSavesAndShowsTheScores) {
   // The summary repeats the Scores tab after its header lines.
   const std::string summary = ReadFile(folder.Files().SummaryFile);
   EXPECT_NE(summary.find("\r\n\r\n\r\nAverage Total Performance"), std::string::npos);
-  EXPECT_EQ(form->bRunSelectedBenchmark->text(), QStringLiteral("Run Selected Benchmark"));
+  EXPECT_EQ(form->bRunSelectedBenchmark->text(), QStringLiteral("Run &Selected Benchmark"));
 }
 
 TEST(BenchmarkForm, RunAllRunsTheCheckedOnesInOrderAndPausesAfterEach) {
@@ -456,13 +522,13 @@ TEST(BenchmarkForm, AnErrorEndsOnlyItsBenchmarkAndTheCommandFinishes) {
   // The busy state is restored as after a clean run.
   EXPECT_TRUE(form->RunTimeEdit->text().startsWith(QStringLiteral("Benchmark Time: ")));
   EXPECT_EQ(Background(form->RunTimeEdit), NormalBackground(form->RunTimeEdit));
-  EXPECT_EQ(form->bRunAllCheckedBenchmarks->text(), QStringLiteral("Run All Checked Benchmarks"));
+  EXPECT_EQ(form->bRunAllCheckedBenchmarks->text(), QStringLiteral("Run &All Checked Benchmarks"));
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   // Run Selected likewise.
   form->ListViewBenchmarks->setCurrentItem(form->ListViewBenchmarks->topLevelItem(0));
   form->bRunSelectedBenchmark->click();
   EXPECT_EQ(MemoLines(form->mResults).last(), QStringLiteral("Failing test bench: Out of memory"));
-  EXPECT_EQ(form->bRunSelectedBenchmark->text(), QStringLiteral("Run Selected Benchmark"));
+  EXPECT_EQ(form->bRunSelectedBenchmark->text(), QStringLiteral("Run &Selected Benchmark"));
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   RestoreCursor();
 }
@@ -508,7 +574,7 @@ TEST(BenchmarkForm, ResultsThatCannotBeWrittenRefuseTheRunBeforeItsFirstBenchmar
       QStringLiteral("The results cannot be recorded: Cannot write into the folder ")))
       << TQuillbarApplication::LastReportedError().toStdString();
   EXPECT_TRUE(MemoLines(form.mResults).isEmpty());
-  EXPECT_EQ(form.bRunAllCheckedBenchmarks->text(), QStringLiteral("Run All Checked Benchmarks"));
+  EXPECT_EQ(form.bRunAllCheckedBenchmarks->text(), QStringLiteral("Run &All Checked Benchmarks"));
 }
 
 TEST(BenchmarkForm, InBatchModeProgressLinesAlsoGoToStandardOutput) {
@@ -598,10 +664,11 @@ TEST_F(BenchmarkFormResults, CopyToClipboardPutsTheListAsTabSeparatedText) {
   const std::string text = QGuiApplication::clipboard()->text().toStdString();
   EXPECT_EQ(text, form_->Results.CopyResultsText());
   EXPECT_EQ(text.rfind("Benchmark\tMemory Manager\tTime Ran\tTicks (M)\tPeak Addr Space (K)\tCurrentSession\t"
-                       "Peak Resident (K)\tPeak Kind\r\n",
+                       "Peak Resident (K)\tPeak Kind\t",
                        0),
             0u);
-  EXPECT_NE(text.find(b_ + "\tMMTwo\t20240101 10:01:00.000\t50\t1000\tF\t\t\r\n"), std::string::npos);
+  EXPECT_NE(text.find(b_ + "\tMMTwo\t20240101 10:01:00.000\t50\t1000\tF\t" + std::string(RowFieldCount, '\t') + "\r\n"),
+            std::string::npos);
 }
 
 TEST_F(BenchmarkFormResults, DeleteResultsForMMRemovesEveryRowOfTheSelectedManager) {
@@ -610,6 +677,17 @@ TEST_F(BenchmarkFormResults, DeleteResultsForMMRemovesEveryRowOfTheSelectedManag
   EXPECT_EQ(Column(1), QStringList{"MMTwo"});
   EXPECT_EQ(FileLines().size(), 1u);
   EXPECT_FALSE(form_->MemoScores->toPlainText().contains(QStringLiteral("MMOne")));
+}
+
+// A click on a header sorts, numbers as numbers; the commands still act on the row shown.
+TEST_F(BenchmarkFormResults, AHeaderClickSortsAndTheSelectedRowStaysItsOwn) {
+  form_->ListViewResults->header()->setSortIndicator(3, Qt::AscendingOrder);
+  EXPECT_EQ(Column(3), (QStringList{"50", "80", "100"}));
+  form_->ListViewResults->header()->setSortIndicator(3, Qt::DescendingOrder);
+  EXPECT_EQ(Column(3), (QStringList{"100", "80", "50"}));
+  SelectRow(2);  // MMTwo's row, the last of the file but the first shown
+  form_->ToolButton1->click();
+  EXPECT_EQ(Column(1), (QStringList{"MMOne", "MMOne"}));
 }
 
 TEST_F(BenchmarkFormResults, DeleteResultsForMMAtEveryRowRemovesOnlyThatManager) {
@@ -752,7 +830,7 @@ TEST(BenchmarkFormCreation, AMalformedResultsFileEndsCreationWithTheConversionEr
     EXPECT_STREQ(e.what(), "'1x' is not a valid integer value");
   }
   EXPECT_EQ(form->ListViewResults->topLevelItemCount(), 1);
-  EXPECT_EQ(form->ListViewBenchmarks->topLevelItemCount(), 50);
+  EXPECT_EQ(form->ListViewBenchmarks->topLevelItemCount(), CatalogueSize());
 }
 
 // ---- The validation display ----
@@ -777,6 +855,35 @@ TEST(BenchmarkFormValidation, ProgressShowsTheStepInGreenUntilSomethingFailed) {
   // A quarter second after each line; the list's own pauses take the same way.
   form->Validation().Pause(7);
   EXPECT_EQ(pauses, (std::vector<std::uint32_t>{250, 250, 7}));
+}
+
+// A child that fails the validations named in its first argument and passes the others.
+std::vector<std::string> ChildFailing(const std::string& names) {
+  return {"/bin/sh", "-c", "case \" " + names + " \" in *\" $0 \"*) echo failed 1;; *) echo passed 1;; esac"};
+}
+
+TEST(BenchmarkFormValidation, EachButtonTellsTheOutcomeOfItsLastList) {
+  TScratchFolder current(true);  // the challenge file goes here
+  TFormFolder folder;
+  auto form = NewForm(folder);
+  form->Validation().ChildCommand = ChildFailing("Validate24 Validate3");
+  form->ValidateButton->click();
+  EXPECT_EQ(form->ValidationFailures, "Validate3;Validate24;");
+  EXPECT_EQ(form->ValidateButton->text(), QStringLiteral("Fails Validations (2)"));
+  EXPECT_EQ(form->ValidateButton->palette().color(QPalette::ButtonText), QColor(255, 0, 0));
+  EXPECT_EQ(form->ValidateButton->toolTip(), QStringLiteral("Failed: Validate3, Validate24"));
+  EXPECT_EQ(form->ExtraValidateButton->text(), QStringLiteral("E&xtra Validate")) << "its list has not run";
+
+  form->Validation().ChildCommand = ChildFailing("");
+  form->ValidateButton->click();
+  EXPECT_EQ(form->ValidateButton->text(), QStringLiteral("Passes Validations"));
+  EXPECT_EQ(form->ValidateButton->palette().color(QPalette::ButtonText), QColor(0, 128, 0));
+  EXPECT_EQ(form->MemoValidation->palette().color(QPalette::Text), QColor(Qt::white)) << "readable on green";
+
+  form->Validation().ChildCommand = ChildFailing("Validate27");
+  form->ExtraValidateButton->click();
+  EXPECT_EQ(form->ExtraValidateButton->text(), QStringLiteral("Fails Extra Validations (1)"));
+  EXPECT_EQ(form->ValidateButton->text(), QStringLiteral("Passes Validations"));
 }
 
 TEST(BenchmarkFormValidation, BatchModeEchoesTheValidationLines) {

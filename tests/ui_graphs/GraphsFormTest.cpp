@@ -5,6 +5,7 @@
 
 #include <QBarCategoryAxis>
 #include <QAbstractItemView>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QGraphicsTextItem>
 #include <QScrollBar>
@@ -42,6 +43,7 @@
 #include "results/ScoreReports.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
+#include "tests/ui/XmlCheck.h"
 #include "ui/ChartFiles.h"
 #include "ui/DesignedFont.h"
 #include "ui/GraphsForm.h"
@@ -159,6 +161,13 @@ class GraphsFormTest : public testing::Test {
 };
 
 // ---- The window as designed ----
+
+namespace {
+
+// The fixed groups, one per category, one per registered benchmark.
+int GroupCount() { return 7 + CategoryCount + static_cast<int>(BenchmarkRegistry.Length()); }
+
+}  // namespace
 
 TEST_F(GraphsFormTest, TheDesignedWindowAndSelectors) {
   EXPECT_EQ(graphs->windowTitle(), QStringLiteral("Graphs - Scaled so that best score is 100%, Longer bars are better "
@@ -421,7 +430,7 @@ TEST_F(GraphsFormTest, AMissingResultsFileGivesAnEmptyChartWithItsLegend) {
   EXPECT_TRUE(Sets(*graphs).isEmpty());
   EXPECT_TRUE(Labels(*graphs).isEmpty());
   EXPECT_TRUE(graphs->Chart->chart()->legend()->isVisible());
-  EXPECT_EQ(graphs->cbBenchmarks->count(), 65);
+  EXPECT_EQ(graphs->cbBenchmarks->count(), GroupCount());
   EXPECT_EQ(graphs->cbBenchmarks->currentText(), QStringLiteral("All"));
   EXPECT_EQ(Items(graphs->cbMemoryManager), QStringList{"All Memory Managers"});
 }
@@ -613,7 +622,7 @@ TEST_F(GraphsFormTest, TheSelectorsListTwentyEntriesAtATimeAndTheirPopupsShowWho
 
 TEST_F(GraphsFormTest, ACalculationRefillsTheSelectorsKeepsTheGroupPositionAndResetsTheManager) {
   LoadExample();
-  EXPECT_EQ(graphs->cbBenchmarks->count(), 65);
+  EXPECT_EQ(graphs->cbBenchmarks->count(), GroupCount());
   EXPECT_EQ(graphs->cbBenchmarks->itemText(0), QStringLiteral("All"));
   EXPECT_EQ(graphs->cbBenchmarks->itemText(15), QString::fromStdString("Benchmark: " + BenchmarkRegistry[0]->GetBenchmarkName()));
   Choose(graphs->cbBenchmarks, QStringLiteral("Categories: All Realloc"));
@@ -621,7 +630,7 @@ TEST_F(GraphsFormTest, ACalculationRefillsTheSelectorsKeepsTheGroupPositionAndRe
   ASSERT_EQ(SetNames(*graphs), QStringList{"B"});
   Load({Row(ReallocBench, "A", 100, 1000), Row(ReallocBench, "B", 200, 3000), Row(ReallocBench, "C", 400, 1000)});
   EXPECT_EQ(graphs->cbBenchmarks->currentIndex(), 3);
-  EXPECT_EQ(graphs->cbBenchmarks->count(), 65);
+  EXPECT_EQ(graphs->cbBenchmarks->count(), GroupCount());
   EXPECT_EQ(Items(graphs->cbMemoryManager), (QStringList{"All Memory Managers", "A", "B", "C"}));
   EXPECT_EQ(graphs->cbMemoryManager->currentIndex(), 0);
   // A selection from code fires nothing: the chart is the one built before.
@@ -779,23 +788,30 @@ TEST_F(GraphsFormSaveTest, SaveChartWritesTheWholeChartAsAPictureOrADrawingByThe
   graphs->show();
   graphs->resize(937, 718);
   QCoreApplication::processEvents();
-  EXPECT_TRUE(graphs->ChartDialog->selectedFiles().value(0).endsWith(QStringLiteral("/DEVazezmarkChart.png")));
   const QSize chartSize = graphs->ScoreChart->size().toSize();
   ASSERT_GT(chartSize.height(), graphs->Chart->viewport()->height());
   // Scrolled down: the file still holds the chart from its top, legend included.
   graphs->Chart->verticalScrollBar()->setValue(200);
   const std::string png = folder.File("chart.png");
-  SaveChart([&](QFileDialog* dialog) { Accept(dialog, png); });
+  QString proposed;
+  SaveChart([&](QFileDialog* dialog) {
+    proposed = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+    Accept(dialog, png);
+  });
+  EXPECT_EQ(proposed, QStringLiteral("Scores - All - Speed, Memory and Combined Score - Detail.png"))
+      << "named after what the chart shows";
   const QImage picture(QString::fromStdString(png));
   EXPECT_EQ(picture.size(), chartSize);
   EXPECT_EQ(graphs->Chart->verticalScrollBar()->value(), 200);
   const std::string svg = folder.File("chart.svg");
   SaveChart([&](QFileDialog* dialog) {
+    dialog->setFocus();  // the typed name is replaced only while it has no focus
     dialog->selectNameFilter(QStringLiteral("SVG drawing (*.svg)"));
     Accept(dialog, svg);
   });
   const std::string drawing = ReadFile(svg);
   EXPECT_NE(drawing.find("<svg"), std::string::npos);
+  EXPECT_EQ(XmlError(svg), "");
   for (const char* text : {">Array Upsize 1 thread (Speed Score)</text>", ">tcmalloc-2.10</text>", ">100</text>"})
     EXPECT_NE(drawing.find(text), std::string::npos) << text;
   // The drop shadow is drawn again once the drawing is written.
