@@ -139,23 +139,44 @@ std::string ManagerLibrary(const TRoundsManager& manager) {
   return lines.front();
 }
 
+// What the measuring helper reports of one run of the program.
+struct TMeasuredRun {
+  int ExitCode = -1;
+  int Signal = 0;
+  double WallSeconds = 0, UserSeconds = 0, SystemSeconds = 0;
+  std::int64_t MaxResidentKB = 0;
+};
+
+TMeasuredRun MeasuredRun(const TProcessOutcome& helper) {
+  TMeasuredRun run;
+  long long maxResident = 0;
+  if (helper.ExitCode != 0 || std::sscanf(helper.Output.c_str(), "%d %d %lf %lf %lf %lld", &run.ExitCode, &run.Signal,
+                                          &run.WallSeconds, &run.UserSeconds, &run.SystemSeconds, &maxResident) != 6)
+    throw EQuillbarError("The program's real run could not be measured (quillbar-measure-run exit code " +
+                         std::to_string(helper.ExitCode) + ")");
+  run.MaxResidentKB = maxResident;
+  return run;
+}
+
 // The program run realRuns times under each manager, by LD_PRELOAD, in a fresh order
 // of the managers per round; the medians of each.
 std::vector<TRealRunRow> RunRealRuns(const TProgramOptions& options, const std::string& program,
                                      const std::vector<TRoundsManager>& managers, std::uint64_t seed, std::FILE* out) {
   std::vector<std::string> libraries;
   for (const TRoundsManager& manager : managers) libraries.push_back(ManagerLibrary(manager));
-  std::vector<std::vector<TProcessOutcome>> outcomes(managers.size());
+  std::vector<std::vector<TMeasuredRun>> outcomes(managers.size());
   const TRoundsOrder order(seed, options.RealRuns, 1, managers.size());
+  // The measuring helper forks the program, so that its maximum resident set is its own.
   std::vector<std::string> argv = options.Command;
   argv[0] = program;
+  argv.insert(argv.begin(), ProgramFolder() + "quillbar-measure-run");
   for (int round = 0; round < options.RealRuns; ++round)
     for (const std::size_t m : order.Managers(round, 0)) {
       std::fprintf(out, "Real run %d of %d: %s\n", round + 1, options.RealRuns, managers[m].Name.c_str());
       std::fflush(out);
       std::vector<std::string> environment = {"LD_PRELOAD=" + libraries[m]};
       if (const char* setting = AllocatorSwitch(program)) environment.push_back(setting);
-      outcomes[m].push_back(RunProcess(argv, environment, RecordingTimeLimitMs));
+      outcomes[m].push_back(MeasuredRun(RunProcess(argv, environment, RecordingTimeLimitMs)));
     }
   std::vector<TRealRunRow> rows;
   for (std::size_t m = 0; m < managers.size(); ++m) {
@@ -163,7 +184,7 @@ std::vector<TRealRunRow> RunRealRuns(const TProgramOptions& options, const std::
     row.MemoryManager = managers[m].Name;
     row.Runs = static_cast<int>(outcomes[m].size());
     std::vector<double> wall, user, system, resident;
-    for (const TProcessOutcome& run : outcomes[m]) {
+    for (const TMeasuredRun& run : outcomes[m]) {
       wall.push_back(run.WallSeconds);
       user.push_back(run.UserSeconds);
       system.push_back(run.SystemSeconds);

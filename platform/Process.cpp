@@ -5,7 +5,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,7 +75,6 @@ TProcessOutcome RunProcess(const std::vector<std::string>& argv, const std::vect
     throw EOSError(error, "pipe");
   }
   const pid_t parent = getpid();
-  const std::int64_t started = QueryPerformanceCounter();
   // The child shares our memory until it runs the program, so it only makes system
   // calls. It is killed when the thread that started it ends, which waits for it here,
   // or when this process dies, so that no child measures on after a killed parent.
@@ -129,13 +127,8 @@ TProcessOutcome RunProcess(const std::vector<std::string>& argv, const std::vect
     if (processFd < 0 ? !pipeOpen : (fds[0].revents & POLLIN) != 0) break;
   }
   int status = 0;
-  rusage usage{};
-  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  outcome.WallSeconds = static_cast<double>(QueryPerformanceCounter() - started) / PerformanceFrequency;
-  outcome.UserSeconds = static_cast<double>(usage.ru_utime.tv_sec) + usage.ru_utime.tv_usec / 1e6;
-  outcome.SystemSeconds = static_cast<double>(usage.ru_stime.tv_sec) + usage.ru_stime.tv_usec / 1e6;
-  outcome.MaxResidentKB = usage.ru_maxrss;
   if (pipeOpen) Drain(out[0], outcome.Output);
   close(out[0]);
   if (processFd >= 0) close(processFd);

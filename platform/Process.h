@@ -11,12 +11,6 @@ struct TProcessOutcome {
   int ExitCode = -1;      // exit status, or -1 when a signal ended it
   int Signal = 0;         // the signal that ended it, or 0
   std::string Output;     // its standard output
-  // What it cost (RunProcess only): wall time from start to end, processor time in
-  // user and system mode, and its largest resident set.
-  double WallSeconds = 0;
-  double UserSeconds = 0;
-  double SystemSeconds = 0;
-  std::int64_t MaxResidentKB = 0;
 };
 
 // Runs argv (argv[0] is the program's path) with the inherited environment plus the

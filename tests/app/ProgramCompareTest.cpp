@@ -23,6 +23,7 @@ class ProgramCompareTest : public testing::Test {
       if (driver.empty()) driver = copy;
     }
     folder.CopyExecutable(BinPath("libquillbar-recorder.so"));
+    folder.CopyExecutable(BinPath("quillbar-measure-run"));
   }
   TChildResult Compare(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {driver, "--compare-program"};
@@ -71,7 +72,9 @@ TEST_F(ProgramCompareTest, RecordsReplaysInRoundsAndPrintsTheVerdict) {
   EXPECT_GT(document["peakLiveBytes"].get<double>(), 0);
   EXPECT_EQ(document["realRuns"].size(), document["managers"].size());
   EXPECT_EQ(document["realRuns"][0]["exitCodes"], nlohmann::json::array({0}));
+  // The small program's own resident set, not the driver's that started it (tens of MB).
   EXPECT_GT(document["realRuns"][0]["maxResidentKB"].get<double>(), 0);
+  EXPECT_LT(document["realRuns"][0]["maxResidentKB"].get<double>(), 8000);
   EXPECT_NE(second.Stderr.find("Real run 1 of 1: "), std::string::npos) << "progress on standard error";
   rows = Rows();
   std::size_t firsts = 0, seconds = 0;
