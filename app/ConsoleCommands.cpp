@@ -33,9 +33,10 @@ const std::vector<TConsoleCommand>& ConsoleCommands() {
       {"--version", "--version              program version, memory manager, compiler", &ConsoleVersion},
       {"--environment", "--environment          processor line, operating-system line, processor XML fragment", &ConsoleEnvironment},
       {"--compare-program",
-       "--compare-program [--name NAME] [--rounds N] [--allocators LIST] [--json] -- PROGRAM ARGS...\n"
-       "                         record your program, replay it against every build in rounds, the verdict",
+       "--compare-program [--name NAME] [--rounds N] [--real-runs N] [--allocators LIST] [--json] -- PROGRAM ARGS...\n"
+       "                         record your program, replay it against every build in rounds, the verdict, real runs",
        &ConsoleCompareProgram},
+      {MallocLibraryOption, "", &ConsoleMallocLibrary},
       {"--check-log", "--check-log FILE...    what the replays find in usage logs (exit 2 if one is not valid)", &ConsoleCheckLog},
 #ifdef QB_HAVE_WINDOW
       {"--export-chart",
