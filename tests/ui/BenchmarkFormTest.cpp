@@ -902,7 +902,7 @@ std::vector<std::string> ChildQuickOnly() {
   return {"/bin/sh", "-c",
           "if [ \"$0\" = 'Quick test bench' ]; then echo 'quillbar-benchmark-outcome measured 5 100 50 0 0 0 0 0 0 " +
               PeakKindsText({TPeakKind::Sampled, TPeakKind::Sampled}) + "';"
-          " else sleep 60; fi"};
+          " else exec sleep 60; fi"};
 }
 
 class BenchmarkFormStop : public testing::Test {
