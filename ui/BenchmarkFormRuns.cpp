@@ -368,6 +368,8 @@ void SetMemoColours(QPlainTextEdit* memo, const QColor& background) {
 
 // Before a list has run in this window its button says so; afterwards it tells the outcome.
 void TfBenchmark::ShowValidationCaptions() {
+  // The contract list keeps no outcome: its button only says what it runs.
+  ContractValidateButton->setText(QStringLiteral("Contract Validate"));
   for (QPushButton* button : {ValidateButton, ExtraValidateButton}) {
     const bool extra = button == ExtraValidateButton;
     const bool done = extra ? ExtraValidationDone : ValidationDone;

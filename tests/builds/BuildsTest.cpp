@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "framework/BenchmarkChild.h"
 #include "framework/BuildNames.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
+#include "ui/WindowEntry.h"
 
 namespace {
 
@@ -55,6 +57,28 @@ TEST(Builds, AllocatorIsLinkedDespiteAsNeeded) {
   }
 }
 
+#ifdef QB_HAVE_WINDOW
+// Only the window's library needs Qt: an executable, and so a benchmark's child, never
+// loads it; the window's library does.
+TEST(Builds, OnlyTheWindowsLibraryLoadsQt) {
+  for (const std::string& manager : BuiltManagers()) {
+    TChildResult r = RunChild({"/usr/bin/readelf", "-d", ManagerExecutable(manager)});
+    ASSERT_EQ(r.ExitCode, 0) << r.Stderr;
+    EXPECT_EQ(r.Stdout.find("libQt6"), std::string::npos) << manager << "\n" << r.Stdout;
+    // The loader's trace of a child names every library it opens.
+    TScratchFolder folder;
+    r = RunChild({ManagerExecutable(manager), BenchmarkChildOption, "Linked-list container benchmark"},
+                 {"LD_DEBUG=files"}, folder.Path());
+    EXPECT_EQ(r.ExitCode, 0) << manager << ": " << r.Stderr;
+    EXPECT_NE(r.Stderr.find("file=libc.so.6"), std::string::npos) << r.Stderr;
+    EXPECT_EQ(r.Stderr.find("libQt6"), std::string::npos) << manager;
+  }
+  const TChildResult window = RunChild({"/usr/bin/readelf", "-d", BinPath(WindowLibraryName)});
+  ASSERT_EQ(window.ExitCode, 0) << window.Stderr;
+  EXPECT_NE(window.Stdout.find("[libQt6Widgets.so"), std::string::npos) << window.Stdout;
+}
+#endif
+
 TEST(Builds, CheckRefusesWhenAnotherAllocatorServesMalloc) {
   // Preloading a different manager takes malloc away from the linked one.
   const std::string jemalloc = "/usr/lib/x86_64-linux-gnu/libjemalloc.so.2";
@@ -74,12 +98,13 @@ TEST(Console, ListShowsEveryBenchmarkWithWeights) {
   std::istringstream lines(r.Stdout);
   std::vector<std::string> all;
   for (std::string line; std::getline(lines, line);) all.push_back(line);
-  ASSERT_EQ(all.size(), 50u);
+  ASSERT_GE(all.size(), 53u);  // the exact catalogue is the registry test's
   EXPECT_EQ(all[0], "1\tFragmentation Test\tSingle Thread ReallocMem\t0.2\t1\t1.14 %\tyes");
   EXPECT_EQ(all[33], "34\tOrvelDB with 1 thread(s)\tMulti-threaded ReallocMem\t0.5\t0.5\t1.1 %\tyes");
   EXPECT_EQ(all[46], "47\tUsage Replay Benchmark\tSingle Thread Replay\t0.5\t1\t6.67 %\tno");
   EXPECT_EQ(all[47], "48\tProducer/consumer cross-thread free\tMulti-threaded cross-thread free\t0.6\t1\t4.67 %\tno");
   EXPECT_EQ(all[49], "50\tRemote free of large blocks\tMulti-threaded cross-thread free\t0.5\t1\t4.67 %\tno");
+  EXPECT_EQ(all[52], "53\tServer pool\tMulti-threaded cross-thread free\t0.6\t1\t4.67 %\tno");
 }
 
 TEST(Console, UnknownNamesAndOptionsAreErrors) {

@@ -17,6 +17,7 @@
 #include "framework/SettlePauses.h"
 #include "platform/Files.h"
 #include "tests/support/ChildProcess.h"
+#include "ui/WindowEntry.h"
 
 TScopedVariable::TScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
   if (const char* old = std::getenv(name)) old_ = old;
@@ -75,6 +76,13 @@ TScratchFolder::~TScratchFolder() {
 std::string TScratchFolder::CopyExecutable(const std::string& executable) const {
   const std::string copy = File(std::filesystem::path(executable).filename().string());
   CopyFileKeepingMode(executable, copy);
+  return copy;
+}
+
+std::string TScratchFolder::CopyExecutableWithWindow(const std::string& executable) const {
+  const std::string copy = CopyExecutable(executable);
+  std::filesystem::create_symlink(std::filesystem::path(executable).parent_path() / WindowLibraryName,
+                                  File(WindowLibraryName));
   return copy;
 }
 

@@ -53,6 +53,9 @@
 
 namespace {
 
+// How many benchmarks the list shows: the whole registry.
+int CatalogueSize() { return static_cast<int>(BenchmarkRegistry.Length()); }
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
@@ -79,9 +82,9 @@ TEST(BenchmarkForm, ListShowsEveryRegisteredBenchmarkWithDefaultMarksAndFirstSel
   TFormFolder folder;
   auto form = NewForm(folder);
   QTreeWidget* list = form->ListViewBenchmarks;
-  ASSERT_EQ(list->topLevelItemCount(), 50);
+  ASSERT_EQ(list->topLevelItemCount(), CatalogueSize());
   EXPECT_EQ(CheckedCount(list), 46);
-  for (int i = 0; i < 50; ++i) {
+  for (int i = 0; i < CatalogueSize(); ++i) {
     const TBenchmarkClass& c = *BenchmarkRegistry[i];
     const QTreeWidgetItem* item = list->topLevelItem(i);
     EXPECT_EQ(item->checkState(0) == Qt::Checked, c.IsDefaultBenchmark()) << i;
@@ -130,7 +133,7 @@ TEST(BenchmarkForm, EveryNameCategoryAndCaptionOfTheListIsShownWholeAndTheWindow
 TEST(BenchmarkForm, MemoryWeightIsTheRestOfTheSpeedWeight) {
   TFormFolder folder;
   auto form = NewForm(folder);
-  for (int i = 0; i < 50; ++i) {
+  for (int i = 0; i < CatalogueSize(); ++i) {
     const double speed = BenchmarkRegistry[i]->GetSpeedWeight();
     EXPECT_EQ(form->ListViewBenchmarks->topLevelItem(i)->text(3).toStdString(), FormatGlobalWeight(1.0 - speed));
   }
@@ -143,7 +146,7 @@ TEST(BenchmarkForm, WeightsFollowTheLocalesDecimalSeparator) {
   auto form = NewForm(folder);
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   int fractional = 0;
-  for (int i = 0; i < 50; ++i) {
+  for (int i = 0; i < CatalogueSize(); ++i) {
     const QString text = form->ListViewBenchmarks->topLevelItem(i)->text(5);
     EXPECT_FALSE(text.contains(u'.')) << text.toStdString();
     fractional += text.contains(u',');
@@ -326,7 +329,7 @@ TEST(BenchmarkForm, AFailedCopyIsIgnored) {
   TfBenchmark form({}, files);
   form.Pause = NoPause;
   EXPECT_NO_THROW(form.FormCreate());
-  EXPECT_EQ(form.ListViewBenchmarks->topLevelItemCount(), 50);
+  EXPECT_EQ(form.ListViewBenchmarks->topLevelItemCount(), CatalogueSize());
 }
 
 // ---- The benchmark list and its menu ----
@@ -338,11 +341,11 @@ TEST(BenchmarkForm, MenuCommandsSetTheCheckMarks) {
   form->PopupClearAllCheckMarks->trigger();
   EXPECT_EQ(CheckedCount(list), 0);
   form->PopupSelectAllCheckMarks->trigger();
-  EXPECT_EQ(CheckedCount(list), 50);
+  EXPECT_EQ(CheckedCount(list), CatalogueSize());
   list->topLevelItem(3)->setCheckState(0, Qt::Unchecked);
   form->PopupCheckAllDefaultBenchmarks->trigger();
   EXPECT_EQ(CheckedCount(list), 46);
-  for (int i = 0; i < 50; ++i)
+  for (int i = 0; i < CatalogueSize(); ++i)
     EXPECT_EQ(list->topLevelItem(i)->checkState(0) == Qt::Checked, BenchmarkRegistry[i]->IsDefaultBenchmark()) << i;
   form->PopupClearAllCheckMarks->trigger();
   form->PopupCheckAllDefaultBenchmarks->trigger();
@@ -666,10 +669,11 @@ TEST_F(BenchmarkFormResults, CopyToClipboardPutsTheListAsTabSeparatedText) {
   const std::string text = QGuiApplication::clipboard()->text().toStdString();
   EXPECT_EQ(text, form_->Results.CopyResultsText());
   EXPECT_EQ(text.rfind("Benchmark\tMemory Manager\tTime Ran\tTicks (M)\tPeak Addr Space (K)\tCurrentSession\t"
-                       "Peak Resident (K)\tPeak Kind\r\n",
+                       "Peak Resident (K)\tPeak Kind\t",
                        0),
             0u);
-  EXPECT_NE(text.find(b_ + "\tMMTwo\t20240101 10:01:00.000\t50\t1000\tF\t\t\r\n"), std::string::npos);
+  EXPECT_NE(text.find(b_ + "\tMMTwo\t20240101 10:01:00.000\t50\t1000\tF\t" + std::string(RowFieldCount, '\t') + "\r\n"),
+            std::string::npos);
 }
 
 TEST_F(BenchmarkFormResults, DeleteResultsForMMRemovesEveryRowOfTheSelectedManager) {
@@ -831,7 +835,7 @@ TEST(BenchmarkFormCreation, AMalformedResultsFileEndsCreationWithTheConversionEr
     EXPECT_STREQ(e.what(), "'1x' is not a valid integer value");
   }
   EXPECT_EQ(form->ListViewResults->topLevelItemCount(), 1);
-  EXPECT_EQ(form->ListViewBenchmarks->topLevelItemCount(), 50);
+  EXPECT_EQ(form->ListViewBenchmarks->topLevelItemCount(), CatalogueSize());
 }
 
 // ---- The comparison tab ----

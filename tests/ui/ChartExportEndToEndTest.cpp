@@ -60,7 +60,7 @@ bool AnyContains(const std::vector<std::string>& texts, const std::string& wante
 class ChartExportEndToEnd : public testing::Test {
  protected:
   void SetUp() override {
-    program = folder.CopyExecutable(BinPath("quillbar-vu-glibc"));
+    program = folder.CopyExecutableWithWindow(BinPath("quillbar-vu-glibc"));
     std::vector<std::string> rows;
     int n = 0;
     for (const std::string& benchmark : DefaultBenchmarks())
