@@ -37,6 +37,9 @@ void MergeStandardErrorIntoOutput();
 // True when the page that holds p is mapped executable.
 bool IsExecutableAddress(const void* p);
 
+// The file of the shared object that serves malloc in this process.
+std::string LibraryServingMalloc();
+
 // "SIGSEGV", "SIGABRT", ... ("signal 42" for one without a name).
 std::string SignalName(int signal);
 

@@ -721,7 +721,7 @@ TEST_F(BenchmarkFormResults, DeleteAllResultsEmptiesTheListTheFileAndTheScores) 
   form_->ToolButtonDeleteResults->click();
   EXPECT_EQ(form_->ListViewResults->topLevelItemCount(), 0);
   EXPECT_EQ(form_->ResultCount(), 0);
-  EXPECT_EQ(ReadFile(folder_.Files().ResultsFile), "");
+  EXPECT_FALSE(Exists(folder_.Files().ResultsFile));
   EXPECT_TRUE(form_->MemoScores->toPlainText().isEmpty());
 }
 
@@ -775,20 +775,21 @@ TEST_F(BenchmarkFormResults, CopySummaryPutsTheTabSeparatedScoresOnTheClipboard)
   EXPECT_TRUE(text.startsWith(QStringLiteral("Average Total Performance: (Scaled so that the winner = 100%)\r\n")));
   EXPECT_TRUE(text.contains(QStringLiteral("\r\nMMOne\t")));
   EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n")));
-  // Without results the clipboard keeps its text.
+  // Without a results file the clipboard keeps its text.
   form_->ToolButtonDeleteResults->click();
   QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
   form_->btnCopySummary->click();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
 }
 
-TEST_F(BenchmarkFormResults, AMalformedNumberIsLeftOutOfTheScoresAndReported) {
+TEST_F(BenchmarkFormResults, AMalformedNumberKeepsTheScoresTextAndIsReported) {
   const QString scores = form_->MemoScores->toPlainText();
   WriteFile(folder_.Files().ResultsFile, ReadFile(folder_.Files().ResultsFile) + "\"x\";MMTwo;ten;1;\"\"\r\n");
-  const std::size_t line = SplitTextLines(ReadFile(folder_.Files().ResultsFile)).size();
-  form_->ShowScores();
-  EXPECT_EQ(form_->MemoScores->toPlainText(),
-            scores + QStringLiteral("\n\nRows left out of the scores: 1\n  line %1: 'ten' is not a valid integer value").arg(line));
+  EXPECT_THROW(form_->ShowScores(), EConvertError);
+  EXPECT_EQ(form_->MemoScores->toPlainText(), scores);
+  // As a command, the error reaches the default handler.
+  form_->btnCopySummary->click();
+  EXPECT_EQ(TQuillbarApplication::LastReportedError(), QStringLiteral("'ten' is not a valid integer value"));
 }
 
 // ---- The memory measure ----
@@ -821,16 +822,20 @@ TEST(BenchmarkFormMemoryMeasure, OneMeasureForTheScoresTabTheGraphsAndTheSummary
   EXPECT_TRUE(form->MemoScores->toPlainText().contains(memoryBlock + QStringLiteral("  MMOne       :  100.0")));
 }
 
-TEST(BenchmarkFormCreation, AMalformedResultsLineIsKeptUnreadAndNamedInTheStatusLine) {
+TEST(BenchmarkFormCreation, AMalformedResultsFileEndsCreationWithTheConversionError) {
   TFormFolder folder;
   const std::string name = BenchmarkRegistry[0]->GetBenchmarkName();
   WriteFile(folder.Files().ResultsFile,
             "\"" + name + "\";MMOne;100;2000;\"t\"\r\n\"" + name + "\";MMOne;1x;2000;\"t\"\r\n");
-  auto form = NewForm(folder);
+  auto form = NewForm(folder, {}, false);
+  try {
+    form->FormCreate();
+    FAIL() << "no error";
+  } catch (const EConvertError& e) {
+    EXPECT_STREQ(e.what(), "'1x' is not a valid integer value");
+  }
   EXPECT_EQ(form->ListViewResults->topLevelItemCount(), 1);
   EXPECT_EQ(form->ListViewBenchmarks->topLevelItemCount(), CatalogueSize());
-  EXPECT_EQ(form->RunTimeEdit->text(),
-            QString::fromStdString("Warning: kept 1 line of " + folder.Files().ResultsFile + " unread (not result rows)"));
 }
 
 // ---- The comparison tab ----
@@ -896,12 +901,13 @@ TEST(BenchmarkFormComparison, WithoutResultsTheTabSaysWhatToDo) {
 
 // ---- Stop and progress ----
 
-// A child that reports a run at once for "Quick test bench" and runs a minute for any other.
+// A child that runs a short real benchmark in the glibc build's child for "Quick test
+// bench" (its report is the child's own) and runs a minute for any other.
 std::vector<std::string> ChildQuickOnly() {
   return {"/bin/sh", "-c",
-          "if [ \"$0\" = 'Quick test bench' ]; then echo 'quillbar-benchmark-outcome measured 5 100 50 0 0 0 0 0 0 " +
-              PeakKindsText({TPeakKind::Sampled, TPeakKind::Sampled}) + "';"
-          " else sleep 60; fi"};
+          "if [ \"$1\" = 'Quick test bench' ]; then exec \"$0\" " + std::string(BenchmarkChildOption) +
+              " 'Fragmentation Test'; else exec sleep 60; fi",
+          ManagerExecutable("glibc")};
 }
 
 class BenchmarkFormStop : public testing::Test {
@@ -947,7 +953,8 @@ TEST_F(BenchmarkFormStop, StopEndsTheChildAtOnceKeepsTheRowsBeforeAndRecordsNone
   StopDuringTheSecond([this] { form->bStop->click(); });
   form->bRunAllCheckedBenchmarks->click();
   EXPECT_LT(stopped.elapsed(), 1000) << "the child of a minute ended at once";
-  EXPECT_EQ(seenWhileRunning.left(43), QStringLiteral("Benchmark 2 of 3, run 1 of 1, elapsed 0:00,"));
+  EXPECT_TRUE(seenWhileRunning.startsWith(QStringLiteral("Benchmark 2 of 3, run 1 of 1, elapsed ")))
+      << seenWhileRunning.toStdString();
   EXPECT_TRUE(answeringWhileRunning);
   const QStringList progress = MemoLines(form->mResults);
   ASSERT_EQ(progress.size(), 4);
