@@ -255,6 +255,7 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   TBenchmarkMeasurer RunCommandMeasurer();
   double PriorRunSeconds(const std::string& benchmark) const;
   void ShowRunProgress(const TRunProgress& progress);
+  void ShowFailedRun();
   void RunBenchmarks(const std::vector<int>& benchmarks, bool pauseAfterLast, bool selectEach);
   void EndBusy(const char* timeCaption);
   void SetBusyCursor(bool busy);

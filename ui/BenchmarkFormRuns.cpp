@@ -26,6 +26,7 @@
 #include "framework/BenchmarkClassUnit.h"
 #include "framework/ChildStartCheck.h"
 #include "framework/SettlePauses.h"
+#include "platform/AddressSpace.h"
 #include "platform/Clock.h"
 #include "platform/Process.h"
 #include "sysinfo/SystemInfoUnit.h"
@@ -302,7 +303,10 @@ void TfBenchmark::RunBenchmarks(const std::vector<int>& benchmarks, bool pauseAf
         ReplaceLastProgressLine(names[b] + ": stopped");
         break;
       }
-      if (!ran) ++FailedBenchmarks;
+      if (!ran) {
+        ++FailedBenchmarks;
+        ShowFailedRun();
+      }
       progress.Done(runTimer.elapsed() / 1000.0);
       ShowRunProgress(progress);
       const bool last = b + 1 == benchmarks.size() && run + 1 == runs;
@@ -310,6 +314,26 @@ void TfBenchmark::RunBenchmarks(const std::vector<int>& benchmarks, bool pauseAf
     }
   }
   if (StopRequested) AppendProgressLine("***Stopped***");
+}
+
+// A failed benchmark's progress line in red, with the remedy where there is one.
+void TfBenchmark::ShowFailedRun() {
+  QTextCursor cursor(mResults->document()->lastBlock());
+  const QString line = cursor.block().text();
+  if (line.endsWith(QStringLiteral(": Out of memory"))) {
+    const std::uint64_t budget = ConfiguredAddressSpaceBudget();
+    const QString remedy = budget == UINT64_MAX
+                               ? QStringLiteral(" (the address space is unlimited: the machine ran out)")
+                               : QStringLiteral(" under the %1 GiB budget: QUILLBAR_ADDRESS_SPACE raises it")
+                                     .arg(static_cast<double>(budget) / (1ull << 30), 0, 'g', 3);
+    ReplaceLastMemoLine(mResults, line + remedy);  // the batch's output keeps its line
+    cursor = QTextCursor(mResults->document()->lastBlock());
+  }
+  cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  QTextCharFormat red;
+  red.setForeground(QColor(200, 0, 0));
+  cursor.mergeCharFormat(red);
+  mResults->setCurrentCharFormat(QTextCharFormat());  // the next lines in the usual colour
 }
 
 void TfBenchmark::bRunSelectedBenchmarkClick() {
