@@ -9,6 +9,7 @@
 #include "framework/BenchmarkChild.h"
 #include "framework/BenchmarkClassUnit.h"
 #include "framework/BuildNames.h"
+#include "framework/LatencyEntryPoints.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "results/BenchmarkResults.h"
 #include "results/ScoreReports.h"
@@ -18,6 +19,8 @@ const std::vector<TConsoleCommand>& ConsoleCommands() {
   static const std::vector<TConsoleCommand> commands = {
       {"--list", "--list                 one line per registered benchmark", &ConsoleList},
       {"--run", "--run [--repeat N] NAME...  run the named benchmarks (display names), each N times", &ConsoleRun},
+      {"--latency", "--latency [--every N] NAME...  time every heap call (or one in N) of the named benchmarks", &ConsoleLatency},
+      {"--latency-report", "--latency-report [NAME] [--json]  the latest latency run of each manager, side by side", &ConsoleLatencyReport},
       {"--results", "--results              the results list as tab-separated text", &ConsoleResults},
       {"--scores", "--scores [--memory M]  the scores text of the results file (M: address-space, resident)", &ConsoleScores},
       {"--report", "--report FILE [--memory M]  write the score report with every benchmark to FILE", &ConsoleReport},
@@ -30,7 +33,8 @@ const std::vector<TConsoleCommand>& ConsoleCommands() {
 #ifdef QB_HAVE_WINDOW
       {"--export-chart",
        "--export-chart FILE    the graphs window's chart as FILE.png or FILE.svg\n"
-       "                         [--group NAME] [--results speed|memory|combined|all] [--detail] [--memory M]",
+       "                         [--group NAME] [--results speed|memory|combined|all] [--detail] [--memory M]\n"
+       "                         or [--latency NAME [--kind allocate|free|resize|all]]: the latency chart",
        &ConsoleExportChart},
 #endif
       {"--validate", "--validate             the normal validation list (exit 1 if one fails)", &ConsoleValidate},
@@ -79,15 +83,8 @@ int ConsoleRun(const std::vector<std::string>& args) {
       return 2;
     }
   }
-  std::vector<const TBenchmarkClass*> classes;
-  for (const std::string& name : names) {
-    const NativeInt index = FindBenchmarkByName(name);
-    if (index < 0) {
-      std::fprintf(stderr, "Unknown benchmark '%s' (see --list for the names)\n", name.c_str());
-      return 2;
-    }
-    classes.push_back(BenchmarkRegistry[index]);
-  }
+  const std::optional<std::vector<const TBenchmarkClass*>> classes = BenchmarkClassesNamed(names);
+  if (!classes) return 2;
   const TBenchmarkMeasurer measure = BenchmarkMeasurer(OwnBenchmarkChildCommand());
   TResultsList results;
   results.ReloadResults();
@@ -95,7 +92,7 @@ int ConsoleRun(const std::vector<std::string>& args) {
   TConsoleRunHost host(results);
   bool allRan = true;
   try {
-    allRan = RunConsoleBatch(classes, runsPerBenchmark, host, measure);
+    allRan = RunConsoleBatch(*classes, runsPerBenchmark, host, measure);
   } catch (...) {
     // The rows recorded before the error are kept, as the window keeps them until it closes.
     if (results.ResultCount() > 0) results.SaveResults();
@@ -108,6 +105,14 @@ int ConsoleRun(const std::vector<std::string>& args) {
 }
 
 int ConsoleBenchmarkChild(const std::vector<std::string>& args) {
+  // A latency run's child: the start-up steps made its recorder from the option.
+  if (args.size() == 3 && args[0] == LatencyEveryOption) {
+    if (ActiveLatencyRecorder() == nullptr) {
+      std::fprintf(stderr, "%s needs a number from 1 to %u\n", LatencyEveryOption, MaximumLatencyEvery);
+      return 2;
+    }
+    return RunBenchmarkChild(args[2]);
+  }
   if (args.size() != 1) {
     std::fprintf(stderr, "%s needs one benchmark name\n", BenchmarkChildOption);
     return 2;

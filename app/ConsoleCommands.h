@@ -9,6 +9,8 @@ int ConsoleResults(const std::vector<std::string>& args);
 int ConsoleScores(const std::vector<std::string>& args);
 int ConsoleReport(const std::vector<std::string>& args);
 int ConsoleTimeline(const std::vector<std::string>& args);
+int ConsoleLatency(const std::vector<std::string>& args);
+int ConsoleLatencyReport(const std::vector<std::string>& args);
 int ConsoleStats(const std::vector<std::string>& args);
 int ConsoleCompareResults(const std::vector<std::string>& args);
 int ConsoleVersion(const std::vector<std::string>& args);

@@ -100,6 +100,19 @@ int RunConsole(int argc, char** argv) {
   return 2;
 }
 
+std::optional<std::vector<const TBenchmarkClass*>> BenchmarkClassesNamed(const std::vector<std::string>& names) {
+  std::vector<const TBenchmarkClass*> classes;
+  for (const std::string& name : names) {
+    const NativeInt index = FindBenchmarkByName(name);
+    if (index < 0) {
+      std::fprintf(stderr, "Unknown benchmark '%s' (see --list for the names)\n", name.c_str());
+      return std::nullopt;
+    }
+    classes.push_back(BenchmarkRegistry[index]);
+  }
+  return classes;
+}
+
 bool RunConsoleBatch(const std::vector<const TBenchmarkClass*>& classes, int runsPerBenchmark, TRunHost& host,
                      const TBenchmarkMeasurer& measure) {
   bool allRan = true;

@@ -1,5 +1,6 @@
 // The console front end: options beginning with "--", for scripting and batch use.
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,10 @@ class TConsoleRunHost : public TRunHost {
  private:
   TResultsList& results_;
 };
+
+// The registered classes of the display names in order; nothing after printing the
+// first unknown name to standard error.
+std::optional<std::vector<const TBenchmarkClass*>> BenchmarkClassesNamed(const std::vector<std::string>& names);
 
 // The console's batch: each class runsPerBenchmark times, in order, with a settle pause
 // between two runs. A benchmark that fails ends itself, not the batch; false when one

@@ -4,6 +4,7 @@
 
 #include "app/ConsoleFrontEnd.h"
 #include "app/Startup.h"
+#include "framework/BenchmarkChild.h"
 #include "mm/MemoryManagerBinding.h"
 
 #ifdef QB_HAVE_WINDOW
@@ -20,7 +21,8 @@ int main(int argc, char** argv) {
   }
   const std::string failure =
       RunStartupSteps(IsChildInvocation(argc, argv) ? TBudgetUse::Apply : TBudgetUse::HandOn,
-                      KeepsUsageTimeline(argc, argv) ? TTimelineUse::Keep : TTimelineUse::None);
+                      KeepsUsageTimeline(argc, argv) ? TTimelineUse::Keep : TTimelineUse::None,
+                      LatencyChildEvery(argc, argv));
   if (!failure.empty()) {
     std::fprintf(stderr, "%s\n", failure.c_str());
     return 3;

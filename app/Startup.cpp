@@ -6,6 +6,7 @@
 #include "benchmarks/access/FastCopyAndFill.h"
 #include "framework/BenchmarkClassUnit.h"
 #include "framework/BuildNames.h"
+#include "framework/LatencyEntryPoints.h"
 #include "framework/Random.h"
 #include "framework/SettlePauses.h"
 #include "framework/UsageTimeline.h"
@@ -16,7 +17,7 @@
 #include "platform/Processor.h"
 #include "platform/Sanitizer.h"
 
-std::string RunStartupSteps(TBudgetUse budget, TTimelineUse timeline) {
+std::string RunStartupSteps(TBudgetUse budget, TTimelineUse timeline, std::uint32_t latencyEvery) {
   // Under AddressSanitizer its allocator serves the heap, by design of that build.
   std::string refusal = AddressSanitizerBuild ? VerifySanitizerServesHeap() : VerifyMemoryManagerServesHeap();
   if (!refusal.empty())
@@ -34,6 +35,7 @@ std::string RunStartupSteps(TBudgetUse budget, TTimelineUse timeline) {
   }
   try {
     if (timeline == TTimelineUse::Keep) PrepareUsageTimeline();
+    if (latencyEvery > 0) PrepareLatencyRecorder(latencyEvery);
   } catch (const std::exception& e) {
     return e.what();
   }

@@ -1,5 +1,6 @@
 // The start-up steps that run before any command or window.
 #pragma once
+#include <cstdint>
 #include <string>
 
 // Which processes bind the address-space budget: those that run the measured work
@@ -17,4 +18,7 @@ enum class TBudgetUse { Apply, HandOn };
 // process); their buffer is made before the usage baselines are sampled.
 enum class TTimelineUse { Keep, None };
 
-std::string RunStartupSteps(TBudgetUse budget = TBudgetUse::Apply, TTimelineUse timeline = TTimelineUse::Keep);
+// A latency run's child (latencyEvery > 0) also maps the histograms of its heap calls
+// then, timing one call in latencyEvery.
+std::string RunStartupSteps(TBudgetUse budget = TBudgetUse::Apply, TTimelineUse timeline = TTimelineUse::Keep,
+                            std::uint32_t latencyEvery = 0);

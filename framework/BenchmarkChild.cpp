@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <string_view>
 #include <type_traits>
 
+#include "framework/LatencyEntryPoints.h"
 #include "platform/AddressSpace.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
@@ -19,12 +21,13 @@
 #include "platform/Sanitizer.h"
 
 // The report, one line on standard output: "<tag> measured MTICKS PEAK RESIDENT
-// STARTED READY CREATED SPANSTART SPANEND DESTROYED", "<tag> skipped REASON" or
+// STARTED READY CREATED SPANSTART SPANEND DESTROYED KINDS", "<tag> skipped REASON" or
 // "<tag> error MESSAGE"; texts have backslash and line feed escaped.
 namespace {
 
 constexpr const char* ReportTag = "quillbar-benchmark-outcome";
 constexpr const char* SampleTag = "quillbar-benchmark-samples";
+constexpr const char* LatencyTag = "quillbar-benchmark-latency";
 constexpr std::uint32_t DefaultTimeLimitSeconds = 1800;
 
 // Escapes into a fixed buffer, so that an error report needs no heap.
@@ -60,13 +63,19 @@ void ReportTimeline(const TUsageTimelinePoints& points) {
   WriteStandardOutput(reinterpret_cast<const char*>(points.data()), points.size() * sizeof(TTimelinePoint));
 }
 
+// A latency run's figures, one line before the measurement line.
+void ReportLatency(const TLatencyFigures& figures) {
+  const std::string line = std::string(LatencyTag) + " " + FormatLatencyFigures(figures) + "\n";
+  WriteStandardOutput(line.data(), line.size());
+}
+
 void ReportMeasurement(const TBenchmarkMeasurement& m) {
   char buffer[512];
   const int n = std::snprintf(buffer, sizeof buffer,
                               "%s measured %" PRIu64 " %d %d %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64
-                              " %" PRId64 " %" PRId64 "\n",
+                              " %" PRId64 " %" PRId64 " %s\n",
                               ReportTag, m.MTicks, m.PeakKB, m.PeakResidentKB, m.StartedNs, m.ReadyNs, m.CreatedNs,
-                              m.SpanStartNs, m.SpanEndNs, m.DestroyedNs);
+                              m.SpanStartNs, m.SpanEndNs, m.DestroyedNs, PeakKindsText(m.PeakKinds).c_str());
   WriteStandardOutput(buffer, static_cast<std::size_t>(n));
 }
 
@@ -111,6 +120,7 @@ int RunBenchmarkChild(const std::string& name) {
     measurement.StartedNs = 0;  // the parent knows when it started the child
     measurement.ReadyNs = ready;
     ReportTimeline(measurement.Timeline);
+    if (measurement.Latency) ReportLatency(*measurement.Latency);
     ReportMeasurement(measurement);
     return EndAfterReport(end, 0);
   } catch (const std::bad_alloc&) {
@@ -151,7 +161,9 @@ TBenchmarkMeasurement InterpretBenchmarkChild(const TProcessOutcome& process, st
     throw EQuillbarError("stopped after the time limit of " + std::to_string(timeLimitMs / 1000) + " s");
   std::string kind, rest;
   TUsageTimelinePoints timeline;
+  std::optional<TLatencyFigures> latency;
   const std::string samplePrefix = std::string(SampleTag) + " ";
+  const std::string latencyPrefix = std::string(LatencyTag) + " ";
   const std::string prefix = std::string(ReportTag) + " ";
   const std::string_view output = process.Output;
   for (std::size_t start = 0; start < output.size();) {
@@ -172,6 +184,10 @@ TBenchmarkMeasurement InterpretBenchmarkChild(const TProcessOutcome& process, st
       start += points * sizeof(TTimelinePoint);
       continue;
     }
+    if (line.substr(0, latencyPrefix.size()) == latencyPrefix) {
+      latency = ParseLatencyFigures(std::string(line.substr(latencyPrefix.size())));
+      continue;
+    }
     if (line.substr(0, prefix.size()) != prefix) continue;
     const std::size_t blank = line.find(' ', prefix.size());
     kind = line.substr(prefix.size(), blank == std::string_view::npos ? std::string_view::npos : blank - prefix.size());
@@ -187,9 +203,12 @@ TBenchmarkMeasurement InterpretBenchmarkChild(const TProcessOutcome& process, st
   }
   if (kind == "measured" && process.ExitCode == 0) {
     std::istringstream fields(rest);
+    std::string kinds;
     if (fields >> m.MTicks >> m.PeakKB >> m.PeakResidentKB >> m.StartedNs >> m.ReadyNs >> m.CreatedNs >>
-        m.SpanStartNs >> m.SpanEndNs >> m.DestroyedNs) {
+        m.SpanStartNs >> m.SpanEndNs >> m.DestroyedNs >> kinds) {
+      m.PeakKinds = ParsePeakKinds(kinds);
       m.Timeline = std::move(timeline);
+      m.Latency = latency;
       return m;
     }
   }
@@ -217,3 +236,16 @@ TBenchmarkMeasurer BenchmarkMeasurer(const std::vector<std::string>& command) {
 }
 
 std::vector<std::string> OwnBenchmarkChildCommand() { return {ProgramPath(), BenchmarkChildOption}; }
+
+std::vector<std::string> LatencyChildCommand(std::vector<std::string> childCommand, std::uint32_t every) {
+  childCommand.push_back(LatencyEveryOption);
+  childCommand.push_back(std::to_string(every));
+  return childCommand;
+}
+
+std::uint32_t LatencyChildEvery(int argc, char** argv) {
+  if (argc < 4 || std::strcmp(argv[1], BenchmarkChildOption) != 0 || std::strcmp(argv[2], LatencyEveryOption) != 0)
+    return 0;
+  const std::optional<std::uint32_t> every = ParseLatencyEvery(argv[3]);
+  return every ? *every : 0;
+}

@@ -12,6 +12,9 @@
 
 // The hidden console option that runs one benchmark, given by its display name.
 constexpr const char* BenchmarkChildOption = "--benchmark-child";
+// Put before the name, "--latency-every N" makes it a latency run's child, which times
+// one heap call in N of the span.
+constexpr const char* LatencyEveryOption = "--latency-every";
 
 // Child side: measures the named benchmark and writes its report. Returns the exit
 // code: 0 after a measurement or a skip, 1 after an error, 2 for an unknown name.
@@ -47,3 +50,9 @@ TBenchmarkMeasurer BenchmarkMeasurer(const std::vector<std::string>& command);
 
 // The command of the running executable's benchmark children.
 std::vector<std::string> OwnBenchmarkChildCommand();
+// The command of a latency run's children that time one heap call in every, from an
+// ordinary child command.
+std::vector<std::string> LatencyChildCommand(std::vector<std::string> childCommand, std::uint32_t every);
+// How often a latency run's child times a call (argv as main gets it): N of its
+// "--latency-every N", 0 for any other process.
+std::uint32_t LatencyChildEvery(int argc, char** argv);

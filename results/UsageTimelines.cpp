@@ -47,15 +47,19 @@ std::string TimelinesFolder(const std::string& resultsFile) {
   return (path.parent_path() / (path.stem().string() + ".timelines")).string() + "/";
 }
 
-std::string TimelineFile(const std::string& resultsFile, const std::string& benchmark,
-                         const std::string& memoryManager, const std::string& timeRan) {
+std::string RunFileName(const std::string& benchmark, const std::string& memoryManager, const std::string& timeRan) {
   std::string name = Encoded(benchmark) + "_" + Encoded(memoryManager) + "_" + Encoded(timeRan);
   if (name.size() > LongestName) {
     char hash[20];
     std::snprintf(hash, sizeof hash, "%016" PRIx64, Fnv1a(name));
     name = name.substr(0, LongestName - 17) + "_" + hash;
   }
-  return TimelinesFolder(resultsFile) + name + ".csv";
+  return name;
+}
+
+std::string TimelineFile(const std::string& resultsFile, const std::string& benchmark,
+                         const std::string& memoryManager, const std::string& timeRan) {
+  return TimelinesFolder(resultsFile) + RunFileName(benchmark, memoryManager, timeRan) + ".csv";
 }
 
 void SaveTimeline(const std::string& file, const TUsageTimelinePoints& points) {

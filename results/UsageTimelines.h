@@ -10,9 +10,12 @@
 
 // The folder of a results file's timelines, with a trailing '/'.
 std::string TimelinesFolder(const std::string& resultsFile);
-// The file of one row's timeline. Every byte outside letters, digits, '.' and '-' is
-// written as %XX, so that different rows never share a file; a name too long for the
-// file system is cut and ends in a hash of the whole.
+// The name, without folder or extension, of one run's file beside the results file.
+// Every byte outside letters, digits, '.' and '-' is written as %XX, so that different
+// runs never share a file; a name too long for the file system is cut and ends in a
+// hash of the whole.
+std::string RunFileName(const std::string& benchmark, const std::string& memoryManager, const std::string& timeRan);
+// The file of one row's timeline.
 std::string TimelineFile(const std::string& resultsFile, const std::string& benchmark,
                          const std::string& memoryManager, const std::string& timeRan);
 

@@ -6,7 +6,7 @@ set -e
 PACKAGES="build-essential cmake ninja-build pkg-config libgtest-dev \
   qt6-base-dev qt6-charts-dev qt6-svg-dev libgl-dev xvfb xauth \
   libjemalloc-dev libgoogle-perftools-dev libmimalloc-dev libtbb-dev binutils \
-  libjemalloc2 libtcmalloc-minimal4 libgoogle-perftools4 libmimalloc2.0"
+  libjemalloc2 libtcmalloc-minimal4 libgoogle-perftools4 libmimalloc2.0 nlohmann-json3-dev"
 for extra in "$@"; do
   case "$extra" in
     clang) PACKAGES="$PACKAGES clang" ;;

@@ -34,6 +34,7 @@ class QToolBar;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TLatencyRunChoice;
 class TMMValidation;
 class TfGraphs;
 
@@ -141,6 +142,7 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   QPushButton* bRunAllCheckedBenchmarks;
   QLineEdit* RunTimeEdit;
   QSpinBox* RunsPerBenchmarkEdit;  // "Runs per benchmark": how often each run command runs a benchmark
+  TLatencyRunChoice* LatencyRun;   // "Latency run": the run commands time every heap call instead
   QPushButton* ValidateButton;
   QPushButton* ExtraValidateButton;
   QPushButton* ContractValidateButton;  // the contract list, which the challenge XML never holds

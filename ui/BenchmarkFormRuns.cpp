@@ -19,6 +19,7 @@
 #include "ui/BenchmarkForm.h"
 #include "ui/DisplayFormats.h"
 #include "ui/FormWidgets.h"
+#include "ui/LatencyRunChoice.h"
 #include "validation/MMValidation.h"
 
 namespace {
@@ -60,6 +61,8 @@ void TfBenchmark::CreateRunControls(QGridLayout* group) {
   group->addWidget(ValidateButton, 4, 1);
   group->addWidget(ExtraValidateButton, 4, 2);
   group->addWidget(ContractValidateButton, 5, 1);
+  LatencyRun = new TLatencyRunChoice(GroupBoxBenchmarks);
+  group->addWidget(LatencyRun, 5, 2);
 }
 
 void TfBenchmark::ConnectRunControls() {
@@ -96,6 +99,7 @@ void TfBenchmark::Pump() {
 }
 
 void TfBenchmark::RecordResult(const TRunRecord& record) {
+  if (LatencyRun->KeepRecord(record, ResultsFile(), *this)) return;
   Results.AddRunRecord(record);
   if (!BenchmarkEntryAdded) {
     ChallengeXml.AddBenchmarkEntry();
@@ -146,7 +150,7 @@ void TfBenchmark::bRunSelectedBenchmarkClick() {
   const QList<QTreeWidgetItem*> selected = ListViewBenchmarks->selectedItems();
   if (selected.isEmpty()) return;
   CheckCanRecord();
-  const TBenchmarkMeasurer measure = BenchmarkMeasurer(BenchmarkChildCommand);
+  const TBenchmarkMeasurer measure = LatencyRun->Measurer(BenchmarkChildCommand);
   FailedBenchmarks = 0;
   BeginBusy(bRunSelectedBenchmark);
   Pump();
@@ -165,7 +169,7 @@ void TfBenchmark::bRunSelectedBenchmarkClick() {
 
 void TfBenchmark::bRunAllCheckedBenchmarksClick() {
   CheckCanRecord();
-  const TBenchmarkMeasurer measure = BenchmarkMeasurer(BenchmarkChildCommand);
+  const TBenchmarkMeasurer measure = LatencyRun->Measurer(BenchmarkChildCommand);
   FailedBenchmarks = 0;
   BeginBusy(bRunAllCheckedBenchmarks);
   Pump();

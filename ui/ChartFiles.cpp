@@ -100,16 +100,18 @@ void SaveChartFile(TScoreChart& chart, const std::string& fileName) {
   SaveChartFile(static_cast<QChart&>(chart), fileName);
 }
 
-void ExportChart(const TChartExport& request, const std::string& resultsFile) {
+std::unique_ptr<QApplication> ApplicationToDrawWith() {
   // A console command has no application object, and a server no display.
-  std::unique_ptr<QApplication> application;
-  if (QCoreApplication::instance() == nullptr) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char program[] = "quillbar-vu";
-    static char* argv[] = {program, nullptr};
-    application = std::make_unique<QApplication>(argc, argv);
-  }
+  if (QCoreApplication::instance() != nullptr) return nullptr;
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char program[] = "quillbar-vu";
+  static char* argv[] = {program, nullptr};
+  return std::make_unique<QApplication>(argc, argv);
+}
+
+void ExportChart(const TChartExport& request, const std::string& resultsFile) {
+  const std::unique_ptr<QApplication> application = ApplicationToDrawWith();
   TScoreModel model;
   model.MemoryMeasure = request.Memory;
   model.LoadResultsFile(resultsFile);

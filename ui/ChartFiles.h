@@ -2,21 +2,17 @@
 // text, chosen by the file's extension; and the chart of a results file drawn without
 // a display, for a batch that publishes its charts.
 #pragma once
-#include <QString>
-#include <QStringList>
+#include <memory>
 #include <string>
 
 #include "results/ScoreModel.h"
 
+class QApplication;
 class QChart;
 class TScoreChart;
 
-// The file name "Save Chart…" offers before it knows what the chart shows.
+// The file name offered by "Save Chart…".
 constexpr const char* DefaultChartFileName = "DEVazezmarkChart.png";
-
-// A file name from what the chart shows ("Scores - All - Speed.png"): the parts joined
-// with " - ", every character a file name should not hold replaced by '_'.
-QString ProposedChartFileName(const QStringList& shown);
 
 // True for a name that ends in ".png" or ".svg", in any letter case.
 bool IsChartFileName(const std::string& fileName);
@@ -39,6 +35,10 @@ struct TChartExport {
   bool Detail = false;
   TMemoryMeasure Memory = TMemoryMeasure::AddressSpace;
 };
+
+// An offscreen application for drawing charts where the process has none (a console
+// command), else null.
+std::unique_ptr<QApplication> ApplicationToDrawWith();
 
 // Draws the chart of the results file as the graphs window draws it at its designed
 // size (taller when its labels need the room) and writes it. An unknown group fails

@@ -30,6 +30,7 @@
 #include "ui/MemoryMeasureSelector.h"
 #include "ui/QuillbarApplication.h"
 #include "ui/ScoreChart.h"
+#include "ui/LatencyForm.h"
 #include "ui/TimelineForm.h"
 
 namespace {
@@ -226,6 +227,9 @@ void TfGraphs::CreateChartToolBar() {
                                            QStringLiteral("Memory over time"));
   MemoryOverTime->setToolTip(QStringLiteral("The usage samples of each manager's latest run of one benchmark"));
   Timeline = new TfTimeline(this);
+  ShowLatency = ToolBarChart->addAction(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Latency"));
+  ShowLatency->setToolTip(QStringLiteral("The percentile ladder of each manager's latest latency run of one benchmark"));
+  Latency = new TfLatency(this);
   ShowRuns = ToolBarChart->addAction(style()->standardIcon(QStyle::SP_FileDialogListView), QStringLiteral("Runs"));
   ShowRuns->setCheckable(true);
   ShowRuns->setToolTip(QStringLiteral("Beside the bars of one benchmark: each manager's runs as a box plot"));
@@ -242,6 +246,7 @@ void TfGraphs::ConnectHandlers() {
   connect(bSaveResults, &QPushButton::clicked, this, command(&TfGraphs::bSaveResultsClick));
   connect(SaveChart, &QAction::triggered, this, command(&TfGraphs::SaveChartClick));
   connect(MemoryOverTime, &QAction::triggered, this, command(&TfGraphs::MemoryOverTimeClick));
+  connect(ShowLatency, &QAction::triggered, this, command(&TfGraphs::LatencyClick));
   connect(ShowRuns, &QAction::toggled, this, command(&TfGraphs::BuildChart));
   connect(bbClose, &QPushButton::clicked, this, &QWidget::close);
   ScoreModel.OnNamesChanged = [this] { RefillSelectors(); };
@@ -372,13 +377,21 @@ void TfGraphs::SaveChartClick() {
 
 // ---- Memory over time ----
 
-void TfGraphs::MemoryOverTimeClick() {
+std::string TfGraphs::ChosenBenchmark() const {
   const int group = cbBenchmarks->currentIndex();
   const auto& groups = ScoreModel.GroupResults;
-  std::string benchmark;
   if (group >= 0 && static_cast<std::size_t>(group) < groups.size() && groups[group].BenchmarkClass != nullptr)
-    benchmark = groups[group].BenchmarkClass->GetBenchmarkName();
-  ShowTimeline(benchmark);
+    return groups[group].BenchmarkClass->GetBenchmarkName();
+  return {};
+}
+
+void TfGraphs::MemoryOverTimeClick() { ShowTimeline(ChosenBenchmark()); }
+
+void TfGraphs::LatencyClick() {
+  Latency->ShowBenchmark(ResultsFileName, ChosenBenchmark());
+  Latency->show();
+  Latency->raise();
+  Latency->activateWindow();
 }
 
 void TfGraphs::ShowTimeline(const std::string& benchmark, const std::string& memoryManager,

@@ -21,6 +21,7 @@ class QToolBar;
 class QValueAxis;
 class TScoreChart;
 class TScoreChartView;
+class TfLatency;
 class TfTimeline;
 
 class TfGraphs : public QMainWindow {
@@ -48,6 +49,9 @@ class TfGraphs : public QMainWindow {
   // Opens "Memory over time" for the chosen one-benchmark group (else the first
   // benchmark of the results).
   void MemoryOverTimeClick();
+  // Opens "Latency" for the chosen one-benchmark group (else the first benchmark with a
+  // latency run).
+  void LatencyClick();
   // Opens "Memory over time" for a benchmark, with this manager's run at timeRan.
   void ShowTimeline(const std::string& benchmark, const std::string& memoryManager = {},
                     const std::string& timeRan = {});
@@ -84,6 +88,8 @@ class TfGraphs : public QMainWindow {
   QToolBar* ToolBarChart;
   QAction* SaveChart;
   QAction* MemoryOverTime;
+  QAction* ShowLatency;
+  TfLatency* Latency;
   // "Runs": beside the bars of one benchmark, the spread of each manager's runs as a
   // box plot (minimum, quartiles, median, maximum) of the ticks, or of the memory
   // figure when the memory score is shown.
@@ -108,6 +114,8 @@ class TfGraphs : public QMainWindow {
   void RefillSelectors();
   void RestoreSelectors();
   void BuildRunsChart();
+  // The benchmark of the chosen one-benchmark group, else empty.
+  std::string ChosenBenchmark() const;
   void ShowScoreIntervals(std::size_t group);
 
   TScoreChartView* chartView_;

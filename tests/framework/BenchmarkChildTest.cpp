@@ -15,7 +15,7 @@ namespace {
 std::vector<std::string> Script(const std::string& script) { return {"/bin/sh", "-c", script, "sh"}; }
 
 const std::string Tag = "quillbar-benchmark-outcome ";
-const std::string Measured = Tag + "measured 12 3456 789 0 100 200 300 400 500\n";
+const std::string Measured = Tag + "measured 12 3456 789 0 100 200 300 400 500 KS\n";
 
 class TNamedClass : public TBenchmarkClassOf<TQuillbarDEVazezmark> {
  public:

@@ -118,9 +118,10 @@ TConsoleBenchmarkRun RunBenchmarkThroughConsole(const std::string& manager, cons
     unsigned long long mticks = 0;
     long long peakKB = 0, residentKB = 0;
     char rest = 0;
-    if (std::sscanf(line.c_str() + 9 + resultStart.size(), "%llu    Mem = %lld    Res = %lld%c", &mticks, &peakKB,
-                    &residentKB, &rest) != 3)
-      continue;
+    // A sampled peak ends in "~"; anything else after the figures is no result line.
+    const int read = std::sscanf(line.c_str() + 9 + resultStart.size(), "%llu    Mem = %lld%*[~ ]Res = %lld%c",
+                                 &mticks, &peakKB, &residentKB, &rest);
+    if (read < 3 || (read == 4 && rest != '~')) continue;
     run.MTicks.push_back(mticks);
     run.PeakKB.push_back(peakKB);
     run.PeakResidentKB.push_back(residentKB);

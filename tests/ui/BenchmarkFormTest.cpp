@@ -417,7 +417,7 @@ TEST(BenchmarkForm, RunSelectedRecordsTheRowSavesAndShowsTheScores) {
   form->bRunSelectedBenchmark->click();
   const QStringList progress = MemoLines(form->mResults);
   ASSERT_EQ(progress.size(), 1);
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d Quick test bench {29}  MTicks = +\\d+    Mem = +\\d+    Res = +-?\\d+$"))
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d Quick test bench {29}  MTicks = +\\d+    Mem = +\\d+(~   | {4})Res = +-?\\d+~?$"))
                   .match(progress[0])
                   .hasMatch())
       << progress[0].toStdString();
@@ -547,7 +547,7 @@ TEST(BenchmarkForm, BenchmarksRunInChildProcessesOfTheExecutable) {
   const QStringList progress = MemoLines(form->mResults);
   ASSERT_EQ(progress.size(), 4);
   EXPECT_EQ(progress[1], QStringLiteral("Quick test bench: ended with exit code 2 without a result"));
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("Small upsize benchmark +MTicks = +\\d+    Mem = +\\d+    Res = +\\d+$"))
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("Small upsize benchmark +MTicks = +\\d+    Mem = +\\d+(~   | {4})Res = +\\d+~?$"))
                   .match(progress[2])
                   .hasMatch())
       << progress[2].toStdString();
@@ -661,10 +661,10 @@ TEST_F(BenchmarkFormResults, CopyToClipboardPutsTheListAsTabSeparatedText) {
   const std::string text = QGuiApplication::clipboard()->text().toStdString();
   EXPECT_EQ(text, form_->Results.CopyResultsText());
   EXPECT_EQ(text.rfind("Benchmark\tMemory Manager\tTime Ran\tTicks (M)\tPeak Addr Space (K)\tCurrentSession\t"
-                       "Peak Resident (K)\r\n",
+                       "Peak Resident (K)\tPeak Kind\r\n",
                        0),
             0u);
-  EXPECT_NE(text.find(b_ + "\tMMTwo\t20240101 10:01:00.000\t50\t1000\tF\t\r\n"), std::string::npos);
+  EXPECT_NE(text.find(b_ + "\tMMTwo\t20240101 10:01:00.000\t50\t1000\tF\t\t\r\n"), std::string::npos);
 }
 
 TEST_F(BenchmarkFormResults, DeleteResultsForMMRemovesEveryRowOfTheSelectedManager) {
