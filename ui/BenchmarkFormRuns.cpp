@@ -141,6 +141,7 @@ void TfBenchmark::EndBusy(const char* timeCaption) {
 
 // A benchmark that fails ends itself, not the command.
 bool TfBenchmark::RunBenchmark(const TBenchmarkClass& benchmarkClass, const TBenchmarkMeasurer& measure) {
+  WaitForEnvironment();
   const bool ran = RunBenchmarkToOutcome(benchmarkClass, *this, measure);
   if (!ran) ++FailedBenchmarks;
   return ran;
@@ -239,6 +240,7 @@ void TfBenchmark::ShowValidationCaptions() {
 }
 
 void TfBenchmark::ValidateButtonClick(QPushButton* sender) {
+  WaitForEnvironment();
   const bool contract = sender == ContractValidateButton;
   if (!contract) ChallengeXml.CheckCanSave();
   commandTimer_.start();

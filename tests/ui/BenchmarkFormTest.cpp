@@ -151,6 +151,7 @@ TEST(BenchmarkForm, CreationSetsCaptionEnvironmentTabAndValidationCaptions) {
   auto form = NewForm(folder);
   EXPECT_EQ(form->windowTitle().toStdString(), std::string("Quillbar MM challenge V&U ") + ProgramVersion() + " - " +
                                                    MMName + "   " + CompilerName);
+  form->WaitForEnvironment();
   const QStringList environment = MemoLines(form->MemoCPU);
   ASSERT_EQ(environment.size(), 3);
   EXPECT_EQ(environment[0].toStdString(), ProcessorDescription());
