@@ -8,6 +8,7 @@
 #include "platform/Files.h"
 #include "results/BenchmarkResults.h"
 #include "results/ResultsComparison.h"
+#include "results/RunCosts.h"
 #include "results/RunSpread.h"
 
 int ConsoleStats(const std::vector<std::string>& args) {
@@ -28,6 +29,9 @@ int ConsoleStats(const std::vector<std::string>& args) {
   const std::vector<std::string> lines = RunSpreadTable(model);
   if (lines.empty()) std::printf("No benchmark has more than one run of the same memory manager.\n");
   for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+  const std::vector<std::string> costs = RunCostTable(model);
+  if (!costs.empty()) std::printf("\n");
+  for (const std::string& line : costs) std::printf("%s\n", line.c_str());
   return 0;
 }
 

@@ -17,6 +17,7 @@
 #include "benchmarks/allocation/AddressSpaceCreepBenchmark.h"
 #include "benchmarks/allocation/AddressSpaceCreepBenchmarkLarge.h"
 #include "benchmarks/allocation/ArrayUpsizeSingleThread.h"
+#include "benchmarks/allocation/BatchHandOffBenchmarkUnit.h"
 #include "benchmarks/allocation/BlockSizeSpreadBenchmark.h"
 #include "benchmarks/allocation/CrossThreadFreeBenchmarkUnit.h"
 #include "benchmarks/allocation/DownsizeTestUnit.h"
@@ -29,6 +30,7 @@
 #include "benchmarks/allocation/RawPerformanceMultiThread.h"
 #include "benchmarks/allocation/RawPerformanceSingleThread.h"
 #include "benchmarks/allocation/ReallocMemBenchmark.h"
+#include "benchmarks/allocation/ServerPoolBenchmarkUnit.h"
 #include "benchmarks/allocation/SingleThreadedAllocAndFree.h"
 #include "benchmarks/allocation/SingleThreadedAllocMem.h"
 #include "benchmarks/allocation/SingleThreadedReallocate.h"
@@ -36,6 +38,7 @@
 #include "benchmarks/allocation/SmallUpsizeBenchmark.h"
 #include "benchmarks/allocation/StringThreadTestUnit.h"
 #include "benchmarks/allocation/WildThreadsBenchmarkUnit.h"
+#include "benchmarks/replay/ProgramReplayUnit.h"
 #include "benchmarks/replay/ReplayBenchmarkUnit.h"
 
 void RegisterAllBenchmarks() {
@@ -89,4 +92,8 @@ void RegisterAllBenchmarks() {
   RegisterBenchmark(TProducerConsumerBenchmark::Class());
   RegisterBenchmark(TRotatingOwnershipBenchmark::Class());
   RegisterBenchmark(TRemoteLargeFreeBenchmark::Class());
+  RegisterBenchmark(TBatchHandOffBenchmark::Class());
+  RegisterBenchmark(TBatchHandOffMixBenchmark::Class());
+  RegisterBenchmark(TServerPoolBenchmark::Class());
+  SetUnregisteredBenchmarkFinder(&FindProgramReplay);
 }

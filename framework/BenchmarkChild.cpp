@@ -21,7 +21,8 @@
 #include "platform/Sanitizer.h"
 
 // The report, one line on standard output: "<tag> measured MTICKS PEAK RESIDENT
-// STARTED READY CREATED SPANSTART SPANEND DESTROYED KINDS", "<tag> skipped REASON" or
+// STARTED READY CREATED SPANSTART SPANEND DESTROYED KINDS RESIDENTATEND USERUS SYSTEMUS
+// MINORFAULTS MAJORFAULTS VOLUNTARY INVOLUNTARY", "<tag> skipped REASON" or
 // "<tag> error MESSAGE"; texts have backslash and line feed escaped.
 namespace {
 
@@ -73,9 +74,13 @@ void ReportMeasurement(const TBenchmarkMeasurement& m) {
   char buffer[512];
   const int n = std::snprintf(buffer, sizeof buffer,
                               "%s measured %" PRIu64 " %d %d %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64
-                              " %" PRId64 " %" PRId64 " %s\n",
+                              " %" PRId64 " %" PRId64 " %s %d %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64
+                              " %" PRId64 " %" PRId64 "\n",
                               ReportTag, m.MTicks, m.PeakKB, m.PeakResidentKB, m.StartedNs, m.ReadyNs, m.CreatedNs,
-                              m.SpanStartNs, m.SpanEndNs, m.DestroyedNs, PeakKindsText(m.PeakKinds).c_str());
+                              m.SpanStartNs, m.SpanEndNs, m.DestroyedNs, PeakKindsText(m.PeakKinds).c_str(),
+                              m.Cost.ResidentAtEndKB, m.Cost.Usage.UserUs, m.Cost.Usage.SystemUs,
+                              m.Cost.Usage.MinorFaults, m.Cost.Usage.MajorFaults, m.Cost.Usage.VoluntarySwitches,
+                              m.Cost.Usage.InvoluntarySwitches);
   WriteStandardOutput(buffer, static_cast<std::size_t>(n));
 }
 
@@ -104,15 +109,15 @@ int EndAfterReport(TBenchmarkChildEnd end, int exitCode) {
 
 int RunBenchmarkChild(const std::string& name) {
   const std::int64_t ready = QueryPerformanceCounter();
-  const NativeInt index = FindBenchmarkByName(name);
-  if (index < 0) {
+  const TBenchmarkClass* benchmarkClass = FindBenchmarkClass(name);
+  if (benchmarkClass == nullptr) {
     std::fprintf(stderr, "Unknown benchmark '%s' (see --list for the names)\n", name.c_str());
     return 2;
   }
   TBenchmarkChildEnd end = TBenchmarkChildEnd::Normal;
   try {
     end = BenchmarkChildEnd();
-    TBenchmarkMeasurement measurement = MeasureBenchmark(*BenchmarkRegistry[index]);
+    TBenchmarkMeasurement measurement = MeasureBenchmark(*benchmarkClass);
     if (measurement.Skipped) {
       ReportText("skipped", measurement.SkipReason.c_str());
       return EndAfterReport(end, 0);
@@ -205,8 +210,11 @@ TBenchmarkMeasurement InterpretBenchmarkChild(const TProcessOutcome& process, st
     std::istringstream fields(rest);
     std::string kinds;
     if (fields >> m.MTicks >> m.PeakKB >> m.PeakResidentKB >> m.StartedNs >> m.ReadyNs >> m.CreatedNs >>
-        m.SpanStartNs >> m.SpanEndNs >> m.DestroyedNs >> kinds) {
+        m.SpanStartNs >> m.SpanEndNs >> m.DestroyedNs >> kinds >> m.Cost.ResidentAtEndKB >> m.Cost.Usage.UserUs >>
+        m.Cost.Usage.SystemUs >> m.Cost.Usage.MinorFaults >> m.Cost.Usage.MajorFaults >>
+        m.Cost.Usage.VoluntarySwitches >> m.Cost.Usage.InvoluntarySwitches) {
       m.PeakKinds = ParsePeakKinds(kinds);
+      m.Cost.Known = true;
       m.Timeline = std::move(timeline);
       m.Latency = latency;
       return m;

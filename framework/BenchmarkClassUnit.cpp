@@ -18,9 +18,9 @@ const char* const CategoryNames[CategoryCount] = {
     "Multi-threaded cross-thread free",
 };
 
-// The default categories add up to 1.00; the cross-thread category weighs as much as
-// the other multi-threaded GetMem and FreeMem category, on top of them.
-const double CategoryWeights[CategoryCount] = {0.08, 0.11, 0.10, 0.14, 0.20, 0.29, 0.08, 0.14};
+// The default categories add up to 1.00; on top of them, each of the six cross-thread
+// benchmarks weighs as much as one of the three of "Multi-threaded GetMem and FreeMem".
+const double CategoryWeights[CategoryCount] = {0.08, 0.11, 0.10, 0.14, 0.20, 0.29, 0.08, 0.28};
 
 const bool CategoryWithoutDefaults[CategoryCount] = {false, false, false, false, false, false, false, true};
 
@@ -109,6 +109,20 @@ NativeInt FindBenchmarkByName(const std::string& name) {
   for (NativeInt i = 0; i < BenchmarkRegistry.Length(); ++i)
     if (BenchmarkRegistry[i]->GetBenchmarkName() == name) return i;
   return -1;
+}
+
+namespace {
+
+TUnregisteredBenchmarkFinder unregisteredFinder = nullptr;
+
+}  // namespace
+
+void SetUnregisteredBenchmarkFinder(TUnregisteredBenchmarkFinder finder) { unregisteredFinder = finder; }
+
+const TBenchmarkClass* FindBenchmarkClass(const std::string& name) {
+  const NativeInt index = FindBenchmarkByName(name);
+  if (index >= 0) return BenchmarkRegistry[index];
+  return unregisteredFinder != nullptr ? unregisteredFinder(name) : nullptr;
 }
 
 std::string FormatGlobalWeight(double weight, char decimalSeparator) {

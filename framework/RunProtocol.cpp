@@ -61,13 +61,14 @@ TBenchmarkMeasurement MeasureBenchmark(const TBenchmarkClass& benchmarkClass) {
     if (timeline != nullptr) timeline->Reset();
     TLatencySpan latency(ActiveLatencyRecorder());
     const TTimedSpan span = RunTimedSpan(*benchmark);
+    measurement.Latency = latency.End();
     measurement.SpanStartNs = span.StartNs;
     measurement.SpanEndNs = span.EndNs;
-    measurement.Latency = latency.End();
     measurement.MTicks = MTicks(span.T0, span.T1);
     measurement.PeakKB = span.Peaks.PeakKB;
     measurement.PeakResidentKB = span.Peaks.PeakResidentKB;
     measurement.PeakKinds = span.Peaks.Kinds;
+    measurement.Cost = span.Cost;
     if (timeline != nullptr)
       measurement.Timeline = TimelinePoints(*timeline, span.T0, span.T1, span.StartNs, span.EndNs);
   }
@@ -95,7 +96,7 @@ void ShowAndRecord(const TBenchmarkClass& benchmarkClass, TRunHost& host, const 
   host.Pump();
   host.RecordResult({name, ResultMMName, FormatTimeRan(), static_cast<std::uint32_t>(m.MTicks),
                      static_cast<std::uint32_t>(m.PeakKB), static_cast<std::uint32_t>(m.PeakResidentKB),
-                     m.Timeline, m.PeakKinds});
+                     m.Timeline, m.PeakKinds, m.Cost});
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ struct TRunRecord {
   std::uint32_t PeakResidentKB;
   TUsageTimelinePoints Timeline;  // every usage sample of the run
   TPeakKinds PeakKinds{};  // where PeakKB and PeakResidentKB come from
+  TSpanCost Cost{};        // unknown for a record made elsewhere
 };
 
 // The front end a run reports to: the window, or the console.
@@ -51,8 +52,9 @@ struct TBenchmarkMeasurement {
   std::int64_t SpanEndNs = 0;    // just after it
   std::int64_t DestroyedNs = 0;  // the instance is gone
   TUsageTimelinePoints Timeline;  // the usage samples, where the process keeps them
-  std::optional<TLatencyFigures> Latency;  // where the process times its heap calls
   TPeakKinds PeakKinds{};
+  TSpanCost Cost{};
+  std::optional<TLatencyFigures> Latency;  // where the process times its heap calls
 };
 
 // Where a benchmark runs: in this process (MeasureBenchmark) or in a child process.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/AddressSpace.h"
 #include "platform/Clock.h"
 
 std::string PeakKindsText(TPeakKinds kinds) {
@@ -40,6 +41,7 @@ TSpanPeaks SpanPeaks(const TMarksBeforeSpan& before, const TKernelMemoryMarks& a
 TTimedSpan RunTimedSpan(TQuillbarDEVazezmark& benchmark) {
   TTimedSpan span;
   const TMarksBeforeSpan before = MarkSpanStart();
+  const TResourceUsage usage0 = ReadResourceUsage();
   const std::int64_t cpu0 = ThreadCpuTimeNanoseconds();
   span.StartNs = QueryPerformanceCounter();
   span.T0 = ReadTimeStampCounter();
@@ -47,8 +49,11 @@ TTimedSpan RunTimedSpan(TQuillbarDEVazezmark& benchmark) {
   span.T1 = ReadTimeStampCounter();
   span.EndNs = QueryPerformanceCounter();
   span.ThreadCpuNs = ThreadCpuTimeNanoseconds() - cpu0;
+  span.Cost.Usage = UsageBetween(usage0, ReadResourceUsage());
+  const std::int32_t baseline = benchmark.GetUsageBaseline();
+  span.Cost.ResidentAtEndKB = ResidentAboveBaseline(SampleMemory().ResidentKB, baseline);
+  span.Cost.Known = true;
   const TKernelMemoryMarks after = ReadKernelMemoryMarks();
-  span.Peaks = SpanPeaks(before, after, benchmark.GetUsageBaseline(), benchmark.PeakUsageKB(),
-                         benchmark.PeakResidentKB());
+  span.Peaks = SpanPeaks(before, after, baseline, benchmark.PeakUsageKB(), benchmark.PeakResidentKB());
   return span;
 }

@@ -9,6 +9,7 @@
 
 #include "framework/BenchmarkClassUnit.h"
 #include "platform/KernelMemoryMarks.h"
+#include "platform/ResourceUsage.h"
 
 // Where a peak figure comes from.
 enum class TPeakKind : char {
@@ -49,13 +50,22 @@ TMarksBeforeSpan MarkSpanStart();
 TSpanPeaks SpanPeaks(const TMarksBeforeSpan& before, const TKernelMemoryMarks& after, std::int32_t baselineKB,
                      std::int32_t sampledPeakKB, std::int32_t sampledResidentKB);
 
+// What the span left and cost beside its peaks.
+struct TSpanCost {
+  bool Known = false;
+  std::int32_t ResidentAtEndKB = 0;  // the resident set right after the span, above the baseline
+  TResourceUsage Usage;              // of the whole process in the span
+};
+
 struct TTimedSpan {
   std::uint64_t T0 = 0, T1 = 0;  // the time-stamp counter at both ends
   std::int64_t StartNs = 0;      // the performance counter just before the span
   std::int64_t EndNs = 0;        // and just after it
   std::int64_t ThreadCpuNs = 0;  // processor time of the calling thread in the span
   TSpanPeaks Peaks;
+  TSpanCost Cost;
 };
 
-// Runs the benchmark's timed span with the kernel's marks around it.
+// Runs the benchmark's timed span with the kernel's marks and the process's resource
+// usage read around it.
 TTimedSpan RunTimedSpan(TQuillbarDEVazezmark& benchmark);

@@ -21,7 +21,8 @@ for mm in glibc jemalloc tcmalloc mimalloc tbbmalloc; do
 done
 [ -n "$managers" ] || { echo "no built executable in $bin (run make first)" >&2; exit 1; }
 
-for bench in "Producer/consumer cross-thread free" "Rotating ownership 8 threads" "Remote free of large blocks"; do
+for bench in "Producer/consumer cross-thread free" "Rotating ownership 8 threads" "Remote free of large blocks" \
+  "Batch hand-off, any to any" "Batch hand-off, any to any, mixed sizes" "Server pool"; do
   echo
   echo "$bench, $runs runs each"
   echo

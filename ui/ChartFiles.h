@@ -2,9 +2,9 @@
 // text, chosen by the file's extension; and the chart of a results file drawn without
 // a display, for a batch that publishes its charts.
 #pragma once
+#include <memory>
 #include <QString>
 #include <QStringList>
-#include <memory>
 #include <string>
 
 #include "results/ScoreModel.h"

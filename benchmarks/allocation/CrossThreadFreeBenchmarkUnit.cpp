@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "benchmarks/allocation/CrossThreadWorkers.h"
 #include "benchmarks/allocation/PolledWorkers.h"
 #include "benchmarks/allocation/RealWorldMix.h"
 #include "framework/Random.h"
@@ -11,21 +12,9 @@
 
 namespace CrossThreadFreeBenchmarkUnit {
 
+using namespace CrossThreadWorkers;
+
 namespace {
-
-// ---- waiting without locks ----
-
-// Raised by the first worker that fails, or by the benchmark thread when a start fails,
-// so that workers waiting for a partner that will not come end their bodies.
-using TStopFlag = std::atomic<bool>;
-
-// One wait step of a worker whose partner is not ready: a few spins, then the rest of
-// the time slice, so that a machine with fewer cores than workers keeps moving.
-void WaitStep(int& spins) {
-  if (++spins < 64) return;
-  spins = 0;
-  Sleep(0);
-}
 
 // ---- the bounded single-producer, single-consumer queue ----
 
@@ -96,25 +85,25 @@ class TBlockQueue {
 
 // ---- the write and read steps ----
 
-// A small block is written like a message: the low byte of its position into its first
-// and its last byte. A large block gets the mix's marks every 4 KB, so that every page
-// of it is touched.
+// A small block carries its position in its first and last byte; a large block gets
+// the mix's marks every 4 KB, so that every page of it is touched.
 void WriteBlock(TBlockKind kind, std::uint8_t* bytes, NativeInt size, NativeInt position) {
   if (kind == TBlockKind::Large) {
     RealWorldMix::WriteMarks<LargeStride>(bytes, size, position);
+    KeepWrites(bytes);  // the writes are measured work
   } else {
-    bytes[0] = static_cast<std::uint8_t>(position);
-    bytes[size - 1] = static_cast<std::uint8_t>(position);
+    WriteEnds(bytes, size, position);
   }
-  KeepWrites(bytes);  // the writes are measured work
 }
 
 // Reads back what WriteBlock wrote (for a large block, one byte every 4 KB).
 void ReadBlock(TBlockKind kind, const std::uint8_t* bytes, NativeInt size) {
-  const std::int32_t sum = kind == TBlockKind::Large ? RealWorldMix::SumMarks<LargeStride>(bytes, size)
-                                                     : bytes[0] + bytes[size - 1];
-  KeepValue(sum);
-  KeepWrites(bytes);  // the reads are measured work
+  if (kind == TBlockKind::Large) {
+    KeepValue(RealWorldMix::SumMarks<LargeStride>(bytes, size));
+    KeepWrites(bytes);  // the reads are measured work
+  } else {
+    ReadEnds(bytes, size);
+  }
 }
 
 // ---- the pipeline workers ----
@@ -122,26 +111,6 @@ void ReadBlock(TBlockKind kind, const std::uint8_t* bytes, NativeInt size) {
 struct TPipelineShared {
   const TPipelinePlan& Plan;
   TStopFlag Stop{false};
-};
-
-// A worker that raises the stop flag when its body fails, so that its partner ends.
-class TStoppingWorker : public TThread {
- public:
-  explicit TStoppingWorker(TStopFlag& stop) : TThread(true), stop_(stop) {}
-
- protected:
-  void Execute() final {
-    try {
-      Work();
-    } catch (...) {
-      stop_.store(true, std::memory_order_relaxed);
-      throw;
-    }
-  }
-  virtual void Work() = 0;
-
- private:
-  TStopFlag& stop_;
 };
 
 class TProducerThread final : public TStoppingWorker {
@@ -192,8 +161,6 @@ class TConsumerThread final : public TStoppingWorker {
   TBlockQueue& queue_;
 };
 
-bool HasEnded(const TThread& worker) { return worker.Finished(); }
-
 }  // namespace
 
 NativeInt LargeBlockSize(std::uint32_t& seed) {
@@ -228,32 +195,6 @@ namespace {
 struct TCell {
   std::uint8_t* Block;
   NativeInt Size;
-};
-
-// All workers wait here at the end of a round until the last one arrives.
-class TRoundBarrier {
- public:
-  explicit TRoundBarrier(int count) : count_(count) {}
-  // False when stop was raised while waiting.
-  bool Arrive(const TStopFlag& stop) {
-    const int round = round_.load(std::memory_order_acquire);
-    if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == count_) {
-      arrived_.store(0, std::memory_order_relaxed);
-      round_.store(round + 1, std::memory_order_release);
-      return true;
-    }
-    int spins = 0;
-    while (round_.load(std::memory_order_acquire) == round) {
-      if (stop.load(std::memory_order_relaxed)) return false;
-      WaitStep(spins);
-    }
-    return true;
-  }
-
- private:
-  const int count_;
-  alignas(64) std::atomic<int> arrived_{0};
-  alignas(64) std::atomic<int> round_{0};
 };
 
 // Shares by round parity: Cells[parity][from][to][k]. A share is written in one round

@@ -143,7 +143,7 @@ TEST(BenchmarkChildren, OutOfMemoryEndsItsBenchmarkAndTheRunGoesOn) {
   const auto rows = Rows(scratch.File(std::string("DEVazez_") + CompilerName + ".csv"));
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0][0], Quick);
-  ASSERT_EQ(rows[0].size(), 7u);
+  ASSERT_EQ(rows[0].size(), 14u);  // the five, the resident peak, the further figures
   EXPECT_GT(StrToInt(rows[0][5]), 0);
 }
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,6 +75,9 @@ const TExpected Registry[] = {
     {"Producer/consumer cross-thread free", 7, 0.6, 1.0, false, "4.67 %"},
     {"Rotating ownership 8 threads", 7, 0.6, 1.0, false, "4.67 %"},
     {"Remote free of large blocks", 7, 0.5, 1.0, false, "4.67 %"},
+    {"Batch hand-off, any to any", 7, 0.6, 1.0, false, "4.67 %"},
+    {"Batch hand-off, any to any, mixed sizes", 7, 0.6, 1.0, false, "4.67 %"},
+    {"Server pool", 7, 0.6, 1.0, false, "4.67 %"},
 };
 
 // The global weights of the 46 default benchmarks before the cross-thread category,
@@ -89,10 +93,12 @@ constexpr double PreviousDefaultWeights[46] = {
 
 }  // namespace
 
-TEST(BenchmarkRegistry, HoldsTheFiftyClassesInOrderWithTheirAnswers) {
-  ASSERT_EQ(BenchmarkRegistry.Length(), 50);
-  ASSERT_EQ(GlobalWeights.Length(), 50);
-  for (NativeInt i = 0; i < 50; ++i) {
+constexpr NativeInt RegistrySize = static_cast<NativeInt>(std::size(Registry));
+
+TEST(BenchmarkRegistry, HoldsEveryClassInOrderWithItsAnswers) {
+  ASSERT_EQ(BenchmarkRegistry.Length(), RegistrySize);
+  ASSERT_EQ(GlobalWeights.Length(), RegistrySize);
+  for (NativeInt i = 0; i < RegistrySize; ++i) {
     const TBenchmarkClass& c = *BenchmarkRegistry[i];
     const TExpected& e = Registry[i];
     SCOPED_TRACE(e.Name);
@@ -118,8 +124,8 @@ TEST(BenchmarkRegistry, DefaultWeightsSumToOneAndGenericReplayCarriesExtra) {
 
 TEST(BenchmarkRegistry, ExactWeightsPerCategory) {
   const double perCategory[CategoryCount] = {0.08 / 7, 0.11 / 5, 0.10 / 9, 0.14 / 3,
-                                             0.20 / 3, 0.29 / 4, 0.08 / 13, 0.14 / 3};
-  for (NativeInt i = 0; i < 50; ++i) {
+                                             0.20 / 3, 0.29 / 4, 0.08 / 13, 0.28 / 6};
+  for (NativeInt i = 0; i < RegistrySize; ++i) {
     const TBenchmarkClass& c = *BenchmarkRegistry[i];
     EXPECT_NEAR(GlobalWeights[i], perCategory[c.GetCategory()] * c.GetRelativeWeight() / 1.0, 1e-15)
         << c.GetBenchmarkName();
@@ -137,7 +143,7 @@ TEST(BenchmarkRegistry, TheDefaultWeightsAreThoseFromBeforeTheCrossThreadCategor
 
 TEST(BenchmarkRegistry, TheCrossThreadCategoryHasNoDefaultMemberAndWeighsAbove) {
   EXPECT_STREQ(CategoryNames[bmMultiThreadCrossThreadFree], "Multi-threaded cross-thread free");
-  EXPECT_EQ(CategoryWeights[bmMultiThreadCrossThreadFree], 0.14);
+  EXPECT_EQ(CategoryWeights[bmMultiThreadCrossThreadFree], 0.28);
   double defaults = 0, crossThread = 0;
   for (NativeInt i = 0; i < GlobalWeights.Length(); ++i) {
     const TBenchmarkClass& c = *BenchmarkRegistry[i];
@@ -149,7 +155,7 @@ TEST(BenchmarkRegistry, TheCrossThreadCategoryHasNoDefaultMemberAndWeighsAbove) 
     }
   }
   EXPECT_NEAR(defaults, 1.0, 1e-12);
-  EXPECT_NEAR(crossThread, 0.14, 1e-15);
+  EXPECT_NEAR(crossThread, 0.28, 1e-15);
 }
 
 namespace {
@@ -220,8 +226,8 @@ TEST(GlobalWeights, ACategoryOutsideTheDefaultSetWeighsAllItsMembers) {
     RegisterBenchmark(*c);
   ComputeGlobalWeights();
   ASSERT_EQ(GlobalWeights.Length(), 4);
-  EXPECT_DOUBLE_EQ(GlobalWeights[0], 0.14 / 4);
-  EXPECT_DOUBLE_EQ(GlobalWeights[1], 0.14 * 3 / 4);
+  EXPECT_DOUBLE_EQ(GlobalWeights[0], CategoryWeights[bmMultiThreadCrossThreadFree] / 4);
+  EXPECT_DOUBLE_EQ(GlobalWeights[1], CategoryWeights[bmMultiThreadCrossThreadFree] * 3 / 4);
   EXPECT_EQ(GlobalWeights[2], 0.0);
   EXPECT_DOUBLE_EQ(GlobalWeights[3], 0.08);
 }

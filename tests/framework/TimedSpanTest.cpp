@@ -8,6 +8,7 @@
 #include "framework/RunProtocol.h"
 #include "framework/TimedSpan.h"
 #include "platform/AddressSpace.h"
+#include "platform/Files.h"
 #include "platform/KernelMemoryMarks.h"
 #include "platform/OptimisationBarrier.h"
 #include "platform/Sanitizer.h"
@@ -110,6 +111,21 @@ TEST_F(SpanPeaksOfARun, APeakBetweenTwoSamplesIsRecordedFromTheKernel) {
   EXPECT_GE(static_cast<std::int32_t>(r.PeakResidentKB), BurstKB);
   EXPECT_EQ(PeakKindsText(r.PeakKinds), "KK");
   EXPECT_EQ(host.Lines[0].find('~'), std::string::npos) << host.Lines[0];
+}
+
+// The span's cost: every fresh page touched is a fault, and the block given back is no
+// longer resident at the end.
+TEST_F(SpanPeaksOfARun, TheSpanCountsItsPageFaultsAndWhatStaysResident) {
+  if (ReadWholeFile("/sys/kernel/mm/transparent_hugepage/enabled").find("[always]") != std::string::npos)
+    GTEST_SKIP() << "transparent huge pages fault 2 MiB at a time";
+  RunSingleBenchmark(burst, host);
+  ASSERT_EQ(host.Records.size(), 1u);
+  const TSpanCost& cost = host.Records[0].Cost;
+  ASSERT_TRUE(cost.Known);
+  EXPECT_GE(cost.Usage.MinorFaults + cost.Usage.MajorFaults, 65536);
+  EXPECT_GT(cost.Usage.UserUs + cost.Usage.SystemUs, 0);
+  EXPECT_GE(cost.Usage.VoluntarySwitches + cost.Usage.InvoluntarySwitches, 0);
+  EXPECT_LT(cost.ResidentAtEndKB, BurstKB / 2);
 }
 
 TEST_F(SpanPeaksOfARun, WithoutTheKernelsMarksTheSampledPeaksAreRecordedAndMarked) {

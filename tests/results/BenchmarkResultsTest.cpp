@@ -50,11 +50,13 @@ TEST(ResultsFile, IsTheCompilersFileInTheProgramFolder) {
 
 TEST(ResultsFile, ColumnsAreTheCaptionsWithTheFlagHiddenAndTheResidentLast) {
   const char* const captions[] = {"Benchmark",      "Memory Manager",    "Time Ran",  "Ticks (M)", "Peak Addr Space (K)",
-                                   "CurrentSession", "Peak Resident (K)", "Peak Kind"};
+                                   "CurrentSession", "Peak Resident (K)", "Peak Kind", "Resident at End (K)",
+                                   "User Time (us)", "System Time (us)", "Minor Faults", "Major Faults",
+                                   "Voluntary Switches", "Involuntary Switches"};
   ASSERT_EQ(std::size(captions), static_cast<std::size_t>(ResultColumnCount));
   for (int c = 0; c < ResultColumnCount; ++c) {
     EXPECT_STREQ(ResultColumns[c].Caption, captions[c]);
-    EXPECT_EQ(ResultColumns[c].RightAligned, c == 3 || c == 4 || c == 6) << c;
+    EXPECT_EQ(ResultColumns[c].RightAligned, c == 3 || c == 4 || c == 6 || c > 7) << c;
     EXPECT_EQ(ResultColumns[c].Visible, c != 5 && c != 7) << c;
   }
 }
@@ -316,14 +318,17 @@ TEST(ParseResultLine, BadNumbersRaiseTheConversionError) {
 TEST_F(ResultsListTest, CopyOfAnEmptyListIsTheHeaderLineOnly) {
   EXPECT_EQ(list.CopyResultsText(),
             "Benchmark\tMemory Manager\tTime Ran\tTicks (M)\tPeak Addr Space (K)\tCurrentSession\tPeak Resident (K)\t"
-            "Peak Kind\r\n");
+            "Peak Kind\tResident at End (K)\tUser Time (us)\tSystem Time (us)\tMinor Faults\tMajor Faults\t"
+            "Voluntary Switches\tInvoluntary Switches\r\n");
 }
 
 TEST_F(ResultsListTest, CopyHoldsEveryRowWithItsFlag) {
   list.AddResultRow("a b", "mm", "t1", 1, 2, "T", 5);
   list.AddResultRow("c", "nn", "", 3, 4, "F");
   const std::string text = list.CopyResultsText();
-  EXPECT_EQ(text.substr(text.find("\r\n") + 2), "a b\tmm\tt1\t1\t2\tT\t5\t\r\nc\tnn\t\t3\t4\tF\t\t\r\n");
+  const std::string figures(RowFieldCount, '\t');  // every further figure unknown
+  EXPECT_EQ(text.substr(text.find("\r\n") + 2),
+            "a b\tmm\tt1\t1\t2\tT\t5" + figures + "\r\nc\tnn\t\t3\t4\tF\t" + figures + "\r\n");
   EXPECT_FALSE(FileExists(path));
 }
 

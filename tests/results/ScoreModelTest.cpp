@@ -48,6 +48,13 @@ void ExpectScores(const TMMScore& score, double speed, double memory, double com
   EXPECT_NEAR(score.CombinedScore, combined, 0.005) << what;
 }
 
+namespace {
+
+// The fixed groups, one per category, one per registered benchmark.
+std::size_t GroupCount() { return 7 + CategoryCount + static_cast<std::size_t>(BenchmarkRegistry.Length()); }
+
+}  // namespace
+
 TEST_F(ScoreModelTest, NoFileGivesTheGroupsInOrderWithoutEntries) {
   TScratchFolder folder;
   model.MMNames = {"stale"};
@@ -55,7 +62,7 @@ TEST_F(ScoreModelTest, NoFileGivesTheGroupsInOrderWithoutEntries) {
   EXPECT_TRUE(model.ResultLines.empty());
   EXPECT_TRUE(model.MMNames.empty());
   EXPECT_TRUE(model.BenchmarkNames.empty());
-  ASSERT_EQ(model.GroupResults.size(), 65u);
+  ASSERT_EQ(model.GroupResults.size(), GroupCount());
   const std::pair<const char*, int> fixed[] = {
       {"All", 255},
       {"Categories: All Single Thread", 21},
@@ -94,7 +101,7 @@ TEST_F(ScoreModelTest, FileWithoutAcceptedRowsIsLikeNoFile) {
   model.LoadResultsFile(folder.File("r.csv"));
   EXPECT_EQ(model.ResultLines.size(), 3u);
   EXPECT_TRUE(model.MMNames.empty());
-  EXPECT_EQ(model.GroupResults.size(), 65u);
+  EXPECT_EQ(model.GroupResults.size(), GroupCount());
 }
 
 TEST_F(ScoreModelTest, WorkedExample) {
@@ -124,13 +131,17 @@ TEST_F(ScoreModelTest, OneRunScores100InItsGroupsAnd0Elsewhere) {
   EXPECT_EQ(members, 4);  // All, All Memory Access Speed, its category, itself
 }
 
-TEST_F(ScoreModelTest, TheCrossThreadCategoryHoldsItsThreeBenchmarksAndCountsInAllAndAllMultithread) {
+TEST_F(ScoreModelTest, TheCrossThreadCategoryHoldsItsSixBenchmarksAndCountsInAllAndAllMultithread) {
   std::vector<std::string> lines;
   for (NativeInt i = 0; i < BenchmarkRegistry.Length(); ++i)
     lines.push_back(Row(BenchmarkRegistry[i]->GetBenchmarkName(), "A", 100, 100));
   Calculate(lines);
-  const std::vector<std::string> crossThread = {"Producer/consumer cross-thread free", "Remote free of large blocks",
-                                                "Rotating ownership 8 threads"};
+  const std::vector<std::string> crossThread = {"Batch hand-off, any to any",
+                                                "Batch hand-off, any to any, mixed sizes",
+                                                "Producer/consumer cross-thread free",
+                                                "Remote free of large blocks",
+                                                "Rotating ownership 8 threads",
+                                                "Server pool"};
   std::vector<std::string> members;
   for (std::size_t k = 0; k < model.BenchmarkNames.size(); ++k)
     if (model.IsGroupMember(Group("Category: Multi-threaded cross-thread free"), k))
@@ -280,7 +291,7 @@ TEST_F(ScoreModelTest, HooksComeWithTheNewNamesAndAfterTheScores) {
     events.push_back("scores " + std::to_string(static_cast<int>(model.GroupResults[0].MMScores[0].SpeedScore)));
   };
   Calculate({Row(ReallocBench, "A", 100, 1000), Row(ReallocBench, "B", 200, 3000)});
-  EXPECT_EQ(events, (std::vector<std::string>{"names 2 65 0", "scores 100"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"names 2 " + std::to_string(GroupCount()) + " 0", "scores 100"}));
 }
 
 TEST(ScoreModel, FindRegisteredBenchmarkIgnoresTheCaseOfAsciiLetters) {

@@ -162,6 +162,13 @@ class GraphsFormTest : public testing::Test {
 
 // ---- The window as designed ----
 
+namespace {
+
+// The fixed groups, one per category, one per registered benchmark.
+int GroupCount() { return 7 + CategoryCount + static_cast<int>(BenchmarkRegistry.Length()); }
+
+}  // namespace
+
 TEST_F(GraphsFormTest, TheDesignedWindowAndSelectors) {
   EXPECT_EQ(graphs->windowTitle(), QStringLiteral("Graphs - Scaled so that best score is 100%, Longer bars are better "
                                                   "(Faster and/or lower address space usage)"));
@@ -423,7 +430,7 @@ TEST_F(GraphsFormTest, AMissingResultsFileGivesAnEmptyChartWithItsLegend) {
   EXPECT_TRUE(Sets(*graphs).isEmpty());
   EXPECT_TRUE(Labels(*graphs).isEmpty());
   EXPECT_TRUE(graphs->Chart->chart()->legend()->isVisible());
-  EXPECT_EQ(graphs->cbBenchmarks->count(), 65);
+  EXPECT_EQ(graphs->cbBenchmarks->count(), GroupCount());
   EXPECT_EQ(graphs->cbBenchmarks->currentText(), QStringLiteral("All"));
   EXPECT_EQ(Items(graphs->cbMemoryManager), QStringList{"All Memory Managers"});
 }
@@ -615,7 +622,7 @@ TEST_F(GraphsFormTest, TheSelectorsListTwentyEntriesAtATimeAndTheirPopupsShowWho
 
 TEST_F(GraphsFormTest, ACalculationRefillsTheSelectorsKeepsTheGroupPositionAndResetsTheManager) {
   LoadExample();
-  EXPECT_EQ(graphs->cbBenchmarks->count(), 65);
+  EXPECT_EQ(graphs->cbBenchmarks->count(), GroupCount());
   EXPECT_EQ(graphs->cbBenchmarks->itemText(0), QStringLiteral("All"));
   EXPECT_EQ(graphs->cbBenchmarks->itemText(15), QString::fromStdString("Benchmark: " + BenchmarkRegistry[0]->GetBenchmarkName()));
   Choose(graphs->cbBenchmarks, QStringLiteral("Categories: All Realloc"));
@@ -623,7 +630,7 @@ TEST_F(GraphsFormTest, ACalculationRefillsTheSelectorsKeepsTheGroupPositionAndRe
   ASSERT_EQ(SetNames(*graphs), QStringList{"B"});
   Load({Row(ReallocBench, "A", 100, 1000), Row(ReallocBench, "B", 200, 3000), Row(ReallocBench, "C", 400, 1000)});
   EXPECT_EQ(graphs->cbBenchmarks->currentIndex(), 3);
-  EXPECT_EQ(graphs->cbBenchmarks->count(), 65);
+  EXPECT_EQ(graphs->cbBenchmarks->count(), GroupCount());
   EXPECT_EQ(Items(graphs->cbMemoryManager), (QStringList{"All Memory Managers", "A", "B", "C"}));
   EXPECT_EQ(graphs->cbMemoryManager->currentIndex(), 0);
   // A selection from code fires nothing: the chart is the one built before.

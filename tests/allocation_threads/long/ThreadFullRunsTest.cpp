@@ -18,6 +18,7 @@
 #include "benchmarks/allocation/WildThreadsBenchmarkUnit.h"
 #include "framework/PointerList.h"
 #include "tests/allocation_threads/CrossThreadExpectations.h"
+#include "tests/allocation_threads/HandOffExpectations.h"
 #include "tests/allocation_threads/ThreadTestSupport.h"
 #include "tests/support/CountingTraffic.h"
 #include "tests/support/ChildProcess.h"
@@ -207,6 +208,29 @@ TEST(CrossThreadFull, LargeBlocksAreFreedOnceOnTheirConsumer) {
   EXPECT_GE(bench.Samples, 1);
 }
 
+TEST(CrossThreadFull, BatchHandOffFreesEveryBlockOnceOnAConsumer) {
+  for (const auto sizes : {HandOffTest::THandOffSizes::Fixed64, HandOffTest::THandOffSizes::Mixed}) {
+    SCOPED_TRACE(sizes == HandOffTest::THandOffSizes::Fixed64 ? "64 bytes" : "mixed sizes");
+    TOwnershipTraffic traffic;
+    TProbedBenchmark<TBatchHandOffBenchmark> fixed;
+    TProbedBenchmark<TBatchHandOffMixBenchmark> mixed;
+    TQuillbarDEVazezmark& bench = sizes == HandOffTest::THandOffSizes::Fixed64
+                                      ? static_cast<TQuillbarDEVazezmark&>(fixed)
+                                      : static_cast<TQuillbarDEVazezmark&>(mixed);
+    ASSERT_EQ(RunCatching(bench), "");
+    HandOffTest::ExpectHandOffTraffic(traffic, HandOffTest::HandOffPlan(sizes));
+    EXPECT_GE(fixed.Samples + mixed.Samples, 1);
+  }
+}
+
+TEST(CrossThreadFull, ServerPoolFreesEveryBlockOnce) {
+  TOwnershipTraffic traffic;
+  TProbedBenchmark<TServerPoolBenchmark> bench;
+  ASSERT_EQ(RunCatching(bench), "");
+  HandOffTest::ExpectPoolTraffic(traffic, HandOffTest::PoolPlan);
+  EXPECT_GE(bench.Samples, 1);
+}
+
 // ---- the executables ----
 
 namespace {
@@ -216,7 +240,10 @@ const std::vector<std::string> Benchmarks = {"StringThreadTest",
                                              "Transient threaded objects",
                                              "Producer/consumer cross-thread free",
                                              "Rotating ownership 8 threads",
-                                             "Remote free of large blocks"};
+                                             "Remote free of large blocks",
+                                             "Batch hand-off, any to any",
+                                             "Batch hand-off, any to any, mixed sizes",
+                                             "Server pool"};
 
 using TRunParam = std::tuple<std::string, std::string>;  // manager, benchmark
 
