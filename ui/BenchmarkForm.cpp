@@ -178,18 +178,18 @@ void TfBenchmark::StartEnvironment() {
   const std::string decimalPoint = settings_.DecimalSeparator();
   const char separator = decimalPoint.size() == 1 ? decimalPoint[0] : '.';
   environmentThread_ = std::thread([this, separator, os] {
-    const QString processor = Q(ProcessorDescription(separator));
-    QMetaObject::invokeMethod(
-        this, [this, processor, os] { MemoCPU->setPlainText(processor + QStringLiteral("\n\n") + os); },
-        Qt::QueuedConnection);
+    environmentText_ = Q(ProcessorDescription(separator)) + QStringLiteral("\n\n") + os;
+    QMetaObject::invokeMethod(this, [this] { ShowEnvironment(); }, Qt::QueuedConnection);
   });
 }
 
-void TfBenchmark::WaitForEnvironment() {
-  if (!environmentThread_.joinable()) return;
-  environmentThread_.join();
-  QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+// Once the thread has ended its text is settled; the posted call may come after.
+void TfBenchmark::ShowEnvironment() {
+  if (environmentThread_.joinable()) environmentThread_.join();
+  if (!environmentText_.isEmpty() && MemoCPU->toPlainText() != environmentText_) MemoCPU->setPlainText(environmentText_);
 }
+
+void TfBenchmark::WaitForEnvironment() { ShowEnvironment(); }
 
 // The copy carries the compiler and the manager in its name, so running the copy
 // makes no further copy. A failed copy is ignored; a read-only folder gets none.

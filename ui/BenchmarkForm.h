@@ -225,7 +225,9 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   // thread of its own once its clock rate is measured (busy waiting, ~0.75 s), so
   // that the window is up meanwhile.
   void StartEnvironment();
+  void ShowEnvironment();
   std::thread environmentThread_;
+  QString environmentText_;  // written by the thread, read once it has ended
   // In batch mode, a line of progress or outcome also goes to standard output.
   void EchoLine(const std::string& line) const;
   void EndProgram(int exitCode);

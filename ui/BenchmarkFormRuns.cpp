@@ -169,6 +169,7 @@ void TfBenchmark::SetCommandsEnabled(bool enabled) {
 }
 
 void TfBenchmark::BeginBusy(QPushButton* button) {
+  WaitForEnvironment();
   commandTimer_.start();
   SetBusyCursor(true);
   RunTimeEdit->setText(QStringLiteral("Running"));
@@ -274,7 +275,6 @@ void TfBenchmark::ShowRunProgress(const TRunProgress& progress) {
 // runs, and after the last one when pauseAfterLast, the settle pause. A stopped run
 // records nothing and ends the command; the rows recorded before it stay.
 void TfBenchmark::RunBenchmarks(const std::vector<int>& benchmarks, bool pauseAfterLast, bool selectEach) {
-  WaitForEnvironment();
   const TBenchmarkMeasurer measure = RunCommandMeasurer();
   const int runs = RunsPerBenchmarkEdit->value();
   std::vector<std::string> names;

@@ -906,7 +906,7 @@ TEST(BenchmarkFormComparison, WithoutResultsTheTabSaysWhatToDo) {
 std::vector<std::string> ChildQuickOnly() {
   return {"/bin/sh", "-c",
           "if [ \"$0\" = 'Quick test bench' ]; then echo 'quillbar-benchmark-outcome measured 5 100 50 0 0 0 0 0 0 " +
-              PeakKindsText({TPeakKind::Sampled, TPeakKind::Sampled}) + "';"
+              PeakKindsText({TPeakKind::Sampled, TPeakKind::Sampled}) + " 0 0 0 0 0 0 0';"
           " else sleep 60; fi"};
 }
 
@@ -918,12 +918,14 @@ class BenchmarkFormStop : public testing::Test {
     form->PopupClearAllCheckMarks->trigger();
     for (int i = 0; i < 3; ++i) form->ListViewBenchmarks->topLevelItem(i)->setCheckState(0, Qt::Checked);
     form->show();
+    form->WaitForEnvironment();  // a run waits for it first, and the poll below times the run
   }
   // Presses stop once the second benchmark has run for a while; stopped times from then.
   void StopDuringTheSecond(const std::function<void()>& stop) {
     auto* poll = new QTimer(form.get());
     QObject::connect(poll, &QTimer::timeout, form.get(), [this, poll, stop] {
-      if (!MemoLines(form->mResults).last().contains(QStringLiteral("Running Benchmark: Failing test bench"))) return;
+      const QStringList lines = MemoLines(form->mResults);
+      if (lines.isEmpty() || !lines.last().contains(QStringLiteral("Running Benchmark: Failing test bench"))) return;
       poll->stop();
       QTimer::singleShot(300, form.get(), [this, stop] {
         seenWhileRunning = form->lRunProgress->text();
