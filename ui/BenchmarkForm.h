@@ -22,6 +22,7 @@
 class QAction;
 class QComboBox;
 class QGridLayout;
+class QHBoxLayout;
 class QKeyEvent;
 class QLabel;
 class QGroupBox;
@@ -182,7 +183,7 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   QPushButton* bGraph;
   QPushButton* btnCopySummary;
   QPushButton* bClose;
-  QLabel* lRunProgress;  // the status bar: "Benchmark i of M, run r of R, …"
+  QLabel* lRunProgress;  // under the pages: "Benchmark i of M, run r of R, …"
   QProgressBar* RunProgressBar;
   QPushButton* bStop;
   QMenu* PopupMenuBenchmarks;
@@ -243,6 +244,7 @@ class TfBenchmark : public QMainWindow, public TRunHost {
 
   // ---- The run controls and progress (BenchmarkFormRuns.cpp) ----
   void CreateRunControls(QGridLayout* group);
+  void CreateRunProgress(QHBoxLayout* row);
   void ConnectRunControls();
   void ShowValidationCaptions();
   void CheckCanRecord() const;

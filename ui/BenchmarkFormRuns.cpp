@@ -12,7 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStatusBar>
+#include <QHBoxLayout>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTimer>
@@ -80,17 +80,20 @@ void TfBenchmark::CreateRunControls(QGridLayout* group) {
   LatencyRun = new TLatencyRunChoice(GroupBoxBenchmarks);
   group->addWidget(LatencyRun, 5, 2);
 
-  // The progress of a run command and its Stop sit in the status bar.
-  lRunProgress = new QLabel(this);
-  RunProgressBar = new QProgressBar(this);
+}
+
+// The progress of a run command and its Stop, in the row of buttons under the pages.
+void TfBenchmark::CreateRunProgress(QHBoxLayout* row) {
+  lRunProgress = new QLabel(centralWidget());
+  RunProgressBar = new QProgressBar(centralWidget());
   RunProgressBar->setVisible(false);
-  RunProgressBar->setMaximumWidth(220);
-  bStop = new QPushButton(QStringLiteral("S&top"), this);
+  RunProgressBar->setMaximumWidth(160);
+  bStop = new QPushButton(QStringLiteral("S&top"), centralWidget());
   bStop->setToolTip(QStringLiteral("Ends the running benchmark at once and records nothing for it (Esc)"));
   bStop->setEnabled(false);
-  statusBar()->addWidget(lRunProgress, 1);
-  statusBar()->addPermanentWidget(RunProgressBar);
-  statusBar()->addPermanentWidget(bStop);
+  row->addWidget(lRunProgress, 1);
+  row->addWidget(RunProgressBar);
+  row->addWidget(bStop);
 }
 
 void TfBenchmark::ConnectRunControls() {

@@ -902,12 +902,13 @@ TEST(BenchmarkFormComparison, WithoutResultsTheTabSaysWhatToDo) {
 
 // ---- Stop and progress ----
 
-// A child that reports a run at once for "Quick test bench" and runs a minute for any other.
+// A child that runs a short real benchmark in the glibc build's child for "Quick test
+// bench" (its report is the child's own) and runs a minute for any other.
 std::vector<std::string> ChildQuickOnly() {
   return {"/bin/sh", "-c",
-          "if [ \"$0\" = 'Quick test bench' ]; then echo 'quillbar-benchmark-outcome measured 5 100 50 0 0 0 0 0 0 " +
-              PeakKindsText({TPeakKind::Sampled, TPeakKind::Sampled}) + " 0 0 0 0 0 0 0';"
-          " else sleep 60; fi"};
+          "if [ \"$1\" = 'Quick test bench' ]; then exec \"$0\" " + std::string(BenchmarkChildOption) +
+              " 'Fragmentation Test'; else exec sleep 60; fi",
+          ManagerExecutable("glibc")};
 }
 
 class BenchmarkFormStop : public testing::Test {
@@ -955,7 +956,8 @@ TEST_F(BenchmarkFormStop, StopEndsTheChildAtOnceKeepsTheRowsBeforeAndRecordsNone
   StopDuringTheSecond([this] { form->bStop->click(); });
   form->bRunAllCheckedBenchmarks->click();
   EXPECT_LT(stopped.elapsed(), 1000) << "the child of a minute ended at once";
-  EXPECT_EQ(seenWhileRunning.left(43), QStringLiteral("Benchmark 2 of 3, run 1 of 1, elapsed 0:00,"));
+  EXPECT_TRUE(seenWhileRunning.startsWith(QStringLiteral("Benchmark 2 of 3, run 1 of 1, elapsed ")))
+      << seenWhileRunning.toStdString();
   EXPECT_TRUE(answeringWhileRunning);
   const QStringList progress = MemoLines(form->mResults);
   ASSERT_EQ(progress.size(), 4);
