@@ -173,6 +173,7 @@ void TfBenchmark::SetCommandsEnabled(bool enabled) {
 }
 
 void TfBenchmark::BeginBusy(QPushButton* button) {
+  WaitForEnvironment();
   commandTimer_.start();
   SetBusyCursor(true);
   RunTimeEdit->setText(QStringLiteral("Running"));
@@ -416,6 +417,7 @@ void TfBenchmark::ShowValidationCaptions() {
 }
 
 void TfBenchmark::ValidateButtonClick(QPushButton* sender) {
+  WaitForEnvironment();
   const bool contract = sender == ContractValidateButton;
   if (!contract) ChallengeXml.CheckCanSave();
   commandTimer_.start();

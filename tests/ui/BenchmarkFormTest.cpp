@@ -160,6 +160,7 @@ TEST(BenchmarkForm, CreationSetsCaptionEnvironmentTabAndValidationCaptions) {
   auto form = NewForm(folder);
   EXPECT_EQ(form->windowTitle().toStdString(), std::string("Quillbar MM challenge V&U ") + ProgramVersion() + " - " +
                                                    MMName + "   " + CompilerName);
+  form->WaitForEnvironment();
   const QStringList environment = MemoLines(form->MemoCPU);
   ASSERT_EQ(environment.size(), 3);
   EXPECT_EQ(environment[0].toStdString(), ProcessorDescription());
@@ -729,7 +730,7 @@ TEST_F(BenchmarkFormResults, DeleteAllResultsEmptiesTheListTheFileAndTheScores) 
   form_->ToolButtonDeleteResults->click();
   EXPECT_EQ(form_->ListViewResults->topLevelItemCount(), 0);
   EXPECT_EQ(form_->ResultCount(), 0);
-  EXPECT_EQ(ReadFile(folder_.Files().ResultsFile), "");
+  EXPECT_FALSE(Exists(folder_.Files().ResultsFile));
   EXPECT_TRUE(form_->MemoScores->toPlainText().isEmpty());
 }
 
@@ -783,20 +784,21 @@ TEST_F(BenchmarkFormResults, CopySummaryPutsTheTabSeparatedScoresOnTheClipboard)
   EXPECT_TRUE(text.startsWith(QStringLiteral("Average Total Performance: (Scaled so that the winner = 100%)\r\n")));
   EXPECT_TRUE(text.contains(QStringLiteral("\r\nMMOne\t")));
   EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n")));
-  // Without results the clipboard keeps its text.
+  // Without a results file the clipboard keeps its text.
   form_->ToolButtonDeleteResults->click();
   QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
   form_->btnCopySummary->click();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
 }
 
-TEST_F(BenchmarkFormResults, AMalformedNumberIsLeftOutOfTheScoresAndReported) {
+TEST_F(BenchmarkFormResults, AMalformedNumberKeepsTheScoresTextAndIsReported) {
   const QString scores = form_->MemoScores->toPlainText();
   WriteFile(folder_.Files().ResultsFile, ReadFile(folder_.Files().ResultsFile) + "\"x\";MMTwo;ten;1;\"\"\r\n");
-  const std::size_t line = SplitTextLines(ReadFile(folder_.Files().ResultsFile)).size();
-  form_->ShowScores();
-  EXPECT_EQ(form_->MemoScores->toPlainText(),
-            scores + QStringLiteral("\n\nRows left out of the scores: 1\n  line %1: 'ten' is not a valid integer value").arg(line));
+  EXPECT_THROW(form_->ShowScores(), EConvertError);
+  EXPECT_EQ(form_->MemoScores->toPlainText(), scores);
+  // As a command, the error reaches the default handler.
+  form_->btnCopySummary->click();
+  EXPECT_EQ(TQuillbarApplication::LastReportedError(), QStringLiteral("'ten' is not a valid integer value"));
 }
 
 // ---- The memory measure ----
@@ -829,16 +831,20 @@ TEST(BenchmarkFormMemoryMeasure, OneMeasureForTheScoresTabTheGraphsAndTheSummary
   EXPECT_TRUE(form->MemoScores->toPlainText().contains(memoryBlock + QStringLiteral("  MMOne       :  100.0")));
 }
 
-TEST(BenchmarkFormCreation, AMalformedResultsLineIsKeptUnreadAndNamedInTheStatusLine) {
+TEST(BenchmarkFormCreation, AMalformedResultsFileEndsCreationWithTheConversionError) {
   TFormFolder folder;
   const std::string name = BenchmarkRegistry[0]->GetBenchmarkName();
   WriteFile(folder.Files().ResultsFile,
             "\"" + name + "\";MMOne;100;2000;\"t\"\r\n\"" + name + "\";MMOne;1x;2000;\"t\"\r\n");
-  auto form = NewForm(folder);
+  auto form = NewForm(folder, {}, false);
+  try {
+    form->FormCreate();
+    FAIL() << "no error";
+  } catch (const EConvertError& e) {
+    EXPECT_STREQ(e.what(), "'1x' is not a valid integer value");
+  }
   EXPECT_EQ(form->ListViewResults->topLevelItemCount(), 1);
   EXPECT_EQ(form->ListViewBenchmarks->topLevelItemCount(), CatalogueSize());
-  EXPECT_EQ(form->RunTimeEdit->text(),
-            QString::fromStdString("Warning: kept 1 line of " + folder.Files().ResultsFile + " unread (not result rows)"));
 }
 
 // ---- The comparison tab ----
@@ -921,12 +927,14 @@ class BenchmarkFormStop : public testing::Test {
     form->PopupClearAllCheckMarks->trigger();
     for (int i = 0; i < 3; ++i) form->ListViewBenchmarks->topLevelItem(i)->setCheckState(0, Qt::Checked);
     form->show();
+    form->WaitForEnvironment();  // a run waits for it first, and the poll below times the run
   }
   // Presses stop once the second benchmark has run for a while; stopped times from then.
   void StopDuringTheSecond(const std::function<void()>& stop) {
     auto* poll = new QTimer(form.get());
     QObject::connect(poll, &QTimer::timeout, form.get(), [this, poll, stop] {
-      if (!MemoLines(form->mResults).last().contains(QStringLiteral("Running Benchmark: Failing test bench"))) return;
+      const QStringList lines = MemoLines(form->mResults);
+      if (lines.isEmpty() || !lines.last().contains(QStringLiteral("Running Benchmark: Failing test bench"))) return;
       poll->stop();
       QTimer::singleShot(300, form.get(), [this, stop] {
         seenWhileRunning = form->lRunProgress->text();
