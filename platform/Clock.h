@@ -16,6 +16,9 @@ std::int64_t ThreadCpuTimeNanoseconds();
 // Milliseconds of the monotonic clock.
 std::uint32_t GetTickCount();
 
+// Milliseconds since the process started (to the kernel's clock tick, 10 ms here).
+std::int64_t ProcessAgeMs();
+
 // Sleeps ms milliseconds; 0 gives up the rest of the time slice.
 void Sleep(std::uint32_t ms);
 

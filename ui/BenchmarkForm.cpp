@@ -21,6 +21,8 @@
 
 #include "framework/BuildNames.h"
 #include "framework/SettlePauses.h"
+#include "platform/Clock.h"
+#include "platform/DebugTrace.h"
 #include "platform/Files.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "ui/BatchSwitches.h"
@@ -76,6 +78,7 @@ int RunMainWindow(int argc, char** argv) {
   // Without a display nobody could read the error or close the window.
   if (!created && TQuillbarApplication::IsHeadless()) return 1;
   window.show();
+  DebugTrace(("The window is up " + std::to_string(ProcessAgeMs()) + " ms after the start").c_str());
   const int exitCode = application.exec();
   return window.CloseSaveFailed ? 1 : exitCode;
 }
@@ -92,7 +95,9 @@ TfBenchmark::TfBenchmark(std::vector<std::string> arguments, TBenchmarkFormFiles
   ConnectHandlers();
 }
 
-TfBenchmark::~TfBenchmark() = default;
+TfBenchmark::~TfBenchmark() {
+  if (environmentThread_.joinable()) environmentThread_.join();
+}
 
 void TfBenchmark::CreateControls() {
   setWindowTitle(QString::fromLatin1(DesignedCaption));
@@ -141,9 +146,7 @@ void TfBenchmark::FormCreate() {
   if (dataFolder != std::filesystem::path(files_.ExecutablePath).parent_path().string())
     caption += QStringLiteral("   data: %1").arg(Q(dataFolder));
   setWindowTitle(caption);
-  const std::string decimalPoint = settings_.DecimalSeparator();
-  MemoCPU->setPlainText(Q(ProcessorDescription(decimalPoint.size() == 1 ? decimalPoint[0] : '.')) +
-                        QStringLiteral("\n\n") + Q(OSDescription()));
+  StartEnvironment();
   Graphs = new TfGraphs(this);
   Graphs->ResultsFileName = ResultsFile();
   Graphs->OnMemoryMeasureChanged = [this] {
@@ -168,6 +171,25 @@ void TfBenchmark::FormCreate() {
   ShowValidationCaptions();
   if (!arguments_.empty()) QCoreApplication::postEvent(this, new QEvent(CommandLineEvent));
 }
+
+void TfBenchmark::StartEnvironment() {
+  const QString os = Q(OSDescription());
+  MemoCPU->setPlainText(QStringLiteral("Measuring the processor's clock rate...\n\n") + os);
+  const std::string decimalPoint = settings_.DecimalSeparator();
+  const char separator = decimalPoint.size() == 1 ? decimalPoint[0] : '.';
+  environmentThread_ = std::thread([this, separator, os] {
+    environmentText_ = Q(ProcessorDescription(separator)) + QStringLiteral("\n\n") + os;
+    QMetaObject::invokeMethod(this, [this] { ShowEnvironment(); }, Qt::QueuedConnection);
+  });
+}
+
+// Once the thread has ended its text is settled; the posted call may come after.
+void TfBenchmark::ShowEnvironment() {
+  if (environmentThread_.joinable()) environmentThread_.join();
+  if (!environmentText_.isEmpty() && MemoCPU->toPlainText() != environmentText_) MemoCPU->setPlainText(environmentText_);
+}
+
+void TfBenchmark::WaitForEnvironment() { ShowEnvironment(); }
 
 // The copy carries the compiler and the manager in its name, so running the copy
 // makes no further copy. A failed copy is ignored; a read-only folder gets none.

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/BenchmarkChild.h"
@@ -63,6 +64,10 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   explicit TfBenchmark(std::vector<std::string> arguments,
                        TBenchmarkFormFiles files = DefaultBenchmarkFormFiles());
   ~TfBenchmark() override;
+
+  // Waits until the processor line is measured and shown on the environment tab; the
+  // runs wait for it, so that its busy thread never runs beside a measurement.
+  void WaitForEnvironment();
 
   // ---- Handlers ----
   void FormCreate();
@@ -221,6 +226,13 @@ class TfBenchmark : public QMainWindow, public TRunHost {
     connect(sender, signal, this, [this, handler] { TQuillbarApplication::RunCommand([&] { (this->*handler)(); }); });
   }
   void MakeExecutableCopy() const;
+  // The environment tab: the operating-system line at once, the processor line from a
+  // thread of its own once its clock rate is measured (busy waiting, ~0.75 s), so
+  // that the window is up meanwhile.
+  void StartEnvironment();
+  void ShowEnvironment();
+  std::thread environmentThread_;
+  QString environmentText_;  // written by the thread, read once it has ended
   // In batch mode, a line of progress or outcome also goes to standard output.
   void EchoLine(const std::string& line) const;
   void EndProgram(int exitCode);

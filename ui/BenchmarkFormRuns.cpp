@@ -174,6 +174,7 @@ void TfBenchmark::SetCommandsEnabled(bool enabled) {
 }
 
 void TfBenchmark::BeginBusy(QPushButton* button) {
+  WaitForEnvironment();
   commandTimer_.start();
   SetBusyCursor(true);
   RunTimeEdit->setText(QStringLiteral("Running"));
@@ -425,6 +426,7 @@ void TfBenchmark::ShowValidationCaptions() {
 }
 
 void TfBenchmark::ValidateButtonClick(QPushButton* sender) {
+  WaitForEnvironment();
   const bool contract = sender == ContractValidateButton;
   if (!contract) ChallengeXml.CheckCanSave();
   commandTimer_.start();

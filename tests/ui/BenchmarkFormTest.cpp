@@ -160,6 +160,7 @@ TEST(BenchmarkForm, CreationSetsCaptionEnvironmentTabAndValidationCaptions) {
   auto form = NewForm(folder);
   EXPECT_EQ(form->windowTitle().toStdString(), std::string("Quillbar MM challenge V&U ") + ProgramVersion() + " - " +
                                                    MMName + "   " + CompilerName);
+  form->WaitForEnvironment();
   const QStringList environment = MemoLines(form->MemoCPU);
   ASSERT_EQ(environment.size(), 3);
   EXPECT_EQ(environment[0].toStdString(), ProcessorDescription());
@@ -926,12 +927,14 @@ class BenchmarkFormStop : public testing::Test {
     form->PopupClearAllCheckMarks->trigger();
     for (int i = 0; i < 3; ++i) form->ListViewBenchmarks->topLevelItem(i)->setCheckState(0, Qt::Checked);
     form->show();
+    form->WaitForEnvironment();  // a run waits for it first, and the poll below times the run
   }
   // Presses stop once the second benchmark has run for a while; stopped times from then.
   void StopDuringTheSecond(const std::function<void()>& stop) {
     auto* poll = new QTimer(form.get());
     QObject::connect(poll, &QTimer::timeout, form.get(), [this, poll, stop] {
-      if (!MemoLines(form->mResults).last().contains(QStringLiteral("Running Benchmark: Failing test bench"))) return;
+      const QStringList lines = MemoLines(form->mResults);
+      if (lines.isEmpty() || !lines.last().contains(QStringLiteral("Running Benchmark: Failing test bench"))) return;
       poll->stop();
       QTimer::singleShot(300, form.get(), [this, stop] {
         seenWhileRunning = form->lRunProgress->text();
