@@ -9,6 +9,8 @@
 #include "results/BenchmarkResults.h"
 #include "results/ResultsComparison.h"
 #include "results/RunSpread.h"
+#include "results/ThreadScaling.h"
+#include "sysinfo/SystemInfoUnit.h"
 
 int ConsoleStats(const std::vector<std::string>& args) {
   const bool json = args.size() == 1 && args[0] == "--json";
@@ -28,6 +30,9 @@ int ConsoleStats(const std::vector<std::string>& args) {
   const std::vector<std::string> lines = RunSpreadTable(model);
   if (lines.empty()) std::printf("No benchmark has more than one run of the same memory manager.\n");
   for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+  // The clock rate takes a moment to measure: only for results that need it.
+  if (HasThreadScalingRuns(model))
+    for (const std::string& line : ThreadScalingTable(model, MeasureClockRate())) std::printf("%s\n", line.c_str());
   return 0;
 }
 
