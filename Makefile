@@ -60,7 +60,7 @@ run: build logs
 
 # PAUSES=short|none shortens the settle pauses of every batch (QUILLBAR_PAUSES).
 compare: build logs
-	@ALLOCATORS="$(ALLOCATORS)" $(if $(PAUSES),QUILLBAR_PAUSES="$(PAUSES)") sh scripts/compare.sh $(BIN)
+	@ALLOCATORS="$(ALLOCATORS)" ROUNDS="$(ROUNDS)" SEED="$(SEED)" BENCHMARKS="$(BENCHMARKS)" $(if $(PAUSES),QUILLBAR_PAUSES="$(PAUSES)") sh scripts/compare.sh $(BIN)
 
 validate: build
 	@ALLOCATORS="$(ALLOCATORS)" sh scripts/validate.sh $(BIN)

@@ -3,6 +3,9 @@
 #include <cstdio>
 
 #include "app/ConsoleFrontEnd.h"
+#ifdef QB_HAVE_WINDOW
+#include "app/WindowLibrary.h"
+#endif
 #include "framework/BenchmarkChild.h"
 #include "framework/BenchmarkClassUnit.h"
 #include "framework/BuildNames.h"
@@ -15,9 +18,10 @@
 const std::vector<TConsoleCommand>& ConsoleCommands() {
   static const std::vector<TConsoleCommand> commands = {
       {"--list", "--list                 one line per registered benchmark", &ConsoleList},
-      {"--run", "--run [--repeat N] NAME...  run the named benchmarks (display names), each N times", &ConsoleRun},
+      {"--run", "--run [--repeat N] [--no-summary] NAME...  run the named benchmarks (display names), each N times", &ConsoleRun},
       {"--latency", "--latency [--every N] NAME...  time every heap call (or one in N) of the named benchmarks", &ConsoleLatency},
       {"--latency-report", "--latency-report [NAME] [--json]  the latest latency run of each manager, side by side", &ConsoleLatencyReport},
+      {"--rounds", "--rounds N [--seed S] [--benchmarks \"NAME|GROUP...\"] [--allocators LIST]  N interleaved rounds of every build beside this one", &ConsoleRounds},
       {"--results", "--results              the results list as tab-separated text", &ConsoleResults},
       {"--scores", "--scores [--memory M]  the scores text of the results file (M: address-space, resident)", &ConsoleScores},
       {"--report", "--report FILE [--memory M]  write the score report with every benchmark to FILE", &ConsoleReport},
@@ -67,7 +71,13 @@ int ConsoleRun(const std::vector<std::string>& args) {
   }
   std::vector<std::string> names = args;
   int runsPerBenchmark = 1;
-  if (names.front() == "--repeat") {
+  bool summary = true;
+  while (!names.empty() && (names.front() == "--repeat" || names.front() == "--no-summary")) {
+    if (names.front() == "--no-summary") {
+      summary = false;
+      names.erase(names.begin());
+      continue;
+    }
     const std::optional<int> runs = names.size() >= 2 ? ParseRunsPerBenchmark(names[1]) : std::nullopt;
     if (!runs) {
       std::fprintf(stderr, "--repeat needs a number of runs from 1 to %d\n", MaximumRunsPerBenchmark);
@@ -75,10 +85,10 @@ int ConsoleRun(const std::vector<std::string>& args) {
     }
     runsPerBenchmark = *runs;
     names.erase(names.begin(), names.begin() + 2);
-    if (names.empty()) {
-      std::fprintf(stderr, "--run needs at least one benchmark name (see --list)\n");
-      return 2;
-    }
+  }
+  if (names.empty()) {
+    std::fprintf(stderr, "--run needs at least one benchmark name (see --list)\n");
+    return 2;
   }
   const std::optional<std::vector<const TBenchmarkClass*>> classes = BenchmarkClassesNamed(names);
   if (!classes) return 2;
@@ -96,8 +106,10 @@ int ConsoleRun(const std::vector<std::string>& args) {
     throw;
   }
   if (results.ResultCount() > 0) results.SaveResults();
-  TScoreModel scores;
-  WriteSummaryFile(ScoresTextOfFile(scores, results.FileName()), scores.MemoryMeasure);
+  if (summary) {
+    TScoreModel scores;
+    WriteSummaryFile(ScoresTextOfFile(scores, results.FileName()), scores.MemoryMeasure);
+  }
   return allRan ? 0 : 1;
 }
 
@@ -116,6 +128,10 @@ int ConsoleBenchmarkChild(const std::vector<std::string>& args) {
   }
   return RunBenchmarkChild(args[0]);
 }
+
+#ifdef QB_HAVE_WINDOW
+int ConsoleExportChart(const std::vector<std::string>& args) { return WindowLibrary().ExportChartCommand(args); }
+#endif
 
 int ConsoleVersion(const std::vector<std::string>& args) {
   std::printf("Quillbar V&U %s\n%s\n%s\n", ProgramVersion().c_str(), MMName, CompilerName);

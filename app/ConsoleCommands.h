@@ -5,6 +5,7 @@
 
 int ConsoleList(const std::vector<std::string>& args);
 int ConsoleRun(const std::vector<std::string>& args);
+int ConsoleRounds(const std::vector<std::string>& args);
 int ConsoleResults(const std::vector<std::string>& args);
 int ConsoleScores(const std::vector<std::string>& args);
 int ConsoleReport(const std::vector<std::string>& args);
@@ -16,7 +17,7 @@ int ConsoleCompareResults(const std::vector<std::string>& args);
 int ConsoleVersion(const std::vector<std::string>& args);
 int ConsoleCheckLog(const std::vector<std::string>& args);
 int ConsoleEnvironment(const std::vector<std::string>& args);
-// Builds with the window only.
+// Builds with the window only: through the window's library.
 int ConsoleExportChart(const std::vector<std::string>& args);
 int ConsoleValidate(const std::vector<std::string>& args);
 int ConsoleExtraValidate(const std::vector<std::string>& args);

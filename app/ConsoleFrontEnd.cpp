@@ -9,7 +9,7 @@
 #include "results/BenchmarkResults.h"
 
 #ifdef QB_HAVE_WINDOW
-#include "ui/BatchSwitches.h"
+#include "app/WindowLibrary.h"
 #endif
 #include "validation/ContractValidations.h"
 #include "validation/ValidationChild.h"
@@ -67,7 +67,11 @@ void PrintUsage(std::FILE* to) {
     std::fprintf(to, "  %s\n      %s\n", step.Name, step.Purpose);
 #ifdef QB_HAVE_WINDOW
   std::fprintf(to, "\nWithout an option the main window opens; its batch switches:\n");
-  for (const std::string& line : BatchSwitchHelp()) std::fprintf(to, "  %s\n", line.c_str());
+  try {
+    for (const std::string& line : WindowLibrary().BatchSwitchHelp()) std::fprintf(to, "  %s\n", line.c_str());
+  } catch (const std::exception& e) {
+    std::fprintf(to, "  (%s)\n", e.what());
+  }
 #endif
   std::fprintf(to, "\nSettings (environment variables):\n");
   for (const char* line : Settings) std::fprintf(to, "  %s\n", line);

@@ -8,6 +8,7 @@
 #include "platform/Files.h"
 #include "results/BenchmarkResults.h"
 #include "results/ResultsComparison.h"
+#include "results/RunCosts.h"
 #include "results/RunSpread.h"
 #include "results/ThreadScaling.h"
 #include "sysinfo/SystemInfoUnit.h"
@@ -30,6 +31,9 @@ int ConsoleStats(const std::vector<std::string>& args) {
   const std::vector<std::string> lines = RunSpreadTable(model);
   if (lines.empty()) std::printf("No benchmark has more than one run of the same memory manager.\n");
   for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+  const std::vector<std::string> costs = RunCostTable(model);
+  if (!costs.empty()) std::printf("\n");
+  for (const std::string& line : costs) std::printf("%s\n", line.c_str());
   // The clock rate takes a moment to measure: only for results that need it.
   if (HasThreadScalingRuns(model))
     for (const std::string& line : ThreadScalingTable(model, MeasureClockRate())) std::printf("%s\n", line.c_str());

@@ -1,14 +1,14 @@
 // The hidden option with which the harness-overhead benchmark times one benchmark:
 // the benchmark is made, its run is timed as a run of the run protocol is, and the
-// span's tick count and the thread's processor time in it (nanoseconds) are printed.
-// Nothing is recorded or saved.
+// span's tick count, the thread's processor time in it (nanoseconds) and its two peaks
+// (KB, with their kinds) are printed. Nothing is recorded or saved.
 #include <cinttypes>
 #include <cstdio>
 #include <memory>
 
 #include "app/ConsoleCommands.h"
 #include "framework/BenchmarkClassUnit.h"
-#include "platform/Clock.h"
+#include "framework/TimedSpan.h"
 
 int ConsoleTimedSpan(const std::vector<std::string>& args) {
   if (args.size() != 1) {
@@ -25,11 +25,8 @@ int ConsoleTimedSpan(const std::vector<std::string>& args) {
     std::fprintf(stderr, "%s: Skipped %s\n", args[0].c_str(), benchmark->SkipReason.c_str());
     return 1;
   }
-  const std::int64_t cpu0 = ThreadCpuTimeNanoseconds();
-  const std::uint64_t t0 = ReadTimeStampCounter();
-  benchmark->RunBenchmark();
-  const std::uint64_t t1 = ReadTimeStampCounter();
-  const std::int64_t cpu1 = ThreadCpuTimeNanoseconds();
-  std::printf("%" PRIu64 " %" PRId64 "\n", t1 - t0, cpu1 - cpu0);
+  const TTimedSpan span = RunTimedSpan(*benchmark);
+  std::printf("%" PRIu64 " %" PRId64 " %d %d %s\n", span.T1 - span.T0, span.ThreadCpuNs, span.Peaks.PeakKB,
+              span.Peaks.PeakResidentKB, PeakKindsText(span.Peaks.Kinds).c_str());
   return 0;
 }

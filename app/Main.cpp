@@ -8,7 +8,9 @@
 #include "mm/MemoryManagerBinding.h"
 
 #ifdef QB_HAVE_WINDOW
-#include "ui/BenchmarkForm.h"
+#include <exception>
+
+#include "app/WindowLibrary.h"
 #endif
 
 int main(int argc, char** argv) {
@@ -27,7 +29,14 @@ int main(int argc, char** argv) {
   }
   if (IsConsoleInvocation(argc, argv)) return RunConsole(argc, argv);
 #ifdef QB_HAVE_WINDOW
-  return RunMainWindow(argc, argv);
+  const TWindowEntryPoints* window = nullptr;
+  try {
+    window = &WindowLibrary();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 2;
+  }
+  return window->RunMainWindow(argc, argv);
 #else
   std::fprintf(stderr, "This build has no main window; use --help for the console commands.\n");
   return 2;

@@ -21,7 +21,8 @@
 #include "platform/Sanitizer.h"
 
 // The report, one line on standard output: "<tag> measured MTICKS PEAK RESIDENT
-// STARTED READY CREATED SPANSTART SPANEND DESTROYED", "<tag> skipped REASON" or
+// STARTED READY CREATED SPANSTART SPANEND DESTROYED KINDS RESIDENTATEND USERUS SYSTEMUS
+// MINORFAULTS MAJORFAULTS VOLUNTARY INVOLUNTARY", "<tag> skipped REASON" or
 // "<tag> error MESSAGE"; texts have backslash and line feed escaped.
 namespace {
 
@@ -73,9 +74,13 @@ void ReportMeasurement(const TBenchmarkMeasurement& m) {
   char buffer[512];
   const int n = std::snprintf(buffer, sizeof buffer,
                               "%s measured %" PRIu64 " %d %d %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64
+                              " %" PRId64 " %" PRId64 " %s %d %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64
                               " %" PRId64 " %" PRId64 "\n",
                               ReportTag, m.MTicks, m.PeakKB, m.PeakResidentKB, m.StartedNs, m.ReadyNs, m.CreatedNs,
-                              m.SpanStartNs, m.SpanEndNs, m.DestroyedNs);
+                              m.SpanStartNs, m.SpanEndNs, m.DestroyedNs, PeakKindsText(m.PeakKinds).c_str(),
+                              m.Cost.ResidentAtEndKB, m.Cost.Usage.UserUs, m.Cost.Usage.SystemUs,
+                              m.Cost.Usage.MinorFaults, m.Cost.Usage.MajorFaults, m.Cost.Usage.VoluntarySwitches,
+                              m.Cost.Usage.InvoluntarySwitches);
   WriteStandardOutput(buffer, static_cast<std::size_t>(n));
 }
 
@@ -203,8 +208,13 @@ TBenchmarkMeasurement InterpretBenchmarkChild(const TProcessOutcome& process, st
   }
   if (kind == "measured" && process.ExitCode == 0) {
     std::istringstream fields(rest);
+    std::string kinds;
     if (fields >> m.MTicks >> m.PeakKB >> m.PeakResidentKB >> m.StartedNs >> m.ReadyNs >> m.CreatedNs >>
-        m.SpanStartNs >> m.SpanEndNs >> m.DestroyedNs) {
+        m.SpanStartNs >> m.SpanEndNs >> m.DestroyedNs >> kinds >> m.Cost.ResidentAtEndKB >> m.Cost.Usage.UserUs >>
+        m.Cost.Usage.SystemUs >> m.Cost.Usage.MinorFaults >> m.Cost.Usage.MajorFaults >>
+        m.Cost.Usage.VoluntarySwitches >> m.Cost.Usage.InvoluntarySwitches) {
+      m.PeakKinds = ParsePeakKinds(kinds);
+      m.Cost.Known = true;
       m.Timeline = std::move(timeline);
       m.Latency = latency;
       return m;

@@ -30,6 +30,14 @@ const bool CategoryWithoutDefaults[CategoryCount] = {false, false, false, false,
 std::int32_t StartupUsageKB = 0;
 std::int32_t StartupResidentKB = 0;
 
+std::int32_t AddressSpaceAboveBaseline(std::uint64_t addressSpaceKB, std::int32_t baselineKB) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(addressSpaceKB) - static_cast<std::uint32_t>(baselineKB));
+}
+
+std::int32_t ResidentAboveBaseline(std::uint64_t residentKB, std::int32_t baselineKB) {
+  return static_cast<std::int32_t>(residentKB) - StartupResidentKB - (baselineKB - StartupUsageKB);
+}
+
 TDynArray<const TBenchmarkClass*> BenchmarkRegistry;
 TDynArray<double> GlobalWeights;
 
@@ -70,12 +78,8 @@ void RaiseTo(std::atomic<std::int32_t>& peak, std::int32_t value) {
 void TQuillbarDEVazezmark::UpdatePeakUsage() {
   const std::int32_t baseline = GetUsageBaseline();
   const TMemorySample sample = SampleMemory();
-  const std::int32_t addressSpaceKB = static_cast<std::int32_t>(static_cast<std::uint32_t>(sample.AddressSpaceKB) -
-                                                                static_cast<std::uint32_t>(baseline));
-  // What the benchmark holds besides the manager's blocks (a replay's log and slot
-  // table) is left out of the resident figure as it is out of the address space.
-  const std::int32_t residentKB =
-      static_cast<std::int32_t>(sample.ResidentKB) - StartupResidentKB - (baseline - StartupUsageKB);
+  const std::int32_t addressSpaceKB = AddressSpaceAboveBaseline(sample.AddressSpaceKB, baseline);
+  const std::int32_t residentKB = ResidentAboveBaseline(sample.ResidentKB, baseline);
   RaiseTo(peakUsageKB_, addressSpaceKB);
   RaiseTo(peakResidentKB_, residentKB);
   if (TUsageTimeline* timeline = ActiveUsageTimeline())

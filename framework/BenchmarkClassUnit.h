@@ -46,6 +46,12 @@ extern std::int32_t StartupUsageKB;
 // Resident set at the same moment, the baseline of the peak resident figure.
 extern std::int32_t StartupResidentKB;
 
+// A process's address space (KB) above a benchmark's baseline, as its figures give it.
+std::int32_t AddressSpaceAboveBaseline(std::uint64_t addressSpaceKB, std::int32_t baselineKB);
+// A process's resident set (KB) above the start-up one; what the benchmark's baseline
+// adds to the start-up usage (a replay's log and slot table) is left out of it too.
+std::int32_t ResidentAboveBaseline(std::uint64_t residentKB, std::int32_t baselineKB);
+
 class TQuillbarDEVazezmark : public TObject {
  public:
   // Create: sets CanRun; the instance remembers the class it was made from.

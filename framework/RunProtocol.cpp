@@ -36,10 +36,11 @@ std::string FormatTimeRan() {
 }
 
 std::string FormatRunResult(const std::string& name, std::uint64_t mticks, std::int32_t peakKB,
-                            std::int32_t peakResidentKB) {
+                            std::int32_t peakResidentKB, TPeakKinds kinds) {
   char buffer[128];
-  std::snprintf(buffer, sizeof buffer, "  MTicks = %6" PRIu64 "    Mem = %7d    Res = %7d", mticks, peakKB,
-                peakResidentKB);
+  std::snprintf(buffer, sizeof buffer, "  MTicks = %6" PRIu64 "    Mem = %7d%s   Res = %7d%s", mticks, peakKB,
+                kinds.AddressSpace == TPeakKind::Sampled ? "~" : " ", peakResidentKB,
+                kinds.Resident == TPeakKind::Sampled ? "~" : "");
   std::string padded = name;
   if (padded.size() < 45) padded.append(45 - padded.size(), ' ');
   return padded + buffer;
@@ -59,17 +60,17 @@ TBenchmarkMeasurement MeasureBenchmark(const TBenchmarkClass& benchmarkClass) {
     TUsageTimeline* timeline = ActiveUsageTimeline();
     if (timeline != nullptr) timeline->Reset();
     TLatencySpan latency(ActiveLatencyRecorder());
-    measurement.SpanStartNs = QueryPerformanceCounter();
-    const std::uint64_t t0 = ReadTimeStampCounter();
-    benchmark->RunBenchmark();
-    const std::uint64_t t1 = ReadTimeStampCounter();
-    measurement.SpanEndNs = QueryPerformanceCounter();
+    const TTimedSpan span = RunTimedSpan(*benchmark);
     measurement.Latency = latency.End();
-    measurement.MTicks = MTicks(t0, t1);
-    measurement.PeakKB = benchmark->PeakUsageKB();
-    measurement.PeakResidentKB = benchmark->PeakResidentKB();
+    measurement.SpanStartNs = span.StartNs;
+    measurement.SpanEndNs = span.EndNs;
+    measurement.MTicks = MTicks(span.T0, span.T1);
+    measurement.PeakKB = span.Peaks.PeakKB;
+    measurement.PeakResidentKB = span.Peaks.PeakResidentKB;
+    measurement.PeakKinds = span.Peaks.Kinds;
+    measurement.Cost = span.Cost;
     if (timeline != nullptr)
-      measurement.Timeline = TimelinePoints(*timeline, t0, t1, measurement.SpanStartNs, measurement.SpanEndNs);
+      measurement.Timeline = TimelinePoints(*timeline, span.T0, span.T1, span.StartNs, span.EndNs);
   }
   measurement.DestroyedNs = QueryPerformanceCounter();
   return measurement;
@@ -90,11 +91,12 @@ void ShowAndRecord(const TBenchmarkClass& benchmarkClass, TRunHost& host, const 
     host.Pump();
     return;
   }
-  host.ReplaceLastProgressLine(FormatTimeOfDay() + " " + FormatRunResult(name, m.MTicks, m.PeakKB, m.PeakResidentKB));
+  host.ReplaceLastProgressLine(FormatTimeOfDay() + " " +
+                                FormatRunResult(name, m.MTicks, m.PeakKB, m.PeakResidentKB, m.PeakKinds));
   host.Pump();
   host.RecordResult({name, ResultMMName, FormatTimeRan(), static_cast<std::uint32_t>(m.MTicks),
                      static_cast<std::uint32_t>(m.PeakKB), static_cast<std::uint32_t>(m.PeakResidentKB),
-                     m.Timeline});
+                     m.Timeline, m.PeakKinds, m.Cost});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "framework/BenchmarkClassUnit.h"
 #include "framework/LatencyHistogram.h"
+#include "framework/TimedSpan.h"
 #include "framework/UsageTimeline.h"
 
 // What one run produced, handed to the results list.
@@ -18,6 +19,8 @@ struct TRunRecord {
   std::uint32_t PeakKB;
   std::uint32_t PeakResidentKB;
   TUsageTimelinePoints Timeline;  // every usage sample of the run
+  TPeakKinds PeakKinds{};  // where PeakKB and PeakResidentKB come from
+  TSpanCost Cost{};        // unknown for a record made elsewhere
 };
 
 // The front end a run reports to: the window, or the console.
@@ -49,6 +52,8 @@ struct TBenchmarkMeasurement {
   std::int64_t SpanEndNs = 0;    // just after it
   std::int64_t DestroyedNs = 0;  // the instance is gone
   TUsageTimelinePoints Timeline;  // the usage samples, where the process keeps them
+  TPeakKinds PeakKinds{};
+  TSpanCost Cost{};
   std::optional<TLatencyFigures> Latency;  // where the process times its heap calls
 };
 
@@ -64,9 +69,10 @@ TBenchmarkMeasurement MeasureBenchmark(const TBenchmarkClass& benchmarkClass);
 std::string FormatTimeOfDay();
 // Local date and time as "YYYYMMDD HH:NN:SS.ZZZ".
 std::string FormatTimeRan();
-// "%-45s  MTicks = %6d    Mem = %7d    Res = %7d"
+// "%-45s  MTicks = %6d    Mem = %7d    Res = %7d"; a sampled peak is marked with a
+// "~" right after its figure.
 std::string FormatRunResult(const std::string& name, std::uint64_t mticks, std::int32_t peakKB,
-                            std::int32_t peakResidentKB);
+                            std::int32_t peakResidentKB, TPeakKinds kinds = {});
 // How often a run command runs each benchmark: "Runs per benchmark", --repeat, -R:N.
 constexpr int MaximumRunsPerBenchmark = 1000;
 // A whole number from 1 to MaximumRunsPerBenchmark; nothing for anything else.

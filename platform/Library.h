@@ -11,5 +11,8 @@ TLibraryHandle LoadLibrary(const std::string& name);
 // The address of an export, or null when the library has none of that name.
 void* GetProcAddress(TLibraryHandle library, const char* exportName);
 
+// Why the last LoadLibrary or GetProcAddress of the calling thread failed.
+std::string LibraryError();
+
 // Unloads a library loaded by LoadLibrary.
 void FreeLibrary(TLibraryHandle library);

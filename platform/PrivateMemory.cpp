@@ -12,4 +12,10 @@ void* MapPrivateMemory(std::size_t bytes) {
   return memory;
 }
 
+void* MapUntouchedMemory(std::size_t bytes) {
+  void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) throw EOSError(errno, "Cannot map the replay's slot table");
+  return memory;
+}
+
 void UnmapPrivateMemory(void* memory, std::size_t bytes) { munmap(memory, bytes); }

@@ -8,5 +8,10 @@
 // the resident set). Raises EOSError when the system refuses.
 void* MapPrivateMemory(std::size_t bytes);
 
-// Gives back a mapping made by MapPrivateMemory.
+// Maps `bytes` of private, readable and writable memory that the kernel fills with
+// zeros page by page on first touch: address space at once, resident memory only for
+// the pages used. Raises EOSError when the system refuses.
+void* MapUntouchedMemory(std::size_t bytes);
+
+// Gives back a mapping made by MapPrivateMemory or MapUntouchedMemory.
 void UnmapPrivateMemory(void* memory, std::size_t bytes);

@@ -11,15 +11,30 @@
 #include "results/DelimitedText.h"
 #include "results/UsageTimelines.h"
 
-const TResultColumn ResultColumns[ResultColumnCount] = {
-    {"Benchmark", false, true},
-    {"Memory Manager", false, true},
-    {"Time Ran", false, true},
-    {"Ticks (M)", true, true},
-    {"Peak Addr Space (K)", true, true},
-    {"CurrentSession", false, false},
-    {"Peak Resident (K)", true, true},
-};
+namespace {
+
+constexpr std::array<TResultColumn, ResultColumnCount> AllResultColumns() {
+  std::array<TResultColumn, ResultColumnCount> columns = {{
+      {"Benchmark", false, true},
+      {"Memory Manager", false, true},
+      {"Time Ran", false, true},
+      {"Ticks (M)", true, true},
+      {"Peak Addr Space (K)", true, true},
+      {"CurrentSession", false, false},
+      {"Peak Resident (K)", true, true},
+  }};
+  for (int f = 0; f < RowFieldCount; ++f) columns[static_cast<std::size_t>(7 + f)] = RowFieldColumns[f];
+  return columns;
+}
+
+}  // namespace
+
+const std::array<TResultColumn, ResultColumnCount> ResultColumns = AllResultColumns();
+
+const std::string& BenchmarkResult::Figure(TRowField field) const {
+  static const std::string unknown;
+  return static_cast<std::size_t>(field) < Figures.size() ? Figures[static_cast<std::size_t>(field)] : unknown;
+}
 
 std::string ResultsFile() { return DataFolder() + "DEVazez_" + CompilerName + ".csv"; }
 
@@ -80,11 +95,15 @@ std::optional<std::int32_t> ParseResidentField(const std::string& line) {
 
 TResultsList::TResultsList(std::string fileName) : fileName_(std::move(fileName)) {}
 
-const std::string& TResultsList::Text(int row, int column) const {
+std::string TResultsList::Text(int row, int column) const {
   const BenchmarkResult& r = Row(row);
-  const std::string* const columns[ResultColumnCount] = {&r.Benchmark, &r.MemoryManager,    &r.TimeRan, &r.Ticks,
-                                                         &r.Peak,      &r.CurrentSession, &r.Resident};
-  return *columns[column];
+  if (column >= 7) return r.Figure(static_cast<TRowField>(column - 7));
+  const std::string* const columns[7] = {&r.Benchmark, &r.MemoryManager,    &r.TimeRan, &r.Ticks,
+                                         &r.Peak,      &r.CurrentSession, &r.Resident};
+  const TPeakKinds kinds = r.PeakKinds();
+  const bool sampled = (column == 4 && kinds.AddressSpace == TPeakKind::Sampled) ||
+                       (column == 6 && kinds.Resident == TPeakKind::Sampled);
+  return *columns[column] + (sampled ? "~" : "");
 }
 
 void TResultsList::Changed(TResultsChange change) const {
@@ -133,6 +152,8 @@ TFileRead ReadResultsFile(const std::string& fileName) {
     }
     read.Rows.push_back(
         NewRow(fields[0], fields[1], fields.size() >= 5 ? fields[4] : "", ticks, peak, "F", resident));
+    if (fields.size() > 6) read.Rows.back().Figures.assign(fields.begin() + 6, fields.end());
+    read.Rows.back().LineFieldCount = fields.size();
   }
   return read;
 }
@@ -166,8 +187,9 @@ bool TakeLine(TLineCounts& counts, const std::string& line) {
 
 std::string ResultFileLine(const BenchmarkResult& r) {
   std::vector<std::string> fields = {r.Benchmark, r.MemoryManager, r.Ticks, r.Peak, r.TimeRan};
-  // A row without a resident figure keeps its five fields.
-  if (!r.Resident.empty()) fields.push_back(r.Resident);
+  // A row without a resident figure or further figures keeps its five fields.
+  if (!r.Resident.empty() || !r.Figures.empty() || r.LineFieldCount > 5) fields.push_back(r.Resident);
+  fields.insert(fields.end(), r.Figures.begin(), r.Figures.end());
   return JoinDelimitedText(fields);
 }
 
@@ -179,8 +201,9 @@ void TResultsList::AddResultRow(const std::string& benchmark, const std::string&
 }
 
 void TResultsList::AddRunRecord(const TRunRecord& record) {
-  const BenchmarkResult row = NewRow(record.BenchmarkName, record.MMName, record.TimeRan, record.Ticks,
-                                     record.PeakKB, "T", record.PeakResidentKB);
+  BenchmarkResult row = NewRow(record.BenchmarkName, record.MMName, record.TimeRan, record.Ticks, record.PeakKB, "T",
+                               record.PeakResidentKB);
+  row.Figures = RowFieldsOfRecord(record);
   try {
     ChangeFile([&](TContents& contents) {
       contents.Rows.push_back(row);

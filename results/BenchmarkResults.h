@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/RunProtocol.h"
+#include "results/RowFields.h"
 
 // One row; every value is held as text.
 struct BenchmarkResult {
@@ -19,17 +20,23 @@ struct BenchmarkResult {
   std::string Peak;     // peak address space above the baseline, KB, decimal
   std::string CurrentSession;  // "T" recorded in this session, "F" read from the file
   std::string Resident;  // peak resident set above the start-up one, KB, decimal; empty when unknown
+  // The fields after the resident one, in the order of RowFieldColumns, as the line
+  // holds them (fewer than the table for an older line, more for a newer one).
+  std::vector<std::string> Figures{};
+  // How many fields the line it was read from had, so that an empty resident field
+  // is written back; 0 for a row recorded here.
+  std::size_t LineFieldCount = 0;
+
+  // One of those fields; empty when the row has none.
+  const std::string& Figure(TRowField field) const;
+  TPeakKinds PeakKinds() const { return ParsePeakKinds(Figure(rfPeakKind)); }
 };
 
 // The list's columns in display order; "CurrentSession" is not shown (width 0). The
-// resident column, which older files lack, comes last.
-struct TResultColumn {
-  const char* Caption;
-  bool RightAligned;
-  bool Visible;
-};
-constexpr int ResultColumnCount = 7;
-extern const TResultColumn ResultColumns[ResultColumnCount];
+// resident column, which older files lack, comes after the five of every line, and the
+// row's further figures after it.
+constexpr int ResultColumnCount = 7 + RowFieldCount;
+extern const std::array<TResultColumn, ResultColumnCount> ResultColumns;
 // The width the list gives the column "Peak Addr Space (K)" after a reload.
 constexpr int PeakColumnWidth = 120;
 
@@ -46,7 +53,7 @@ struct TResultLineFields {
 };
 
 // The file line of a row: benchmark, memory manager, ticks, peak, time ran, and the
-// resident figure when the row has one.
+// resident figure and further figures when the row has them.
 std::string ResultFileLine(const BenchmarkResult& row);
 
 // Splits a raw file line at its first four ';'. Returns nothing for a rejected line;
@@ -77,8 +84,8 @@ class TResultsList {
 
   int ResultCount() const { return static_cast<int>(contents_.Rows.size()); }
   const BenchmarkResult& Row(int index) const { return contents_.Rows.at(static_cast<std::size_t>(index)); }
-  // Column 0 to 5 of a row, in the order of ResultColumns.
-  const std::string& Text(int row, int column) const;
+  // A column of a row, in the order of ResultColumns; a sampled peak ends in "~".
+  std::string Text(int row, int column) const;
 
   // Appends a row to the list only; the file is not touched.
   void AddResultRow(const std::string& benchmark, const std::string& memoryManager,

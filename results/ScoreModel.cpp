@@ -80,10 +80,13 @@ void TScoreModel::AddGroup(const std::string& name, TBenchmarkCategories categor
   GroupResults.push_back({name, categories, benchmarkClass, std::vector<TMMScore>(MMNames.size())});
 }
 
-bool TScoreModel::IsGroupMember(const TBenchmarkGroupResult& group, std::size_t benchmark) const {
-  const TBenchmarkClass* benchmarkClass = BenchmarkClasses[benchmark];
+bool TScoreModel::GroupHolds(const TBenchmarkGroupResult& group, const TBenchmarkClass* benchmarkClass) {
   return (group.Categories & CategoryBit(benchmarkClass->GetCategory())) != 0 ||
          group.BenchmarkClass == benchmarkClass;
+}
+
+bool TScoreModel::IsGroupMember(const TBenchmarkGroupResult& group, std::size_t benchmark) const {
+  return GroupHolds(group, BenchmarkClasses[benchmark]);
 }
 
 namespace {

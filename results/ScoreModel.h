@@ -83,6 +83,8 @@ class TScoreModel {
   std::vector<std::vector<TMMScore>> ScoresOfRuns(const std::vector<std::vector<TRunFigures>>& runs) const;
   std::vector<TMMScore> GroupScores(const TBenchmarkGroupResult& group,
                                     const std::vector<std::vector<TMMScore>>& scores) const;
+  // True when benchmarks of this class belong to the group.
+  static bool GroupHolds(const TBenchmarkGroupResult& group, const TBenchmarkClass* benchmarkClass);
   // True when BenchmarkNames[benchmark] belongs to the group.
   bool IsGroupMember(const TBenchmarkGroupResult& group, std::size_t benchmark) const;
   // Registry position of the benchmark with this display name (ASCII letters in either

@@ -44,8 +44,7 @@ std::string RunCountText(const TScoreModel& model, const TBenchmarkGroupResult& 
       ++ran;
   for (NativeInt r = 0; r < BenchmarkRegistry.Length(); ++r) {
     const TBenchmarkClass* c = BenchmarkRegistry[r];
-    const bool member = (group.Categories & CategoryBit(c->GetCategory())) != 0 || group.BenchmarkClass == c;
-    if (!member || !c->IsDefaultBenchmark()) continue;
+    if (!TScoreModel::GroupHolds(group, c) || !c->IsDefaultBenchmark()) continue;
     bool run = false;
     for (std::size_t k = 0; k < model.BenchmarkNames.size() && !run; ++k)
       run = model.BenchmarkClasses.at(k) == c && model.Scores.at(mm).at(k).RunCount > 0;

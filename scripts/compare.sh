@@ -2,7 +2,9 @@
 # The benchmark batch of every built manager and of every library in the allocator
 # list ALLOCATORS (see allocators.sh), then the scores of all of them. A batch that
 # fails does not stop the others: every one runs, the scores are printed, and the exit
-# code is 0 only when every batch ran to its end.
+# code is 0 only when every batch ran to its end. With ROUNDS above 1, SEED or
+# BENCHMARKS, the glibc build's --rounds runs the benchmarks in interleaved rounds
+# instead, every manager in turn per benchmark.
 BIN="$1"
 . "$(dirname "$0")/allocators.sh"
 LOG=$(mktemp) || exit 1
@@ -13,6 +15,19 @@ if [ -n "$ALLOCATORS" ]; then
 fi
 status=0
 notes=""
+
+if [ "${ROUNDS:-1}" != 1 ] || [ -n "$SEED" ] || [ -n "$BENCHMARKS" ]; then
+  set -- --rounds "${ROUNDS:-1}"
+  [ -n "$SEED" ] && set -- "$@" --seed "$SEED"
+  [ -n "$BENCHMARKS" ] && set -- "$@" --benchmarks "$BENCHMARKS"
+  [ -n "$ALLOCATORS" ] && set -- "$@" --allocators "$LIST"
+  QT_QPA_PLATFORM=offscreen "$BIN/quillbar-vu-glibc" "$@" < /dev/null || status=$?
+  [ $status -eq 2 ] && exit 2
+  echo
+  echo "=== Scores of every manager in the results file"
+  "$BIN/quillbar-vu-glibc" --scores || status=1
+  exit $status
+fi
 
 # batch NAME COMMAND...: the batch of one build, and what it left without a result.
 batch() {

@@ -83,8 +83,9 @@ pairs() {
   fi
 }
 
-project_ticks() {  # manager benchmark
-  (cd "$bin" && $pin ./quillbar-vu-$1 --timed-span "$2")
+project_ticks() {  # manager benchmark: the span's ticks and processor ns, not its peaks
+  span=$(cd "$bin" && $pin ./quillbar-vu-$1 --timed-span "$2")
+  echo "$span" | cut -d' ' -f1,2
 }
 
 raw_ticks() {  # manager program arguments...

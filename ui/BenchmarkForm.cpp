@@ -20,7 +20,7 @@
 #include <filesystem>
 
 #include "framework/BuildNames.h"
-#include "platform/Clock.h"
+#include "framework/SettlePauses.h"
 #include "platform/Files.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "ui/BatchSwitches.h"
@@ -84,7 +84,7 @@ int RunMainWindow(int argc, char** argv) {
 
 TfBenchmark::TfBenchmark(std::vector<std::string> arguments, TBenchmarkFormFiles files)
     : Results(files.ResultsFile),
-      Pause(&Sleep),
+      Pause(&SettlePause),
       arguments_(std::move(arguments)),
       files_(std::move(files)),
       validation_(std::make_unique<TMMValidation>()) {
@@ -106,22 +106,25 @@ void TfBenchmark::CreateControls() {
   auto* layout = new QVBoxLayout(central);
   layout->setContentsMargins(6, 6, 6, 6);
   CreateRunControls(CreateBenchmarkList(central));
-  layout->addWidget(GroupBoxBenchmarks);
+  // Both halves grow with the window.
+  layout->addWidget(GroupBoxBenchmarks, 1);
   layout->addWidget(CreateResultPages(central), 1);
 
   auto* bottom = new QHBoxLayout;
   bottom->addStretch(1);
-  bGraph = new QPushButton(QStringLiteral("View Graphs"), central);
-  btnCopySummary = new QPushButton(QStringLiteral("Copy Summary to Clipboard"), central);
-  bClose = new QPushButton(QStringLiteral("Close"), central);
+  bGraph = new QPushButton(QStringLiteral("View &Graphs"), central);
+  btnCopySummary = new QPushButton(QStringLiteral("Copy S&ummary to Clipboard"), central);
+  bClose = new QPushButton(QStringLiteral("&Close"), central);
   for (QPushButton* button : {bGraph, btnCopySummary, bClose}) bottom->addWidget(button);
   layout->addLayout(bottom);
+  CreateMenus();
 }
 
 void TfBenchmark::ConnectHandlers() {
   ConnectBenchmarkList();
   ConnectRunControls();
   ConnectResultPages();
+  ConnectMenus();
   OnCommand(btnCopySummary, &QPushButton::clicked, &TfBenchmark::btnCopySummaryClick);
   OnCommand(bGraph, &QPushButton::clicked, &TfBenchmark::bGraphClick);
   connect(bClose, &QPushButton::clicked, this, &QWidget::close);
@@ -205,7 +208,7 @@ void TfBenchmark::closeEvent(QCloseEvent* event) {
       event->accept();
       return;
     }
-    QMessageBox box(QMessageBox::Critical, windowTitle(),
+    QMessageBox box(QMessageBox::Critical, MessageBoxTitle(),
                     QStringLiteral("The results could not be saved:\n%1").arg(error),
                     QMessageBox::Retry | QMessageBox::Discard | QMessageBox::Cancel, this);
     box.button(QMessageBox::Discard)->setText(QStringLiteral("Close Without Saving"));

@@ -21,6 +21,7 @@
 class QAction;
 class QComboBox;
 class QGridLayout;
+class QKeyEvent;
 class QLabel;
 class QGroupBox;
 class QLineEdit;
@@ -83,6 +84,13 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   void ShowScores();
   void WriteSummaryFile();
   void MemoryMeasureChange();
+  // The menu commands that no button has.
+  void SaveReportClick();
+  void SaveChartClick();
+  void MemoryOverTimeClick();
+  void AboutClick();
+  // The program's, the manager's, the compiler's and Qt's versions, and the system.
+  QString AboutText() const;
 
   // ---- TRunHost ----
   void ShowProgressPage() override;
@@ -119,8 +127,9 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   std::vector<std::string> BenchmarkChildCommand = OwnBenchmarkChildCommand();
   // Benchmarks of the last run command that ended with an error.
   int FailedBenchmarks = 0;
-  // Every pause of the window's commands and of its validation lists (a plain sleep):
-  // the settling second between benchmark runs, the step after each validation line.
+  // Every pause of the window's commands and of its validation lists (SettlePause, so
+  // QUILLBAR_PAUSES shortens them): the settling second between benchmark runs, the
+  // step after each validation line.
   std::function<void(std::uint32_t ms)> Pause;
   // Set when the window closed although its save at close failed (exit code 1).
   bool CloseSaveFailed = false;
@@ -164,8 +173,20 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   QAction* PopupClearAllCheckMarks;
   QAction* PopupSelectAllCheckMarks;
   QAction* PopupCheckAllDefaultBenchmarks;
+  // The menu bar's commands.
+  QAction* MenuSaveReport;
+  QAction* MenuSaveChart;
+  QAction* MenuQuit;
+  QAction* MenuRunSelected;
+  QAction* MenuRunAllChecked;
+  QAction* MenuValidate;
+  QAction* MenuExtraValidate;
+  QAction* MenuGraphs;
+  QAction* MenuMemoryOverTime;
+  QAction* MenuAbout;
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void customEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
@@ -189,6 +210,8 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   void ConnectBenchmarkList();
   void FillBenchmarkList();
   void SetBenchmarkChecks(bool (*checked)(int index));
+  // True when the key was a blank within a typed name, which only searches on.
+  bool BenchmarkListKey(const QKeyEvent& key);
 
   // ---- The run controls and progress (BenchmarkFormRuns.cpp) ----
   void CreateRunControls(QGridLayout* group);
@@ -199,6 +222,10 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   void EndBusy(const char* timeCaption);
   void SetBusyCursor(bool busy);
   bool RunBenchmark(const TBenchmarkClass& benchmarkClass, const TBenchmarkMeasurer& measure);
+
+  // ---- The menu bar (BenchmarkFormMenus.cpp) ----
+  void CreateMenus();
+  void ConnectMenus();
 
   // ---- The result pages (BenchmarkFormPages.cpp) ----
   QTabWidget* CreateResultPages(QWidget* parent);
@@ -212,4 +239,5 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   TQtRegionalSettings settings_;
   std::unique_ptr<TMMValidation> validation_;
   QElapsedTimer commandTimer_;
+  QElapsedTimer typingTimer_;  // since the last letter typed in the benchmark list
 };

@@ -1,6 +1,8 @@
 // The main window's benchmark list: its columns, its filling from the registry, the
 // selection that shows a description, and its context menu.
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -19,7 +21,7 @@
 // side, the run controls its right.
 QGridLayout* TfBenchmark::CreateBenchmarkList(QWidget* parent) {
   GroupBoxBenchmarks = new QGroupBox(QStringLiteral("Benchmarks"), parent);
-  GroupBoxBenchmarks->setFixedHeight(300);
+  GroupBoxBenchmarks->setMinimumHeight(300);
   auto* group = new QGridLayout(GroupBoxBenchmarks);
   ListViewBenchmarks = new QTreeWidget(GroupBoxBenchmarks);
   ListViewBenchmarks->setRootIsDecorated(false);
@@ -31,12 +33,13 @@ QGridLayout* TfBenchmark::CreateBenchmarkList(QWidget* parent) {
   ListViewBenchmarks->header()->setSectionsClickable(false);
   ListViewBenchmarks->header()->setSectionsMovable(false);
   ListViewBenchmarks->header()->setStretchLastSection(false);
+  // The weights' captions take two lines, so that every column fits the default size.
   {
     static const struct {
       const char* Caption;
       int Width;
-    } columns[] = {{"Benchmarks", 200},   {"Category", 150},        {"Speed Weigth", 80},
-                   {"Mem Usage Weigth", 110}, {"Relative Weigth", 90}, {"Global Weigth", 80}};
+    } columns[] = {{"Benchmarks", 200},         {"Category", 150},       {"Speed\nWeight", 60},
+                   {"Mem Usage\nWeight", 60}, {"Relative\nWeight", 60}, {"Global\nWeight", 60}};
     QStringList captions;
     for (const auto& column : columns) captions << QString::fromLatin1(column.Caption);
     ListViewBenchmarks->setHeaderLabels(captions);
@@ -68,7 +71,29 @@ QGridLayout* TfBenchmark::CreateBenchmarkList(QWidget* parent) {
   return group;
 }
 
+// A blank typed within a name jumps on in the list, as the letters do, instead of
+// toggling the check mark of the item reached so far.
+bool TfBenchmark::BenchmarkListKey(const QKeyEvent& key) {
+  const bool typing = typingTimer_.isValid() && typingTimer_.elapsed() < QApplication::keyboardInputInterval();
+  if (key.key() == Qt::Key_Space && key.modifiers() == Qt::NoModifier && typing) {
+    ListViewBenchmarks->keyboardSearch(QStringLiteral(" "));
+    typingTimer_.start();
+    return true;
+  }
+  const QString text = key.text();
+  if (!text.isEmpty() && text[0].isPrint() && key.key() != Qt::Key_Space) typingTimer_.start();
+  return false;
+}
+
+bool TfBenchmark::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ListViewBenchmarks && event->type() == QEvent::KeyPress &&
+      BenchmarkListKey(*static_cast<QKeyEvent*>(event)))
+    return true;
+  return QMainWindow::eventFilter(watched, event);
+}
+
 void TfBenchmark::ConnectBenchmarkList() {
+  ListViewBenchmarks->installEventFilter(this);
   OnCommand(PopupClearAllCheckMarks, &QAction::triggered, &TfBenchmark::PopupClearAllCheckMarksClick);
   OnCommand(PopupSelectAllCheckMarks, &QAction::triggered, &TfBenchmark::PopupSelectAllCheckMarksClick);
   OnCommand(PopupCheckAllDefaultBenchmarks, &QAction::triggered, &TfBenchmark::PopupCheckAllDefaultBenchmarksClick);

@@ -50,7 +50,9 @@ QTabWidget* TfBenchmark::CreateResultPages(QWidget* parent) {
     ListViewResults->setSelectionMode(QAbstractItemView::SingleSelection);
     ListViewResults->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListViewResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListViewResults->header()->setSectionsClickable(false);
+    // A click on a header sorts by that column; until then the rows stand in file order.
+    ListViewResults->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    ListViewResults->setSortingEnabled(true);
     ListViewResults->setContextMenuPolicy(Qt::CustomContextMenu);
     ListViewResults->header()->setStretchLastSection(false);
     QStringList captions;
@@ -108,8 +110,27 @@ void TfBenchmark::ConnectResultPages() {
 
 // ---- The results list and its tool buttons ----
 
+namespace {
+
+// A results row that sorts numbers as numbers; it keeps the position of its row in
+// the results list, whatever order a click on a header gave the items.
+class TResultsItem : public QTreeWidgetItem {
+ public:
+  TResultsItem(QTreeWidget* list, int row) : QTreeWidgetItem(list) { setData(0, Qt::UserRole, row); }
+  int Row() const { return data(0, Qt::UserRole).toInt(); }
+  bool operator<(const QTreeWidgetItem& other) const override {
+    const int column = treeWidget() != nullptr ? treeWidget()->sortColumn() : 0;
+    bool numbers = false, otherNumber = false;
+    const double a = text(column).toDouble(&numbers), b = other.text(column).toDouble(&otherNumber);
+    if (numbers && otherNumber) return a < b;
+    return text(column).localeAwareCompare(other.text(column)) < 0;
+  }
+};
+
+}  // namespace
+
 void TfBenchmark::AddResultsItem(int row) {
-  auto* item = new QTreeWidgetItem(ListViewResults);
+  auto* item = new TResultsItem(ListViewResults, row);
   for (int column = 0; column < ResultColumnCount; ++column) {
     item->setText(column, Q(Results.Text(row, column)));
     if (ResultColumns[column].RightAligned) item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
@@ -127,7 +148,7 @@ void TfBenchmark::ShowResultsChange(TResultsChange change) {
 
 int TfBenchmark::SelectedResultRow() const {
   const QList<QTreeWidgetItem*> selected = ListViewResults->selectedItems();
-  return selected.isEmpty() ? -1 : ListViewResults->indexOfTopLevelItem(selected.first());
+  return selected.isEmpty() ? -1 : static_cast<const TResultsItem*>(selected.first())->Row();
 }
 
 void TfBenchmark::ReloadResults() {

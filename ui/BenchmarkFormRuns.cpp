@@ -15,6 +15,7 @@
 
 #include "framework/BenchmarkChild.h"
 #include "framework/BenchmarkClassUnit.h"
+#include "framework/SettlePauses.h"
 #include "ui/BenchmarkForm.h"
 #include "ui/DisplayFormats.h"
 #include "ui/FormWidgets.h"
@@ -24,11 +25,12 @@
 namespace {
 
 const QColor Lime(0, 255, 0);
+// The captions with their access keys.
+const QString RunSelectedCaption = QStringLiteral("Run &Selected Benchmark");
+const QString RunAllCheckedCaption = QStringLiteral("Run &All Checked Benchmarks");
 const QColor ValidationPassed(0, 128, 0);
 const QColor ValidationFailed(255, 0, 0);
 
-// Lets the system settle before the next measurement.
-constexpr std::uint32_t SettlePauseMs = 1000;
 // Lets the user read each validation's progress line.
 constexpr std::uint32_t ValidationStepPauseMs = 250;
 
@@ -36,8 +38,8 @@ constexpr std::uint32_t ValidationStepPauseMs = 250;
 
 // The buttons sit right of the benchmark list, in the group box's grid.
 void TfBenchmark::CreateRunControls(QGridLayout* group) {
-  bRunSelectedBenchmark = new QPushButton(QStringLiteral("Run Selected Benchmark"), GroupBoxBenchmarks);
-  bRunAllCheckedBenchmarks = new QPushButton(QStringLiteral("Run All Checked Benchmarks"), GroupBoxBenchmarks);
+  bRunSelectedBenchmark = new QPushButton(RunSelectedCaption, GroupBoxBenchmarks);
+  bRunAllCheckedBenchmarks = new QPushButton(RunAllCheckedCaption, GroupBoxBenchmarks);
   RunTimeEdit = new QLineEdit(GroupBoxBenchmarks);
   RunTimeEdit->setReadOnly(true);
   auto* runsLabel = new QLabel(QStringLiteral("Runs per benchmark"), GroupBoxBenchmarks);
@@ -154,13 +156,13 @@ void TfBenchmark::bRunSelectedBenchmarkClick() {
   Pump();
   const TBenchmarkClass& benchmarkClass = *BenchmarkRegistry[RegistryIndexOf(selected.first())];
   for (int run = 0; run < RunsPerBenchmarkEdit->value(); ++run) {
-    if (run > 0) Pause(SettlePauseMs);
+    if (run > 0) Pause(BenchmarkSettlePauseMs);
     RunBenchmark(benchmarkClass, measure);
   }
   if (ResultCount() > 0) Results.SaveResults();
   ShowScores();
   WriteSummaryFile();
-  bRunSelectedBenchmark->setText(QStringLiteral("Run Selected Benchmark"));
+  bRunSelectedBenchmark->setText(RunSelectedCaption);
   Pump();
   EndBusy("Benchmark Time: ");
 }
@@ -181,11 +183,11 @@ void TfBenchmark::bRunAllCheckedBenchmarksClick() {
     Pump();
     for (int run = 0; run < RunsPerBenchmarkEdit->value(); ++run) {
       RunBenchmark(*BenchmarkRegistry[RegistryIndexOf(item)], measure);
-      Pause(SettlePauseMs);
+      Pause(BenchmarkSettlePauseMs);
     }
   }
   AppendProgressLine("***All Checked Benchmarks Done***");
-  bRunAllCheckedBenchmarks->setText(QStringLiteral("Run All Checked Benchmarks"));
+  bRunAllCheckedBenchmarks->setText(RunAllCheckedCaption);
   if (ResultCount() > 0) Results.SaveResults();
   ShowScores();
   WriteSummaryFile();
@@ -194,12 +196,46 @@ void TfBenchmark::bRunAllCheckedBenchmarksClick() {
 
 // ---- The validation buttons ----
 
-// The captions as they stay for the life of the window.
+namespace {
+
+// The failed names of a list ("Validate2;Validate24;"), one a line.
+QStringList FailedNames(const std::string& failures) {
+  return Q(failures).split(u';', Qt::SkipEmptyParts);
+}
+
+// White text reads on the dark outcome colours, black on the light running one.
+void SetMemoColours(QPlainTextEdit* memo, const QColor& background) {
+  SetBackground(memo, background);
+  QPalette palette = memo->palette();
+  palette.setColor(QPalette::Text, background == Lime ? Qt::black : Qt::white);
+  memo->setPalette(palette);
+}
+
+}  // namespace
+
+// Before a list has run in this window its button says so; afterwards it tells the outcome.
 void TfBenchmark::ShowValidationCaptions() {
-  ExtraValidateButton->setText(QStringLiteral("No QuillBar Quality Label"));
-  SetTextColour(ExtraValidateButton, ValidationFailed);
-  ValidateButton->setText(QStringLiteral("Passes Validations"));
-  SetTextColour(ValidateButton, ValidationPassed);
+  // The contract list keeps no outcome: its button only says what it runs.
+  ContractValidateButton->setText(QStringLiteral("Contract Validate"));
+  for (QPushButton* button : {ValidateButton, ExtraValidateButton}) {
+    const bool extra = button == ExtraValidateButton;
+    const bool done = extra ? ExtraValidationDone : ValidationDone;
+    const QStringList failed = FailedNames(extra ? ExtraValidationFailures : ValidationFailures);
+    const QString list = extra ? QStringLiteral("Extra Validations") : QStringLiteral("Validations");
+    if (!done) {
+      button->setText(extra ? QStringLiteral("E&xtra Validate") : QStringLiteral("&Validate"));
+      button->setPalette(QPalette());
+      button->setToolTip(QStringLiteral("Runs the %1 list").arg(list.toLower()));
+    } else if (failed.isEmpty()) {
+      button->setText(QStringLiteral("Passes ") + list);
+      SetTextColour(button, ValidationPassed);
+      button->setToolTip(QStringLiteral("Every validation of the list passed"));
+    } else {
+      button->setText(QStringLiteral("Fails %1 (%2)").arg(list).arg(failed.size()));
+      SetTextColour(button, ValidationFailed);
+      button->setToolTip(QStringLiteral("Failed: ") + failed.join(QStringLiteral(", ")));
+    }
+  }
 }
 
 void TfBenchmark::ValidateButtonClick(QPushButton* sender) {
@@ -210,18 +246,16 @@ void TfBenchmark::ValidateButtonClick(QPushButton* sender) {
   // The normal state comes back in every case, also when an error escapes.
   struct TRestore {
     TfBenchmark* Form;
-    QPushButton* Button;
-    QString Caption;
     ~TRestore() {
       Form->SetBusyCursor(false);
       ResetBackground(Form->RunTimeEdit);
-      Button->setText(Caption);
+      Form->ShowValidationCaptions();
     }
-  } restore{this, sender, sender->text()};
+  } restore{this};
   sender->setText(QStringLiteral("Running"));
   RunTimeEdit->setText(QStringLiteral("Running"));
   SetBackground(RunTimeEdit, Lime);
-  SetBackground(MemoValidation, Lime);
+  SetMemoColours(MemoValidation, Lime);
   MemoValidation->clear();
   PageControl1->setCurrentWidget(TabSheetValidation);
   Pump();
@@ -242,12 +276,12 @@ void TfBenchmark::ValidateButtonClick(QPushButton* sender) {
     ChallengeXml.UpdateValidationResults(ValidationDone, ValidationFailures, ExtraValidationDone,
                                          ExtraValidationFailures);
   if (!failures.empty()) {
-    SetBackground(MemoValidation, ValidationFailed);
+    SetMemoColours(MemoValidation, ValidationFailed);
     const std::string line = "Failed Validations: " + failures;
     AppendMemoLine(MemoValidation, line);
     EchoLine(line);
   } else {
-    SetBackground(MemoValidation, ValidationPassed);
+    SetMemoColours(MemoValidation, ValidationPassed);
   }
   const QString text = QStringLiteral("Validation Time: ") + FormatElapsedTime(commandTimer_.elapsed(), QLocale());
   RunTimeEdit->setText(text);
@@ -256,7 +290,7 @@ void TfBenchmark::ValidateButtonClick(QPushButton* sender) {
 
 void TfBenchmark::ValidationProgress(const std::string& validationName, const std::string& failedSoFar) {
   const std::string text = FormatValidationProgress(validationName, failedSoFar);
-  SetBackground(MemoValidation, failedSoFar.empty() ? ValidationPassed : ValidationFailed);
+  SetMemoColours(MemoValidation, failedSoFar.empty() ? ValidationPassed : ValidationFailed);
   RunTimeEdit->setText(Q(text));
   AppendMemoLine(MemoValidation, text);
   EchoLine(text);

@@ -55,6 +55,13 @@ QString Ending(const std::string& fileName) { return QFileInfo(QString::fromStdS
 
 }  // namespace
 
+QString ProposedChartFileName(const QStringList& shown) {
+  QString name = shown.join(QStringLiteral(" - ")).replace(QStringLiteral(" & "), QStringLiteral(" and "));
+  for (QChar& c : name)
+    if (!c.isLetterOrNumber() && !QStringLiteral(" -_.,()").contains(c)) c = u'_';
+  return name.simplified() + QStringLiteral(".png");
+}
+
 bool IsChartFileName(const std::string& fileName) {
   const QString ending = Ending(fileName);
   return ending == u"png" || ending == u"svg";
@@ -73,7 +80,8 @@ void SaveChartFile(QChart& chart, const std::string& fileName) {
     generator.setOutputDevice(&file);
     generator.setSize(size);
     generator.setViewBox(QRect(QPoint(0, 0), size));
-    generator.setTitle(chart.title().isEmpty() ? QStringLiteral("Quillbar V&U scores") : chart.title());
+    // The generator writes the title as it stands: a bare '&' would spoil the XML.
+    generator.setTitle((chart.title().isEmpty() ? QStringLiteral("Quillbar V&U scores") : chart.title()).toHtmlEscaped());
     QPainter painter(&generator);
     Draw(chart, painter);
   } else {

@@ -3,6 +3,8 @@
 // a display, for a batch that publishes its charts.
 #pragma once
 #include <memory>
+#include <QString>
+#include <QStringList>
 #include <string>
 
 #include "results/ScoreModel.h"
@@ -11,8 +13,12 @@ class QApplication;
 class QChart;
 class TScoreChart;
 
-// The file name offered by "Save Chart…".
+// The file name "Save Chart…" offers before it knows what the chart shows.
 constexpr const char* DefaultChartFileName = "DEVazezmarkChart.png";
+
+// A file name from what the chart shows ("Scores - All - Speed.png"): the parts joined
+// with " - ", every character a file name should not hold replaced by '_'.
+QString ProposedChartFileName(const QStringList& shown);
 
 // True for a name that ends in ".png" or ".svg", in any letter case.
 bool IsChartFileName(const std::string& fileName);

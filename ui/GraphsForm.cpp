@@ -374,6 +374,8 @@ void TfGraphs::BuildRunsChart() {
 }
 
 void TfGraphs::SaveChartClick() {
+  ChartDialog->selectFile(ProposedChartFileName(
+      {QStringLiteral("Scores"), cbBenchmarks->currentText(), cbResults->currentText(), cbResultType->currentText()}));
   if (ChartDialog->exec() != QDialog::Accepted) return;
   SaveChartFile(*ScoreChart, ChartDialog->selectedFiles().value(0).toStdString());
 }

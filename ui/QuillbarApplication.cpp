@@ -23,7 +23,7 @@ void TQuillbarApplication::ReportError(const QString& message) {
   std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
   std::fflush(stderr);
   if (!IsHeadless())
-    QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(), message);
+    QMessageBox::critical(QApplication::activeWindow(), MessageBoxTitle(), message);
 }
 
 bool TQuillbarApplication::IsHeadless() {

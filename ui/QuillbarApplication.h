@@ -5,6 +5,9 @@
 #include <QString>
 #include <exception>
 
+// The title of every message box the program shows.
+inline QString MessageBoxTitle() { return QStringLiteral("Quillbar V&U"); }
+
 class TQuillbarApplication : public QApplication {
  public:
   TQuillbarApplication(int& argc, char** argv);

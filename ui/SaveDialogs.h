@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "ui/ChartFiles.h"
+#include "ui/QuillbarApplication.h"
 
 // Asks before overwriting and refuses a file in a folder that does not exist, or one
 // whose name does not end in one of the given endings (none: any name).
@@ -27,11 +28,11 @@ class TSaveDialog : public QFileDialog {
       const QFileInfo file(files.first());
       const QDir folder = file.absoluteDir();
       if (!folder.exists()) {
-        QMessageBox::warning(this, windowTitle(), QStringLiteral("The folder %1 does not exist.").arg(folder.path()));
+        QMessageBox::warning(this, MessageBoxTitle(), QStringLiteral("The folder %1 does not exist.").arg(folder.path()));
         return;
       }
       if (!endings_.isEmpty() && !endings_.contains(file.suffix().toLower())) {
-        QMessageBox::warning(this, windowTitle(),
+        QMessageBox::warning(this, MessageBoxTitle(),
                              QStringLiteral("The file name must end in .%1.").arg(endings_.join(QStringLiteral(" or ."))));
         return;
       }

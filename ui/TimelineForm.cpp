@@ -154,6 +154,8 @@ QStringList TfTimeline::SeriesNames() const {
 }
 
 void TfTimeline::SaveChartClick() {
+  ChartDialog->selectFile(
+      ProposedChartFileName({QStringLiteral("Memory over time"), cbBenchmark->currentText(), cbMeasure->currentText()}));
   if (ChartDialog->exec() != QDialog::Accepted) return;
   SaveChartFile(*Chart, ChartDialog->selectedFiles().value(0).toStdString());
 }

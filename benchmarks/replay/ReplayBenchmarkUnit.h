@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "benchmarks/replay/ReplaySlotTable.h"
 #include "benchmarks/replay/UsageLog.h"
 #include "framework/BenchmarkClassUnit.h"
 #include "framework/DynamicArray.h"
@@ -79,7 +80,7 @@ class TReplayBenchmark : public TQuillbarDEVazezmark {
   std::int32_t GetPlaybackCount() const { return ReplayClass().GetPlaybackCount(); }
 
   TString UsageLog;
-  TDynArray<void*> PointerTable;
+  TReplaySlotTable PointerTable;
   TString UsageLogFileName;
 
  protected:

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "framework/BenchmarkChild.h"
 #include "framework/BuildNames.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
+#include "ui/WindowEntry.h"
 
 namespace {
 
@@ -54,6 +56,28 @@ TEST(Builds, AllocatorIsLinkedDespiteAsNeeded) {
     EXPECT_NE(r.Stdout.find(std::string("[") + library), std::string::npos) << manager << "\n" << r.Stdout;
   }
 }
+
+#ifdef QB_HAVE_WINDOW
+// Only the window's library needs Qt: an executable, and so a benchmark's child, never
+// loads it; the window's library does.
+TEST(Builds, OnlyTheWindowsLibraryLoadsQt) {
+  for (const std::string& manager : BuiltManagers()) {
+    TChildResult r = RunChild({"/usr/bin/readelf", "-d", ManagerExecutable(manager)});
+    ASSERT_EQ(r.ExitCode, 0) << r.Stderr;
+    EXPECT_EQ(r.Stdout.find("libQt6"), std::string::npos) << manager << "\n" << r.Stdout;
+    // The loader's trace of a child names every library it opens.
+    TScratchFolder folder;
+    r = RunChild({ManagerExecutable(manager), BenchmarkChildOption, "Linked-list container benchmark"},
+                 {"LD_DEBUG=files"}, folder.Path());
+    EXPECT_EQ(r.ExitCode, 0) << manager << ": " << r.Stderr;
+    EXPECT_NE(r.Stderr.find("file=libc.so.6"), std::string::npos) << r.Stderr;
+    EXPECT_EQ(r.Stderr.find("libQt6"), std::string::npos) << manager;
+  }
+  const TChildResult window = RunChild({"/usr/bin/readelf", "-d", BinPath(WindowLibraryName)});
+  ASSERT_EQ(window.ExitCode, 0) << window.Stderr;
+  EXPECT_NE(window.Stdout.find("[libQt6Widgets.so"), std::string::npos) << window.Stdout;
+}
+#endif
 
 TEST(Builds, CheckRefusesWhenAnotherAllocatorServesMalloc) {
   // Preloading a different manager takes malloc away from the linked one.

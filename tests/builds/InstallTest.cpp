@@ -14,6 +14,7 @@
 #include "platform/Files.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
+#include "ui/WindowEntry.h"
 
 namespace {
 
@@ -59,8 +60,23 @@ TEST_F(Installed, ExecutablesInBinAndPrivateLibrariesBesideThem) {
               1)
         << prefix;
   }
+#ifdef QB_HAVE_WINDOW
+  EXPECT_EQ(libraries.count(WindowLibraryName), 1u);
+  EXPECT_EQ(libraries.size(), builds.size() + 2);
+#else
   EXPECT_EQ(libraries.size(), builds.size() + 1);
+#endif
 }
+
+#ifdef QB_HAVE_WINDOW
+// The window's library is found in the private library folder: --help lists the
+// batch switches that only it knows.
+TEST_F(Installed, TheInstalledProgramFindsTheWindowsLibrary) {
+  const TChildResult r = RunChild({Bin() + "quillbar-vu-glibc", "--help"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Stderr;
+  EXPECT_NE(r.Stdout.find("\n  -B "), std::string::npos) << r.Stdout;
+}
+#endif
 
 TEST_F(Installed, TheInstalledProgramFindsItsLeakCheckLibrary) {
   const TChildResult r = RunChild({Bin() + "quillbar-vu-glibc", "--validation-child", "Validate27", "1"});

@@ -143,7 +143,7 @@ TEST(BenchmarkChildren, OutOfMemoryEndsItsBenchmarkAndTheRunGoesOn) {
   const auto rows = Rows(scratch.File(std::string("DEVazez_") + CompilerName + ".csv"));
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0][0], Quick);
-  ASSERT_EQ(rows[0].size(), 6u);
+  ASSERT_EQ(rows[0].size(), 14u);  // the five, the resident peak, the further figures
   EXPECT_GT(StrToInt(rows[0][5]), 0);
 }
 
@@ -188,9 +188,13 @@ TEST(BenchmarkChildren, TheSamplesOfTheChildReachTheParentWhole) {
     EXPECT_GE(p.Ms, 0);
     EXPECT_LE(p.Ms, spanMs + 1);
   }
-  // The samples are the updates the peaks came from.
-  EXPECT_EQ(addressSpace, m.PeakKB);
-  EXPECT_EQ(resident, m.PeakResidentKB);
+  // The highest sample is the floor of each peak, and a sampled peak is that sample.
+  EXPECT_GE(m.PeakKB, addressSpace);
+  EXPECT_GE(m.PeakResidentKB, resident);
+  if (m.PeakKinds.AddressSpace == TPeakKind::Sampled) {
+    EXPECT_EQ(m.PeakKB, addressSpace);
+  }
+  EXPECT_EQ(m.PeakKinds.Resident, TPeakKind::Kernel);
 }
 
 TEST(BenchmarkChildren, TheChildOptionChecksItsArguments) {

@@ -15,7 +15,7 @@ namespace {
 std::vector<std::string> Script(const std::string& script) { return {"/bin/sh", "-c", script, "sh"}; }
 
 const std::string Tag = "quillbar-benchmark-outcome ";
-const std::string Measured = Tag + "measured 12 3456 789 0 100 200 300 400 500\n";
+const std::string Measured = Tag + "measured 12 3456 789 0 100 200 300 400 500 KS 640 1500 250 70 1 3 4\n";
 
 class TNamedClass : public TBenchmarkClassOf<TQuillbarDEVazezmark> {
  public:
@@ -74,6 +74,13 @@ TEST(ChildEnd, AReportCarriesTheFiguresAndTheReason) {
   EXPECT_EQ(m.PeakResidentKB, 789);
   EXPECT_EQ(m.ReadyNs, 100);
   EXPECT_EQ(m.DestroyedNs, 500);
+  EXPECT_EQ(PeakKindsText(m.PeakKinds), "KS");
+  ASSERT_TRUE(m.Cost.Known);
+  EXPECT_EQ(m.Cost.ResidentAtEndKB, 640);
+  const TResourceUsage& u = m.Cost.Usage;
+  EXPECT_EQ((std::vector<std::int64_t>{u.UserUs, u.SystemUs, u.MinorFaults, u.MajorFaults, u.VoluntarySwitches,
+                                       u.InvoluntarySwitches}),
+            (std::vector<std::int64_t>{1500, 250, 70, 1, 3, 4}));
   const TBenchmarkMeasurement s = InterpretBenchmarkChild({false, 0, 0, Tag + "skipped The log is missing\n"}, 1000);
   EXPECT_TRUE(s.Skipped);
   EXPECT_EQ(s.SkipReason, "The log is missing");

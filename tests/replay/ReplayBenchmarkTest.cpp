@@ -83,6 +83,27 @@ TEST_F(ReplayBenchmark, TwentyFiveBytesPlayTwoRecordsAndIgnoreTheLastByte) {
   EXPECT_EQ(calls[1].In, calls[0].Out);
 }
 
+// The slot table is address space from the kernel, not a manager block: only the slots
+// a log uses become resident (a zero-filled table would add 8 bytes per record).
+TEST_F(ReplayBenchmark, TheSlotTableIsUntouchedAddressSpaceOutsideTheManager) {
+  constexpr NativeInt records = 1 << 19;  // 4 MiB of slots
+  WriteFile(folder.File("replay-test.log"), LogBytes(std::vector<TUsageLogRecord>(records, Free(1))));
+  mm.Clear();
+  const TMemorySample before = SampleMemory();
+  std::unique_ptr<TTestReplay> replay(static_cast<TTestReplay*>(descriptor.Create()));
+  const TMemorySample after = SampleMemory();
+  ASSERT_EQ(replay->PointerTable.Length(), records);
+  const std::uint64_t tableKB = records * sizeof(void*) / 1024;
+  const std::uint64_t logKB = static_cast<std::uint64_t>(replay->UsageLog.Length()) / 1024;
+  EXPECT_GE(after.AddressSpaceKB - before.AddressSpaceKB, tableKB);
+  EXPECT_LT(after.ResidentKB - before.ResidentKB, logKB + tableKB / 4);
+  // The log's block is the only one that large.
+  const NativeUInt logBytes = static_cast<NativeUInt>(replay->UsageLog.Length());
+  for (const TMMCall& call : mm.Calls()) EXPECT_TRUE(call.Size < records * sizeof(void*) || call.Size >= logBytes);
+  EXPECT_EQ(replay->PointerTable[0], nullptr);
+  EXPECT_EQ(replay->PointerTable[records - 1], nullptr);
+}
+
 TEST_F(ReplayBenchmark, RecordKindsFollowTheIndexes) {
   // A free of a null slot; a reallocation of null slot 3 allocates; a reallocation of a
   // held block resizes it; an allocation over a held block leaves that block allocated.

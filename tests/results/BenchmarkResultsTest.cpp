@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <set>
 #include <sys/stat.h>
@@ -48,13 +49,15 @@ TEST(ResultsFile, IsTheCompilersFileInTheProgramFolder) {
 }
 
 TEST(ResultsFile, ColumnsAreTheCaptionsWithTheFlagHiddenAndTheResidentLast) {
-  const char* const captions[ResultColumnCount] = {"Benchmark",           "Memory Manager", "Time Ran",
-                                                   "Ticks (M)",           "Peak Addr Space (K)", "CurrentSession",
-                                                   "Peak Resident (K)"};
+  const char* const captions[] = {"Benchmark",      "Memory Manager",    "Time Ran",  "Ticks (M)", "Peak Addr Space (K)",
+                                   "CurrentSession", "Peak Resident (K)", "Peak Kind", "Resident at End (K)",
+                                   "User Time (us)", "System Time (us)", "Minor Faults", "Major Faults",
+                                   "Voluntary Switches", "Involuntary Switches"};
+  ASSERT_EQ(std::size(captions), static_cast<std::size_t>(ResultColumnCount));
   for (int c = 0; c < ResultColumnCount; ++c) {
     EXPECT_STREQ(ResultColumns[c].Caption, captions[c]);
-    EXPECT_EQ(ResultColumns[c].RightAligned, c == 3 || c == 4 || c == 6) << c;
-    EXPECT_EQ(ResultColumns[c].Visible, c != 5) << c;
+    EXPECT_EQ(ResultColumns[c].RightAligned, c == 3 || c == 4 || c == 6 || c > 7) << c;
+    EXPECT_EQ(ResultColumns[c].Visible, c != 5 && c != 7) << c;
   }
 }
 
@@ -126,6 +129,42 @@ TEST_F(ResultsListTest, AnOldFiveFieldFileSavesBackUnchanged) {
   list.AddRunRecord({"New", "mm", "t", 1, 2, 3, {}});
   list.SaveResults();
   EXPECT_EQ(ReadFile(path), old + "New;mm;1;2;t;3\r\n");
+}
+
+// ---- The further figures after the resident one ----
+
+TEST_F(ResultsListTest, LinesOfEveryLengthSaveBackUnchangedBesideANewRow) {
+  const std::string old =
+      "Five;mm;1;2;t\r\n"
+      "Six;mm;1;2;t;3\r\n"
+      "\"Six empty\";mm;1;2;t;\r\n"
+      "Kinds;mm;1;2;t;3;KS\r\n"
+      "Newer;mm;1;2;t;3;SK;later;figures\r\n";
+  WriteFile(old);
+  list.ReloadResults();
+  ASSERT_EQ(list.ResultCount(), 5);
+  TRunRecord record{"New", "mm", "t", 1, 2, 3, {}};
+  record.PeakKinds = {TPeakKind::Kernel, TPeakKind::Sampled};
+  list.AddRunRecord(record);
+  list.SaveResults();
+  EXPECT_EQ(ReadFile(path), old + "New;mm;1;2;t;3;KS\r\n");
+  // A record whose kinds are unknown keeps the six fields of before.
+  list.AddRunRecord({"Old kind", "mm", "t", 1, 2, 3, {}});
+  EXPECT_EQ(SplitTextLines(ReadFile(path)).back(), "\"Old kind\";mm;1;2;t;3");
+}
+
+TEST_F(ResultsListTest, ASampledPeakEndsInATildeInTheList) {
+  WriteFile("A;mm;1;200;t;300;KS\r\nB;mm;1;200;t;300;SK\r\nC;mm;1;200;t;300\r\nD;mm;1;200;t;300;KK\r\n");
+  list.ReloadResults();
+  const std::vector<std::array<std::string, 3>> expected = {
+      {"200", "300~", "KS"}, {"200~", "300", "SK"}, {"200", "300", ""}, {"200", "300", "KK"}};
+  for (int r = 0; r < list.ResultCount(); ++r) {
+    EXPECT_EQ(list.Text(r, 4), expected[static_cast<std::size_t>(r)][0]) << r;
+    EXPECT_EQ(list.Text(r, 6), expected[static_cast<std::size_t>(r)][1]) << r;
+    EXPECT_EQ(list.Text(r, 7 + rfPeakKind), expected[static_cast<std::size_t>(r)][2]) << r;
+  }
+  // The stored figure stays a number.
+  EXPECT_EQ(list.Row(0).Resident, "300");
 }
 
 TEST_F(ResultsListTest, AResidentFieldThatIsNoNumberStopsTheReadingLikeTheOthers) {
@@ -278,14 +317,18 @@ TEST(ParseResultLine, BadNumbersRaiseTheConversionError) {
 
 TEST_F(ResultsListTest, CopyOfAnEmptyListIsTheHeaderLineOnly) {
   EXPECT_EQ(list.CopyResultsText(),
-            "Benchmark\tMemory Manager\tTime Ran\tTicks (M)\tPeak Addr Space (K)\tCurrentSession\tPeak Resident (K)\r\n");
+            "Benchmark\tMemory Manager\tTime Ran\tTicks (M)\tPeak Addr Space (K)\tCurrentSession\tPeak Resident (K)\t"
+            "Peak Kind\tResident at End (K)\tUser Time (us)\tSystem Time (us)\tMinor Faults\tMajor Faults\t"
+            "Voluntary Switches\tInvoluntary Switches\r\n");
 }
 
 TEST_F(ResultsListTest, CopyHoldsEveryRowWithItsFlag) {
   list.AddResultRow("a b", "mm", "t1", 1, 2, "T", 5);
   list.AddResultRow("c", "nn", "", 3, 4, "F");
   const std::string text = list.CopyResultsText();
-  EXPECT_EQ(text.substr(text.find("\r\n") + 2), "a b\tmm\tt1\t1\t2\tT\t5\r\nc\tnn\t\t3\t4\tF\t\r\n");
+  const std::string figures(RowFieldCount, '\t');  // every further figure unknown
+  EXPECT_EQ(text.substr(text.find("\r\n") + 2),
+            "a b\tmm\tt1\t1\t2\tT\t5" + figures + "\r\nc\tnn\t\t3\t4\tF\t" + figures + "\r\n");
   EXPECT_FALSE(FileExists(path));
 }
 

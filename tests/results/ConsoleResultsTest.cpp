@@ -46,7 +46,9 @@ TEST_F(ConsoleResultsTest, ResultsPrintsTheListAsTheClipboardTextWould) {
   TResultsList expected(resultsFile);
   expected.ReloadResults();
   EXPECT_EQ(run.Stdout, expected.CopyResultsText());
-  EXPECT_NE(run.Stdout.find("Block downsize\tglibc-2.36\t20260102 03:04:05.006\t12\t34\tF\t\r\n"), std::string::npos);
+  EXPECT_NE(run.Stdout.find("Block downsize\tglibc-2.36\t20260102 03:04:05.006\t12\t34\tF\t" +
+                            std::string(RowFieldCount, '\t') + "\r\n"),
+            std::string::npos);
 }
 
 TEST_F(ConsoleResultsTest, ResultsWithoutAFileIsTheHeaderLine) {
@@ -64,13 +66,14 @@ TEST_F(ConsoleResultsTest, RunAppendsItsRowsToTheFile) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], earlier);
   const std::vector<std::string> fields = SplitDelimitedText(lines[1]);
-  ASSERT_EQ(fields.size(), 6u);
+  ASSERT_EQ(fields.size(), static_cast<std::size_t>(6 + RowFieldCount));
   EXPECT_EQ(fields[0], ShortBenchmark);
   EXPECT_EQ(fields[1], ResultMMName);
   EXPECT_GE(StrToInt(fields[2]), 0);
   EXPECT_GT(StrToInt(fields[3]), 0);
   EXPECT_EQ(fields[4].size(), std::string("YYYYMMDD HH:NN:SS.ZZZ").size());
   EXPECT_GT(StrToInt(fields[5]), 0);  // the resident peak
+  EXPECT_EQ(ParsePeakKinds(fields[6]).Resident, TPeakKind::Kernel) << fields[6];
 }
 
 TEST_F(ConsoleResultsTest, RunRefusesAResultsFileItCannotReadAndLeavesItAlone) {

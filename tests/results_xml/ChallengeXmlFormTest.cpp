@@ -122,7 +122,8 @@ TEST_F(ChallengeXmlForm, TheFirstListRunAddsTheValidationEntryAndLaterRunsUpdate
   form->ExtraValidateButton->click();
   EXPECT_EQ(FileLines(), expected);
   EXPECT_EQ(ReadWholeFile(ChallengeXmlBackupName), ReadWholeFile(ChallengeXmlFileName));
-  EXPECT_EQ(form->ExtraValidateButton->text(), QStringLiteral("No QuillBar Quality Label"));
+  EXPECT_EQ(form->ExtraValidateButton->text(),
+            QStringLiteral("Fails Extra Validations (%1)").arg(QString::fromStdString(form->ExtraValidationFailures).count(u';')));
 }
 
 }  // namespace

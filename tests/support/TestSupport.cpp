@@ -17,6 +17,7 @@
 #include "framework/SettlePauses.h"
 #include "platform/Files.h"
 #include "tests/support/ChildProcess.h"
+#include "ui/WindowEntry.h"
 
 TScopedVariable::TScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
   if (const char* old = std::getenv(name)) old_ = old;
@@ -78,6 +79,13 @@ std::string TScratchFolder::CopyExecutable(const std::string& executable) const 
   return copy;
 }
 
+std::string TScratchFolder::CopyExecutableWithWindow(const std::string& executable) const {
+  const std::string copy = CopyExecutable(executable);
+  std::filesystem::create_symlink(std::filesystem::path(executable).parent_path() / WindowLibraryName,
+                                  File(WindowLibraryName));
+  return copy;
+}
+
 namespace {
 
 // "HH:nn:ss " at the start of a progress line.
@@ -110,9 +118,10 @@ TConsoleBenchmarkRun RunBenchmarkThroughConsole(const std::string& manager, cons
     unsigned long long mticks = 0;
     long long peakKB = 0, residentKB = 0;
     char rest = 0;
-    if (std::sscanf(line.c_str() + 9 + resultStart.size(), "%llu    Mem = %lld    Res = %lld%c", &mticks, &peakKB,
-                    &residentKB, &rest) != 3)
-      continue;
+    // A sampled peak ends in "~"; anything else after the figures is no result line.
+    const int read = std::sscanf(line.c_str() + 9 + resultStart.size(), "%llu    Mem = %lld%*[~ ]Res = %lld%c",
+                                 &mticks, &peakKB, &residentKB, &rest);
+    if (read < 3 || (read == 4 && rest != '~')) continue;
     run.MTicks.push_back(mticks);
     run.PeakKB.push_back(peakKB);
     run.PeakResidentKB.push_back(residentKB);

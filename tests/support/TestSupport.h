@@ -33,6 +33,8 @@ class TScratchFolder {
   // Copies a built executable into the folder (so that its results and summary files
   // land here) and returns the copy's path.
   std::string CopyExecutable(const std::string& executable) const;
+  // The same, with a link to the window's library beside the copy.
+  std::string CopyExecutableWithWindow(const std::string& executable) const;
 
  private:
   std::filesystem::path path_;

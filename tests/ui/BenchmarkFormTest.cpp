@@ -15,6 +15,9 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QTest>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -33,6 +36,7 @@
 #include "results/DelimitedText.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 #include "validation/ContractValidations.h"
 #include "validation/ValidationChild.h"
@@ -92,8 +96,8 @@ TEST(BenchmarkForm, ListShowsEveryRegisteredBenchmarkWithDefaultMarksAndFirstSel
             QString::fromStdString(BenchmarkRegistry[0]->GetBenchmarkDescription())
                 .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
                 .toStdString());
-  EXPECT_EQ(list->headerItem()->text(3), QStringLiteral("Mem Usage Weigth"));
-  EXPECT_GE(list->columnWidth(3), 110);
+  EXPECT_EQ(list->headerItem()->text(3), QStringLiteral("Mem Usage\nWeight"));
+  EXPECT_GE(list->columnWidth(3), 60);
 }
 
 // The designed widths are the least: a name, a category or a caption wider than its
@@ -102,7 +106,7 @@ TEST(BenchmarkForm, EveryNameCategoryAndCaptionOfTheListIsShownWholeAndTheWindow
   TFormFolder folder;
   auto form = NewForm(folder);
   QTreeWidget* list = form->ListViewBenchmarks;
-  const int designed[] = {200, 150, 80, 110, 90, 80};
+  const int designed[] = {200, 150, 60, 60, 60, 60};
   for (int column = 0; column < 6; ++column) {
     EXPECT_GE(list->columnWidth(column), designed[column]) << column;
     EXPECT_GE(list->columnWidth(column), list->header()->sectionSizeHint(column)) << column;
@@ -156,10 +160,8 @@ TEST(BenchmarkForm, CreationSetsCaptionEnvironmentTabAndValidationCaptions) {
   EXPECT_TRUE(environment[1].isEmpty());
   EXPECT_EQ(environment[2].toStdString(), OSDescription());
   EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheetResults);
-  EXPECT_EQ(form->ValidateButton->text(), QStringLiteral("Passes Validations"));
-  EXPECT_EQ(form->ValidateButton->palette().color(QPalette::ButtonText), QColor(0, 128, 0));
-  EXPECT_EQ(form->ExtraValidateButton->text(), QStringLiteral("No QuillBar Quality Label"));
-  EXPECT_EQ(form->ExtraValidateButton->palette().color(QPalette::ButtonText), QColor(255, 0, 0));
+  EXPECT_EQ(form->ValidateButton->text(), QStringLiteral("&Validate")) << "no list has run yet";
+  EXPECT_EQ(form->ExtraValidateButton->text(), QStringLiteral("E&xtra Validate"));
   EXPECT_FALSE(form->ValidationDone || form->ExtraValidationDone || form->BenchmarkEntryAdded);
   EXPECT_TRUE(form->MemoValidation->toPlainText().isEmpty());
   EXPECT_TRUE(form->bGraph->isEnabled());
@@ -205,7 +207,7 @@ TEST(BenchmarkForm, TheDesignedControlsAndTabs) {
   EXPECT_TRUE(form->mResults->font().fixedPitch() || QFontInfo(form->mResults->font()).fixedPitch());
 }
 
-TEST(BenchmarkForm, ResizingWidensTheBenchmarksAndKeepsButtonsAtTheirEdges) {
+TEST(BenchmarkForm, ResizingGrowsTheBenchmarksAndThePagesAndKeepsButtonsAtTheirEdges) {
   TFormFolder folder;
   auto form = NewForm(folder, {}, false);
   form->show();
@@ -222,11 +224,72 @@ TEST(BenchmarkForm, ResizingWidensTheBenchmarksAndKeepsButtonsAtTheirEdges) {
   QCoreApplication::processEvents();
   form->centralWidget()->layout()->activate();
   EXPECT_EQ(form->GroupBoxBenchmarks->width(), groupWidth + 302);
-  EXPECT_EQ(form->ListViewBenchmarks->height(), listHeight);
-  EXPECT_EQ(form->PageControl1->size(), pages + QSize(302, 200));
+  // The 200 pixels of height go to the list and the pages, both.
+  const int listGrowth = form->ListViewBenchmarks->height() - listHeight;
+  EXPECT_GT(listGrowth, 40);
+  EXPECT_EQ(form->PageControl1->size(), pages + QSize(302, 200 - listGrowth));
   EXPECT_EQ(rightGap(form->bClose), closeRight);
   EXPECT_EQ(bottomGap(form->bClose), closeBottom);
   EXPECT_EQ(rightGap(form->ExtraValidateButton), runRight);
+}
+
+// Every column of the benchmark list whole at the default size, without scrolling.
+TEST(BenchmarkForm, TheDefaultSizeShowsEveryColumnOfTheBenchmarkList) {
+  TFormFolder folder;
+  auto form = NewForm(folder);
+  form->show();
+  QCoreApplication::processEvents();
+  QTreeWidget* list = form->ListViewBenchmarks;
+  QStringList widths;
+  for (int column = 0; column < list->columnCount(); ++column) widths << QString::number(list->columnWidth(column));
+  EXPECT_LE(list->header()->length(), list->viewport()->width()) << widths.join(u' ').toStdString();
+  EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+}
+
+TEST(BenchmarkForm, MenusReachEveryCommandWithItsShortcut) {
+  TFormFolder folder;
+  auto form = NewForm(folder);
+  struct TCase {
+    QAction* Action;
+    const char* Shortcut;
+  };
+  for (const TCase& c : {TCase{form->MenuQuit, "Ctrl+Q"}, TCase{form->MenuRunSelected, "Ctrl+R"},
+                         TCase{form->MenuRunAllChecked, "Ctrl+Shift+R"}, TCase{form->MenuGraphs, "Ctrl+G"},
+                         TCase{form->MenuSaveReport, "Ctrl+S"}})
+    EXPECT_EQ(c.Action->shortcut().toString(), QString::fromLatin1(c.Shortcut)) << c.Action->text().toStdString();
+  QStringList menus;
+  for (const QAction* menu : form->menuBar()->actions()) menus << menu->text();
+  EXPECT_EQ(menus, (QStringList{"&File", "&Run", "V&iew", "&Help"}));
+  // A menu command presses its button, and does nothing while the button is disabled.
+  TQuickClass quick;
+  TRegistrySubstitute substitute(0, quick);  // the selected benchmark
+  form->MenuRunSelected->trigger();
+  EXPECT_EQ(form->ResultCount(), 1);
+  form->bRunSelectedBenchmark->setEnabled(false);
+  form->MenuRunSelected->trigger();
+  EXPECT_EQ(form->ResultCount(), 1);
+  const QString about = form->AboutText();
+  for (const char* part : {MMName, CompilerName, qVersion()})
+    EXPECT_TRUE(about.contains(QString::fromUtf8(part))) << part;
+}
+
+// Typing a name with blanks jumps to it and leaves every check mark as it was.
+TEST(BenchmarkForm, TypingANameInTheBenchmarkListJumpsWithoutToggling) {
+  TFormFolder folder;
+  auto form = NewForm(folder);
+  form->show();
+  QTreeWidget* list = form->ListViewBenchmarks;
+  list->setFocus();
+  const int checked = CheckedCount(list);
+  const QString name = QString::fromStdString(BenchmarkRegistry[5]->GetBenchmarkName());
+  ASSERT_TRUE(name.contains(u' '));
+  QTest::keyClicks(list, name);
+  EXPECT_EQ(CheckedCount(list), checked);
+  EXPECT_EQ(list->currentItem(), list->topLevelItem(5));
+  // A blank on its own still toggles the current item.
+  QTest::qWait(QApplication::keyboardInputInterval() + 50);
+  QTest::keyClick(list, Qt::Key_Space);
+  EXPECT_EQ(CheckedCount(list), checked + (list->topLevelItem(5)->checkState(0) == Qt::Checked ? 1 : -1));
 }
 
 TEST(BenchmarkForm, ExecutableCopyIsMadeOnceAndNotFromTheCopy) {
@@ -307,7 +370,7 @@ TEST(BenchmarkForm, RunSelectedWithNothingSelectedChangesNothing) {
   form->bRunSelectedBenchmark->click();
   EXPECT_TRUE(form->mResults->toPlainText().isEmpty());
   EXPECT_TRUE(form->RunTimeEdit->text().isEmpty());
-  EXPECT_EQ(form->bRunSelectedBenchmark->text(), QStringLiteral("Run Selected Benchmark"));
+  EXPECT_EQ(form->bRunSelectedBenchmark->text(), QStringLiteral("Run &Selected Benchmark"));
   EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheetResults);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_EQ(folder.FileNames().size(), 2u);  // the executable and its copy only
@@ -330,7 +393,7 @@ TEST(BenchmarkForm, RunAllWithNoneCheckedWritesTheBannersAndTheSummary) {
                   .hasMatch())
       << form->RunTimeEdit->text().toStdString();
   EXPECT_EQ(Background(form->RunTimeEdit), NormalBackground(form->RunTimeEdit));
-  EXPECT_EQ(form->bRunAllCheckedBenchmarks->text(), QStringLiteral("Run All Checked Benchmarks"));
+  EXPECT_EQ(form->bRunAllCheckedBenchmarks->text(), QStringLiteral("Run &All Checked Benchmarks"));
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_TRUE(form->isEnabled());
 }
@@ -357,7 +420,7 @@ TEST(BenchmarkForm, RunSelectedRecordsTheRowSavesAndShowsTheScores) {
   form->bRunSelectedBenchmark->click();
   const QStringList progress = MemoLines(form->mResults);
   ASSERT_EQ(progress.size(), 1);
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d Quick test bench {29}  MTicks = +\\d+    Mem = +\\d+    Res = +-?\\d+$"))
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d Quick test bench {29}  MTicks = +\\d+    Mem = +\\d+(~   | {4})Res = +-?\\d+~?$"))
                   .match(progress[0])
                   .hasMatch())
       << progress[0].toStdString();
@@ -376,7 +439,7 @@ TEST(BenchmarkForm, RunSelectedRecordsTheRowSavesAndShowsTheScores) {
   // The summary repeats the Scores tab after its header lines.
   const std::string summary = ReadFile(folder.Files().SummaryFile);
   EXPECT_NE(summary.find("\r\n\r\n\r\nAverage Total Performance"), std::string::npos);
-  EXPECT_EQ(form->bRunSelectedBenchmark->text(), QStringLiteral("Run Selected Benchmark"));
+  EXPECT_EQ(form->bRunSelectedBenchmark->text(), QStringLiteral("Run &Selected Benchmark"));
 }
 
 TEST(BenchmarkForm, RunAllRunsTheCheckedOnesInOrderAndPausesAfterEach) {
@@ -459,13 +522,13 @@ TEST(BenchmarkForm, AnErrorEndsOnlyItsBenchmarkAndTheCommandFinishes) {
   // The busy state is restored as after a clean run.
   EXPECT_TRUE(form->RunTimeEdit->text().startsWith(QStringLiteral("Benchmark Time: ")));
   EXPECT_EQ(Background(form->RunTimeEdit), NormalBackground(form->RunTimeEdit));
-  EXPECT_EQ(form->bRunAllCheckedBenchmarks->text(), QStringLiteral("Run All Checked Benchmarks"));
+  EXPECT_EQ(form->bRunAllCheckedBenchmarks->text(), QStringLiteral("Run &All Checked Benchmarks"));
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   // Run Selected likewise.
   form->ListViewBenchmarks->setCurrentItem(form->ListViewBenchmarks->topLevelItem(0));
   form->bRunSelectedBenchmark->click();
   EXPECT_EQ(MemoLines(form->mResults).last(), QStringLiteral("Failing test bench: Out of memory"));
-  EXPECT_EQ(form->bRunSelectedBenchmark->text(), QStringLiteral("Run Selected Benchmark"));
+  EXPECT_EQ(form->bRunSelectedBenchmark->text(), QStringLiteral("Run &Selected Benchmark"));
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   RestoreCursor();
 }
@@ -487,7 +550,7 @@ TEST(BenchmarkForm, BenchmarksRunInChildProcessesOfTheExecutable) {
   const QStringList progress = MemoLines(form->mResults);
   ASSERT_EQ(progress.size(), 4);
   EXPECT_EQ(progress[1], QStringLiteral("Quick test bench: ended with exit code 2 without a result"));
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("Small upsize benchmark +MTicks = +\\d+    Mem = +\\d+    Res = +\\d+$"))
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("Small upsize benchmark +MTicks = +\\d+    Mem = +\\d+(~   | {4})Res = +\\d+~?$"))
                   .match(progress[2])
                   .hasMatch())
       << progress[2].toStdString();
@@ -511,7 +574,7 @@ TEST(BenchmarkForm, ResultsThatCannotBeWrittenRefuseTheRunBeforeItsFirstBenchmar
       QStringLiteral("The results cannot be recorded: Cannot write into the folder ")))
       << TQuillbarApplication::LastReportedError().toStdString();
   EXPECT_TRUE(MemoLines(form.mResults).isEmpty());
-  EXPECT_EQ(form.bRunAllCheckedBenchmarks->text(), QStringLiteral("Run All Checked Benchmarks"));
+  EXPECT_EQ(form.bRunAllCheckedBenchmarks->text(), QStringLiteral("Run &All Checked Benchmarks"));
 }
 
 TEST(BenchmarkForm, InBatchModeProgressLinesAlsoGoToStandardOutput) {
@@ -601,10 +664,11 @@ TEST_F(BenchmarkFormResults, CopyToClipboardPutsTheListAsTabSeparatedText) {
   const std::string text = QGuiApplication::clipboard()->text().toStdString();
   EXPECT_EQ(text, form_->Results.CopyResultsText());
   EXPECT_EQ(text.rfind("Benchmark\tMemory Manager\tTime Ran\tTicks (M)\tPeak Addr Space (K)\tCurrentSession\t"
-                       "Peak Resident (K)\r\n",
+                       "Peak Resident (K)\tPeak Kind\t",
                        0),
             0u);
-  EXPECT_NE(text.find(b_ + "\tMMTwo\t20240101 10:01:00.000\t50\t1000\tF\t\r\n"), std::string::npos);
+  EXPECT_NE(text.find(b_ + "\tMMTwo\t20240101 10:01:00.000\t50\t1000\tF\t" + std::string(RowFieldCount, '\t') + "\r\n"),
+            std::string::npos);
 }
 
 TEST_F(BenchmarkFormResults, DeleteResultsForMMRemovesEveryRowOfTheSelectedManager) {
@@ -613,6 +677,17 @@ TEST_F(BenchmarkFormResults, DeleteResultsForMMRemovesEveryRowOfTheSelectedManag
   EXPECT_EQ(Column(1), QStringList{"MMTwo"});
   EXPECT_EQ(FileLines().size(), 1u);
   EXPECT_FALSE(form_->MemoScores->toPlainText().contains(QStringLiteral("MMOne")));
+}
+
+// A click on a header sorts, numbers as numbers; the commands still act on the row shown.
+TEST_F(BenchmarkFormResults, AHeaderClickSortsAndTheSelectedRowStaysItsOwn) {
+  form_->ListViewResults->header()->setSortIndicator(3, Qt::AscendingOrder);
+  EXPECT_EQ(Column(3), (QStringList{"50", "80", "100"}));
+  form_->ListViewResults->header()->setSortIndicator(3, Qt::DescendingOrder);
+  EXPECT_EQ(Column(3), (QStringList{"100", "80", "50"}));
+  SelectRow(2);  // MMTwo's row, the last of the file but the first shown
+  form_->ToolButton1->click();
+  EXPECT_EQ(Column(1), (QStringList{"MMOne", "MMOne"}));
 }
 
 TEST_F(BenchmarkFormResults, DeleteResultsForMMAtEveryRowRemovesOnlyThatManager) {
@@ -780,6 +855,35 @@ TEST(BenchmarkFormValidation, ProgressShowsTheStepInGreenUntilSomethingFailed) {
   // A quarter second after each line; the list's own pauses take the same way.
   form->Validation().Pause(7);
   EXPECT_EQ(pauses, (std::vector<std::uint32_t>{250, 250, 7}));
+}
+
+// A child that fails the validations named in its first argument and passes the others.
+std::vector<std::string> ChildFailing(const std::string& names) {
+  return {"/bin/sh", "-c", "case \" " + names + " \" in *\" $0 \"*) echo failed 1;; *) echo passed 1;; esac"};
+}
+
+TEST(BenchmarkFormValidation, EachButtonTellsTheOutcomeOfItsLastList) {
+  TScratchFolder current(true);  // the challenge file goes here
+  TFormFolder folder;
+  auto form = NewForm(folder);
+  form->Validation().ChildCommand = ChildFailing("Validate24 Validate3");
+  form->ValidateButton->click();
+  EXPECT_EQ(form->ValidationFailures, "Validate3;Validate24;");
+  EXPECT_EQ(form->ValidateButton->text(), QStringLiteral("Fails Validations (2)"));
+  EXPECT_EQ(form->ValidateButton->palette().color(QPalette::ButtonText), QColor(255, 0, 0));
+  EXPECT_EQ(form->ValidateButton->toolTip(), QStringLiteral("Failed: Validate3, Validate24"));
+  EXPECT_EQ(form->ExtraValidateButton->text(), QStringLiteral("E&xtra Validate")) << "its list has not run";
+
+  form->Validation().ChildCommand = ChildFailing("");
+  form->ValidateButton->click();
+  EXPECT_EQ(form->ValidateButton->text(), QStringLiteral("Passes Validations"));
+  EXPECT_EQ(form->ValidateButton->palette().color(QPalette::ButtonText), QColor(0, 128, 0));
+  EXPECT_EQ(form->MemoValidation->palette().color(QPalette::Text), QColor(Qt::white)) << "readable on green";
+
+  form->Validation().ChildCommand = ChildFailing("Validate27");
+  form->ExtraValidateButton->click();
+  EXPECT_EQ(form->ExtraValidateButton->text(), QStringLiteral("Fails Extra Validations (1)"));
+  EXPECT_EQ(form->ValidateButton->text(), QStringLiteral("Passes Validations"));
 }
 
 TEST(BenchmarkFormValidation, BatchModeEchoesTheValidationLines) {

@@ -13,6 +13,7 @@
 #include "results/DelimitedText.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/XmlCheck.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ bool AnyContains(const std::vector<std::string>& texts, const std::string& wante
 class ChartExportEndToEnd : public testing::Test {
  protected:
   void SetUp() override {
-    program = folder.CopyExecutable(BinPath("quillbar-vu-glibc"));
+    program = folder.CopyExecutableWithWindow(BinPath("quillbar-vu-glibc"));
     std::vector<std::string> rows;
     int n = 0;
     for (const std::string& benchmark : DefaultBenchmarks())
@@ -83,6 +84,7 @@ TEST_F(ChartExportEndToEnd, TheSvgOfTheDetailOfAllHoldsEveryBenchmarkLabelInFull
   const std::string svg = folder.File("all.svg");
   const TChildResult run = Export({svg, "--detail"});
   ASSERT_EQ(run.ExitCode, 0) << run.Stderr;
+  EXPECT_EQ(XmlError(svg), "");
   const std::vector<std::string> texts = SvgTexts(ReadFile(svg));
   const std::vector<std::string> benchmarks = DefaultBenchmarks();
   ASSERT_EQ(benchmarks.size(), 46u);

@@ -16,6 +16,7 @@
 
 #include "framework/BuildNames.h"
 #include "tests/support/ChildProcess.h"
+#include "ui/WindowEntry.h"
 
 namespace {
 
@@ -25,10 +26,13 @@ class WindowEndToEnd : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(QFile::copy(QString::fromStdString(BinPath("quillbar-vu-glibc")), Path("quillbar-vu-glibc")));
+    // The window's library is found beside the executable.
+    ASSERT_TRUE(QFile::link(QString::fromStdString(BinPath(WindowLibraryName)), Path(WindowLibraryName)));
   }
   QString Path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
   std::string Program(const std::string& name) const { return dir_.filePath(QString::fromStdString(name)).toStdString(); }
-  QStringList Files() const { return QDir(dir_.path()).entryList(QDir::Files, QDir::Name); }
+  // The files the program made or was given, without the library's link.
+  QStringList Files() const { return QDir(dir_.path()).entryList(QDir::Files | QDir::NoSymLinks, QDir::Name); }
 
   QTemporaryDir dir_;
 };

@@ -5,6 +5,7 @@
 
 #include <QBarCategoryAxis>
 #include <QAbstractItemView>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QGraphicsTextItem>
 #include <QScrollBar>
@@ -42,6 +43,7 @@
 #include "results/ScoreReports.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
+#include "tests/ui/XmlCheck.h"
 #include "ui/ChartFiles.h"
 #include "ui/DesignedFont.h"
 #include "ui/GraphsForm.h"
@@ -787,23 +789,30 @@ TEST_F(GraphsFormSaveTest, SaveChartWritesTheWholeChartAsAPictureOrADrawingByThe
   graphs->show();
   graphs->resize(937, 718);
   QCoreApplication::processEvents();
-  EXPECT_TRUE(graphs->ChartDialog->selectedFiles().value(0).endsWith(QStringLiteral("/DEVazezmarkChart.png")));
   const QSize chartSize = graphs->ScoreChart->size().toSize();
   ASSERT_GT(chartSize.height(), graphs->Chart->viewport()->height());
   // Scrolled down: the file still holds the chart from its top, legend included.
   graphs->Chart->verticalScrollBar()->setValue(200);
   const std::string png = folder.File("chart.png");
-  SaveChart([&](QFileDialog* dialog) { Accept(dialog, png); });
+  QString proposed;
+  SaveChart([&](QFileDialog* dialog) {
+    proposed = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+    Accept(dialog, png);
+  });
+  EXPECT_EQ(proposed, QStringLiteral("Scores - All - Speed, Memory and Combined Score - Detail.png"))
+      << "named after what the chart shows";
   const QImage picture(QString::fromStdString(png));
   EXPECT_EQ(picture.size(), chartSize);
   EXPECT_EQ(graphs->Chart->verticalScrollBar()->value(), 200);
   const std::string svg = folder.File("chart.svg");
   SaveChart([&](QFileDialog* dialog) {
+    dialog->setFocus();  // the typed name is replaced only while it has no focus
     dialog->selectNameFilter(QStringLiteral("SVG drawing (*.svg)"));
     Accept(dialog, svg);
   });
   const std::string drawing = ReadFile(svg);
   EXPECT_NE(drawing.find("<svg"), std::string::npos);
+  EXPECT_EQ(XmlError(svg), "");
   for (const char* text : {">Array Upsize 1 thread (Speed Score)</text>", ">tcmalloc-2.10</text>", ">100</text>"})
     EXPECT_NE(drawing.find(text), std::string::npos) << text;
   // The drop shadow is drawn again once the drawing is written.

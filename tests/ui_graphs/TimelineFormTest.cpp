@@ -17,6 +17,7 @@
 #include "results/UsageTimelines.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
+#include "tests/ui/XmlCheck.h"
 #include "ui/ChartFiles.h"
 #include "ui/GraphsForm.h"
 #include "ui/ScoreChart.h"
@@ -87,6 +88,7 @@ TEST_F(TimelineForm, SavesAsPngAndSvgWithTextAsText) {
   EXPECT_EQ(ReadWholeFile(folder.File("t.png")).substr(1, 3), "PNG");
   const std::string svg = ReadWholeFile(folder.File("t.svg"));
   EXPECT_NE(svg.find("<svg"), std::string::npos);
+  EXPECT_EQ(XmlError(folder.File("t.svg")), "");
   EXPECT_NE(svg.find("Time (ms)"), std::string::npos);
   EXPECT_NE(svg.find("B (20260101 00:00:01.000)"), std::string::npos);
 }

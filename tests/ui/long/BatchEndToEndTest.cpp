@@ -51,7 +51,7 @@ TEST_F(BatchEndToEnd, BenchmarkBatchRecordsEveryRunAndPrintsEveryProgressLine) {
   int defaults = 0;
   for (NativeInt i = 0; i < BenchmarkRegistry.Length(); ++i) defaults += BenchmarkRegistry[i]->IsDefaultBenchmark();
   EXPECT_EQ(CountMatches(run.Stdout, QStringLiteral("^\\d\\d:\\d\\d:\\d\\d Running Benchmark: .*\\.\\.\\.$")), defaults);
-  const int ran = CountMatches(run.Stdout, QStringLiteral("^\\d\\d:\\d\\d:\\d\\d .*  MTicks = +\\d+    Mem = +-?\\d+    Res = +-?\\d+$"));
+  const int ran = CountMatches(run.Stdout, QStringLiteral("^\\d\\d:\\d\\d:\\d\\d .*  MTicks = +\\d+    Mem = +-?\\d+(~   | {4})Res = +-?\\d+~?$"));
   const int skipped = CountMatches(run.Stdout, QStringLiteral(": Skipped$"));
   EXPECT_EQ(ran + skipped, defaults);
   EXPECT_GT(ran, 0);

@@ -1,17 +1,17 @@
 // The console's chart export: the graphs window's chart of the results file, drawn
-// without a display (builds with the window only).
+// without a display.
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <optional>
 
-#include "app/ConsoleCommands.h"
 #include "platform/Files.h"
 #include "results/BenchmarkResults.h"
 #include "ui/ChartFiles.h"
 #include "ui/LatencyForm.h"
+#include "ui/WindowEntry.h"
 
-int ConsoleExportChart(const std::vector<std::string>& args) {
+int ExportChartCommand(const std::vector<std::string>& args) {
   static const char* const kinds[] = {"speed", "memory", "combined", "all"};
   TChartExport request;
   TLatencyChartExport latency;

@@ -1,0 +1,18 @@
+#include "results/RowFields.h"
+
+std::vector<std::string> RowFieldsOfRecord(const TRunRecord& record) {
+  std::vector<std::string> fields(RowFieldCount);
+  fields[rfPeakKind] = PeakKindsText(record.PeakKinds);
+  if (record.Cost.Known) {
+    const TResourceUsage& u = record.Cost.Usage;
+    fields[rfResidentAtEndKB] = std::to_string(record.Cost.ResidentAtEndKB);
+    fields[rfUserTimeUs] = std::to_string(u.UserUs);
+    fields[rfSystemTimeUs] = std::to_string(u.SystemUs);
+    fields[rfMinorFaults] = std::to_string(u.MinorFaults);
+    fields[rfMajorFaults] = std::to_string(u.MajorFaults);
+    fields[rfVoluntarySwitches] = std::to_string(u.VoluntarySwitches);
+    fields[rfInvoluntarySwitches] = std::to_string(u.InvoluntarySwitches);
+  }
+  while (!fields.empty() && fields.back().empty()) fields.pop_back();
+  return fields;
+}

@@ -1,0 +1,44 @@
+// The figures of a row beyond its resident peak: further fields at the end of its
+// results line, in the order of this table, shown as columns of the results list after
+// "Peak Resident (K)". Figures are only ever appended to the table; an empty field is
+// an unknown figure, and a line with fewer fields reads as before and saves back
+// unchanged.
+#pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+#include "framework/RunProtocol.h"
+
+// A column of the results list.
+struct TResultColumn {
+  const char* Caption;
+  bool RightAligned;
+  bool Visible;
+};
+
+enum TRowField : int {
+  rfPeakKind,             // where the two peaks come from, as PeakKindsText gives it
+  rfResidentAtEndKB,      // the resident set right after the span, above the baseline
+  rfUserTimeUs,           // the span's processor time in user mode, all threads, microseconds
+  rfSystemTimeUs,         // and in the kernel
+  rfMinorFaults,          // the span's page faults served without a read
+  rfMajorFaults,          // and those that waited for one
+  rfVoluntarySwitches,    // the span's context switches where a thread waited
+  rfInvoluntarySwitches,  // and where the scheduler took the processor away
+  RowFieldCount
+};
+
+inline constexpr std::array<TResultColumn, RowFieldCount> RowFieldColumns = {{
+    {"Peak Kind", false, false},
+    {"Resident at End (K)", true, true},
+    {"User Time (us)", true, true},
+    {"System Time (us)", true, true},
+    {"Minor Faults", true, true},
+    {"Major Faults", true, true},
+    {"Voluntary Switches", true, true},
+    {"Involuntary Switches", true, true},
+}};
+
+// The fields of a run's row in table order, without the unknown ones at the end.
+std::vector<std::string> RowFieldsOfRecord(const TRunRecord& record);

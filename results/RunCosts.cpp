@@ -1,0 +1,92 @@
+#include "results/RunCosts.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <map>
+#include <utility>
+
+#include "results/DelimitedText.h"
+#include "results/RegionalSettings.h"
+
+namespace {
+
+std::string Folded(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+// A field that holds a whole number, or nothing.
+std::optional<double> Number(const std::vector<std::string>& fields, TRowField field) {
+  const std::size_t index = 6 + static_cast<std::size_t>(field);
+  if (index >= fields.size() || fields[index].empty()) return std::nullopt;
+  const std::string& text = fields[index];
+  long long value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return static_cast<double>(value);
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::string Padded(const std::string& text, std::size_t width) {
+  return text.size() < width ? text + std::string(width - text.size(), ' ') : text + ' ';
+}
+
+}  // namespace
+
+std::vector<TRunCost> RunCosts(const TScoreModel& model) {
+  // The figures of every row that has all of them, by benchmark and manager as the
+  // model spells them apart (case does not count).
+  using TKey = std::pair<std::string, std::string>;
+  std::map<TKey, std::array<std::vector<double>, CostFields.size()>> figures;
+  for (const std::string& line : model.ResultLines) {
+    const std::vector<std::string> fields = SplitDelimitedText(line);
+    if (fields.size() < 2) continue;
+    std::array<double, CostFields.size()> row{};
+    bool complete = true;
+    for (std::size_t f = 0; f < CostFields.size() && complete; ++f) {
+      const std::optional<double> value = Number(fields, CostFields[f]);
+      complete = value.has_value();
+      if (complete) row[f] = *value;
+    }
+    if (!complete) continue;
+    auto& columns = figures[{Folded(fields[0]), Folded(fields[1])}];
+    for (std::size_t f = 0; f < CostFields.size(); ++f) columns[f].push_back(row[f]);
+  }
+  std::vector<TRunCost> costs;
+  for (const std::string& benchmark : model.BenchmarkNames)
+    for (const std::string& mm : model.MMNames) {
+      const auto it = figures.find({Folded(benchmark), Folded(mm)});
+      if (it == figures.end()) continue;
+      TRunCost cost{benchmark, mm, static_cast<int>(it->second[0].size()), {}};
+      for (std::size_t f = 0; f < CostFields.size(); ++f) cost.Medians[f] = Median(it->second[f]);
+      costs.push_back(std::move(cost));
+    }
+  return costs;
+}
+
+std::vector<std::string> RunCostTable(const TScoreModel& model) {
+  const std::vector<TRunCost> costs = RunCosts(model);
+  std::vector<std::string> lines;
+  if (costs.empty()) return lines;
+  const TRegionalSettings& settings = model.Settings();
+  lines.push_back("What the timed span cost the machine (medians of the runs; times in ms, all threads):");
+  lines.push_back(Padded("Benchmark", 46) + Padded("Memory Manager", 16) +
+                  "Runs  Res at end (K)     User ms   System ms  Minor faults  Major faults  Voluntary  Involuntary");
+  const int widths[CostFields.size()] = {16, 12, 12, 14, 14, 11, 13};
+  for (const TRunCost& cost : costs) {
+    std::string line = Padded(cost.Benchmark, 46) + Padded(cost.MemoryManager, 16) +
+                       FormatFixed(settings, cost.Runs, 0, 4);
+    for (std::size_t f = 0; f < CostFields.size(); ++f) {
+      const bool time = CostFields[f] == rfUserTimeUs || CostFields[f] == rfSystemTimeUs;
+      line += FormatFixed(settings, time ? cost.Medians[f] / 1000 : cost.Medians[f], time ? 1 : 0, widths[f]);
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}

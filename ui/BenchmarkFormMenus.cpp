@@ -1,0 +1,85 @@
+// The main window's menu bar and shortcuts: every command of the buttons, and those of
+// the graphs window, reachable from the keyboard.
+#include <QAction>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "framework/BuildNames.h"
+#include "sysinfo/SystemInfoUnit.h"
+#include "ui/BenchmarkForm.h"
+#include "ui/FormWidgets.h"
+#include "ui/GraphsForm.h"
+
+namespace {
+
+QAction* AddAction(QMenu* menu, const QString& caption, const QKeySequence& shortcut = {}) {
+  QAction* action = menu->addAction(caption);
+  action->setShortcut(shortcut);
+  return action;
+}
+
+}  // namespace
+
+void TfBenchmark::CreateMenus() {
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  MenuSaveReport = AddAction(file, QStringLiteral("Save &Report…"), QKeySequence::Save);
+  MenuSaveChart = AddAction(file, QStringLiteral("Save C&hart…"));
+  file->addSeparator();
+  MenuQuit = AddAction(file, QStringLiteral("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+  QMenu* run = menuBar()->addMenu(QStringLiteral("&Run"));
+  MenuRunSelected = AddAction(run, QStringLiteral("Run &Selected Benchmark"), QKeySequence(Qt::CTRL | Qt::Key_R));
+  MenuRunAllChecked =
+      AddAction(run, QStringLiteral("Run &All Checked Benchmarks"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+  run->addSeparator();
+  MenuValidate = AddAction(run, QStringLiteral("&Validate"));
+  MenuExtraValidate = AddAction(run, QStringLiteral("E&xtra Validate"));
+
+  QMenu* view = menuBar()->addMenu(QStringLiteral("V&iew"));
+  MenuGraphs = AddAction(view, QStringLiteral("&Graphs"), QKeySequence(Qt::CTRL | Qt::Key_G));
+  MenuMemoryOverTime = AddAction(view, QStringLiteral("&Memory over Time"));
+
+  QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+  MenuAbout = AddAction(help, QStringLiteral("&About"));
+}
+
+void TfBenchmark::ConnectMenus() {
+  OnCommand(MenuSaveReport, &QAction::triggered, &TfBenchmark::SaveReportClick);
+  OnCommand(MenuSaveChart, &QAction::triggered, &TfBenchmark::SaveChartClick);
+  connect(MenuQuit, &QAction::triggered, this, &QWidget::close);
+  // The menu commands press the buttons, so that a disabled button disables them too.
+  for (auto [action, button] : {std::pair{MenuRunSelected, bRunSelectedBenchmark},
+                                std::pair{MenuRunAllChecked, bRunAllCheckedBenchmarks},
+                                std::pair{MenuValidate, ValidateButton}, std::pair{MenuExtraValidate, ExtraValidateButton},
+                                std::pair{MenuGraphs, bGraph}})
+    connect(action, &QAction::triggered, button, [button = button] {
+      if (button->isEnabled()) button->click();
+    });
+  OnCommand(MenuMemoryOverTime, &QAction::triggered, &TfBenchmark::MemoryOverTimeClick);
+  OnCommand(MenuAbout, &QAction::triggered, &TfBenchmark::AboutClick);
+}
+
+void TfBenchmark::SaveReportClick() {
+  Graphs->ScoreModel.LoadResultsFile(ResultsFile());
+  Graphs->bSaveResultsClick();
+}
+
+// The chart as the graphs window shows it: the window opens first.
+void TfBenchmark::SaveChartClick() {
+  bGraphClick();
+  Graphs->SaveChartClick();
+}
+
+void TfBenchmark::MemoryOverTimeClick() {
+  Graphs->ScoreModel.LoadResultsFile(ResultsFile());
+  Graphs->MemoryOverTimeClick();
+}
+
+QString TfBenchmark::AboutText() const {
+  return QStringLiteral("Quillbar V&U %1\nMemory manager: %2\nCompiler: %3\nQt %4\n\n%5")
+      .arg(Q(ProgramVersion()), QString::fromUtf8(MMName), QString::fromUtf8(CompilerName),
+           QString::fromLatin1(qVersion()), Q(OSDescription()));
+}
+
+void TfBenchmark::AboutClick() { QMessageBox::about(this, MessageBoxTitle(), AboutText()); }
