@@ -79,6 +79,19 @@ const char* WorkName(TScaledWork work) {
   return "";
 }
 
+// The work's name in the benchmark's own name, short enough for the benchmark list.
+const char* ShortWorkName(TScaledWork work) {
+  switch (work) {
+    case TScaledWork::HandOff:
+      return "Batch hand-off";
+    case TScaledWork::Rotation:
+      return "Rotating ownership";
+    case TScaledWork::AllocAndFree:
+      return "Allocate, use and free";
+  }
+  return "";
+}
+
 const char* WorkDescription(TScaledWork work) {
   switch (work) {
     case TScaledWork::HandOff:
@@ -101,7 +114,7 @@ template <TScaledWork Work, int Threads>
 class TThreadScalingClass final : public TBenchmarkClassOf<TThreadScaling<Work, Threads>> {
  public:
   std::string GetBenchmarkName() const override {
-    return std::string("Thread scaling: ") + WorkName(Work) + ", " + std::to_string(Threads) +
+    return std::string("Scaling: ") + ShortWorkName(Work) + ", " + std::to_string(Threads) +
            (Threads == 1 ? " thread" : " threads");
   }
   std::string GetBenchmarkDescription() const override {

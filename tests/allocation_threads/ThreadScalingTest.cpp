@@ -21,6 +21,7 @@ TEST(ThreadScalingClass, EighteenBenchmarksOutsideTheDefaultSetWithTheirScalingP
   const std::vector<const TBenchmarkClass*> classes = ThreadScalingClasses();
   ASSERT_EQ(classes.size(), 18u);
   const char* works[] = {"Batch hand-off, any to any", "Rotating ownership", "Multi-threaded allocate, use and free"};
+  const char* shortNames[] = {"Batch hand-off", "Rotating ownership", "Allocate, use and free"};
   std::set<const TBenchmarkClass*> distinct(classes.begin(), classes.end());
   EXPECT_EQ(distinct.size(), 18u);
   for (std::size_t i = 0; i < classes.size(); ++i) {
@@ -29,7 +30,8 @@ TEST(ThreadScalingClass, EighteenBenchmarksOutsideTheDefaultSetWithTheirScalingP
     const std::string work = works[i / 6];
     SCOPED_TRACE(c.GetBenchmarkName());
     EXPECT_EQ(c.GetBenchmarkName(),
-              "Thread scaling: " + work + ", " + std::to_string(threads) + (threads == 1 ? " thread" : " threads"));
+              std::string("Scaling: ") + shortNames[i / 6] + ", " + std::to_string(threads) +
+                  (threads == 1 ? " thread" : " threads"));
     EXPECT_EQ(c.GetCategory(), bmThreadScaling);
     EXPECT_FALSE(c.IsDefaultBenchmark());
     EXPECT_DOUBLE_EQ(c.GetSpeedWeight(), 0.6);

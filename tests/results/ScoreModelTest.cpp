@@ -157,7 +157,7 @@ TEST_F(ScoreModelTest, TheCrossThreadCategoryHoldsItsSixBenchmarksAndCountsInAll
 }
 
 TEST_F(ScoreModelTest, ThreadScalingRunsCountOnlyInTheirOwnGroups) {
-  const std::string scaling = "Thread scaling: Rotating ownership, 4 threads";
+  const std::string scaling = "Scaling: Rotating ownership, 4 threads";
   Calculate({Row(ReallocBench, "A", 100, 1000), Row(scaling, "A", 100, 1000), Row(scaling, "B", 50, 1000)});
   std::vector<std::string> groups;
   for (const TBenchmarkGroupResult& g : model.GroupResults)

@@ -14,9 +14,9 @@ std::string Row(const std::string& benchmark, const std::string& mm, int ticks) 
   return JoinDelimitedText({benchmark, mm, std::to_string(ticks), "1000", "20260102 03:04:05.006"});
 }
 
-const std::string HandOff1 = "Thread scaling: Batch hand-off, any to any, 1 thread";
-const std::string HandOff4 = "Thread scaling: Batch hand-off, any to any, 4 threads";
-const std::string Rotation2 = "Thread scaling: Rotating ownership, 2 threads";
+const std::string HandOff1 = "Scaling: Batch hand-off, 1 thread";
+const std::string HandOff4 = "Scaling: Batch hand-off, 4 threads";
+const std::string Rotation2 = "Scaling: Rotating ownership, 2 threads";
 // One MTick is one millisecond.
 constexpr double TicksPerSecond = 1048576.0 * 1000;
 

@@ -27,7 +27,7 @@ std::string Row(const std::string& benchmark, const std::string& mm, int ticks) 
 }
 
 std::string Point(int threads) {
-  return "Thread scaling: Batch hand-off, any to any, " + std::to_string(threads) +
+  return "Scaling: Batch hand-off, " + std::to_string(threads) +
          (threads == 1 ? " thread" : " threads");
 }
 
@@ -47,7 +47,7 @@ TEST(ThreadScalingForm, DrawsALinePerManagerThroughItsMediansAndSavesAsPictureAn
   TScoreModel model;
   model.ResultLines = {Row(Point(1), "glibc-2.36", 100),    Row(Point(1), "glibc-2.36", 300),
                        Row(Point(1), "glibc-2.36", 200),    Row(Point(4), "glibc-2.36", 100),
-                       Row(Point(32), "mimalloc-2.0.9", 50), Row("Thread scaling: Rotating ownership, 2 threads", "x", 9),
+                       Row(Point(32), "mimalloc-2.0.9", 50), Row("Scaling: Rotating ownership, 2 threads", "x", 9),
                        Row("Server pool", "glibc-2.36", 10)};
   model.CalculateScores();
   TfThreadScaling form(TicksPerSecond);
