@@ -39,6 +39,7 @@
 #include "benchmarks/allocation/StringThreadTestUnit.h"
 #include "benchmarks/allocation/ThreadScalingBenchmarks.h"
 #include "benchmarks/allocation/WildThreadsBenchmarkUnit.h"
+#include "benchmarks/replay/ProgramReplayUnit.h"
 #include "benchmarks/replay/ReplayBenchmarkUnit.h"
 
 void RegisterAllBenchmarks() {
@@ -96,4 +97,5 @@ void RegisterAllBenchmarks() {
   RegisterBenchmark(TBatchHandOffMixBenchmark::Class());
   RegisterBenchmark(TServerPoolBenchmark::Class());
   for (const TBenchmarkClass* scaling : ThreadScalingBenchmarks::ThreadScalingClasses()) RegisterBenchmark(*scaling);
+  SetUnregisteredBenchmarkFinder(&FindProgramReplay);
 }
