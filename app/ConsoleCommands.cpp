@@ -98,7 +98,7 @@ int ConsoleRun(const std::vector<std::string>& args) {
   if (!classes) return 2;
   const TBenchmarkMeasurer measure = BenchmarkMeasurer(OwnBenchmarkChildCommand());
   TResultsList results;
-  results.ReloadResults();
+  ReloadResultsTellingUnread(results);
   results.CheckCanRecord();
   TConsoleRunHost host(results);
   bool allRan = true;

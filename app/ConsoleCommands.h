@@ -3,6 +3,10 @@
 #include <string>
 #include <vector>
 
+class TResultsList;
+// Reads the results file into the list; lines kept unread are named on standard error.
+void ReloadResultsTellingUnread(TResultsList& results);
+
 int ConsoleList(const std::vector<std::string>& args);
 int ConsoleRun(const std::vector<std::string>& args);
 int ConsoleRounds(const std::vector<std::string>& args);

@@ -7,13 +7,19 @@
 #include "results/BenchmarkResults.h"
 #include "results/ScoreReports.h"
 
+void ReloadResultsTellingUnread(TResultsList& results) {
+  results.ReloadResults();
+  const std::string warning = results.UnreadLinesWarning();
+  if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
+}
+
 int ConsoleResults(const std::vector<std::string>& args) {
   if (!args.empty()) {
     std::fprintf(stderr, "--results takes no arguments\n");
     return 2;
   }
   TResultsList results;
-  results.ReloadResults();
+  ReloadResultsTellingUnread(results);
   const std::string text = results.CopyResultsText();
   std::fwrite(text.data(), 1, text.size(), stdout);
   return 0;

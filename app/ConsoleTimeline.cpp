@@ -11,7 +11,7 @@ int ConsoleTimeline(const std::vector<std::string>& args) {
     return 2;
   }
   TResultsList results;
-  results.ReloadResults();
+  ReloadResultsTellingUnread(results);
   int latest = -1;
   for (int r = 0; r < results.ResultCount(); ++r) {
     const BenchmarkResult& row = results.Row(r);

@@ -160,18 +160,26 @@ bool IsStaleTemporary(const std::string& rest, const struct stat& st) {
   return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
-void RemoveStaleTemporaries(const std::string& target) {
-  const std::string folder = FolderOf(target);
-  const std::string prefix = TemporaryPrefix(target);
+// Removes the stale temporaries of folder whose names start with prefix (folder ends
+// in '/'); an empty prefix stands for any file's temporaries.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix) {
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return;
   while (const dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
-    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    std::size_t start;  // where the part after "<name>.tmp" begins
+    if (prefix.empty()) {
+      const std::size_t at = name.rfind(".tmp");
+      if (at == std::string::npos || at == 0) continue;
+      start = at + 4;
+    } else {
+      if (name.compare(0, prefix.size(), prefix) != 0) continue;
+      start = prefix.size();
+    }
     struct stat st;
     const std::string path = folder + name;
     if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) continue;
-    if (IsStaleTemporary(name.substr(prefix.size()), st)) unlink(path.c_str());
+    if (IsStaleTemporary(name.substr(start), st)) unlink(path.c_str());
   }
   closedir(dir);
 }
@@ -191,7 +199,7 @@ void ReplaceFile(const std::string& path, const std::string& contents, int mode)
   const std::string target = ResolveSymbolicLinks(path);
   struct stat old;
   const bool exists = StatReplaceTarget(target, path, old);
-  RemoveStaleTemporaries(target);
+  RemoveStaleTemporaries(FolderOf(target), TemporaryPrefix(target));
   std::string temp = FolderOf(target) + TemporaryPrefix(target) + std::to_string(getpid()) + ".XXXXXX";
   int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) throw EOSError(errno, "Cannot create " + path);
@@ -215,12 +223,28 @@ void ReplaceFile(const std::string& path, const std::string& contents, int mode)
 
 }  // namespace
 
+namespace {
+
+// The kernel's rule for links in sticky folders that others may write (fs.protected_symlinks),
+// which a program resolving the link itself would bypass: such a link is followed only
+// when it belongs to the user, to root or to the folder's owner.
+void CheckLinkMayBeFollowed(const std::string& link, const std::string& path) {
+  struct stat own, folder;
+  if (lstat(link.c_str(), &own) != 0 || stat(FolderOf(link).c_str(), &folder) != 0) return;
+  const bool sticky = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+  if (sticky && own.st_uid != geteuid() && own.st_uid != 0 && own.st_uid != folder.st_uid)
+    throw EQuillbarError(path + " is a link owned by another user");
+}
+
+}  // namespace
+
 std::string ResolveSymbolicLinks(const std::string& path) {
   std::string current = path;
   for (int depth = 0; depth < 40; ++depth) {
     char buffer[PATH_MAX];
     const ssize_t n = readlink(current.c_str(), buffer, sizeof buffer - 1);
     if (n <= 0) return current;
+    CheckLinkMayBeFollowed(current, path);
     const std::string link(buffer, static_cast<std::size_t>(n));
     current = link[0] == '/' ? link : FolderOf(current) + link;
   }
@@ -228,6 +252,8 @@ std::string ResolveSymbolicLinks(const std::string& path) {
 }
 
 void ReplaceFileAtomically(const std::string& path, const std::string& contents) { ReplaceFile(path, contents, -1); }
+
+void RemoveStaleTemporariesIn(const std::string& folder) { RemoveStaleTemporaries(folder, ""); }
 
 std::string WhyFileCannotBeReplaced(const std::string& path) {
   const std::string target = ResolveSymbolicLinks(path);

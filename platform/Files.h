@@ -37,6 +37,9 @@ bool FileExists(const std::string& path);
 
 // The file that path finally names: symbolic links are followed (a relative link
 // against its own folder), the last one may name a file that does not exist yet.
+// A link in a sticky folder that others may write is followed only when it belongs to
+// the user, to root or to the folder's owner, as the kernel would; otherwise an error
+// "<path> is a link owned by another user" is raised.
 std::string ResolveSymbolicLinks(const std::string& path);
 
 // Writes contents to a temporary file beside the file that path resolves to and
@@ -47,6 +50,10 @@ std::string ResolveSymbolicLinks(const std::string& path);
 // left beside the file are removed first. On any failure the old file stays as it was,
 // the temporary is removed and an error naming path is raised.
 void ReplaceFileAtomically(const std::string& path, const std::string& contents);
+
+// Removes the temporaries that ended processes of this program left in folder (with
+// its trailing '/') for any file: those of files that are never written again.
+void RemoveStaleTemporariesIn(const std::string& folder);
 
 // Empty when ReplaceFileAtomically can replace path: its folder can be written and the
 // file is either missing or a readable regular file. Otherwise the reason, naming path.

@@ -1,8 +1,9 @@
 #include "results/BenchmarkResults.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
 #include <unordered_map>
 
 #include "framework/BuildNames.h"
@@ -54,22 +55,37 @@ std::string Unquoted(const std::string& field) {
   return name;
 }
 
+// The end of the raw field that starts at start: the next ';', or, for a field opened
+// by '"', the next ';' after its closing quote (a field whose quote is never closed
+// ends at the next ';' like any other).
+std::size_t FieldEnd(const std::string& line, std::size_t start) {
+  if (start < line.size() && line[start] == '"') {
+    for (std::size_t i = start + 1; i < line.size(); ++i) {
+      if (line[i] != '"') continue;
+      if (i + 1 < line.size() && line[i + 1] == '"') {
+        ++i;
+      } else if (i + 1 == line.size() || line[i + 1] == ';') {
+        return i + 1;
+      }
+    }
+  }
+  return std::min(line.find(';', start), line.size());
+}
+
 }  // namespace
 
 std::optional<TResultLineFields> ParseResultLine(const std::string& line) {
-  const std::size_t p1 = line.find(';');
-  if (p1 == std::string::npos || p1 == 0) return std::nullopt;
-  std::string benchmark = line.substr(0, p1);
-  if (benchmark[0] == '"') benchmark = benchmark.size() < 2 ? "" : benchmark.substr(1, benchmark.size() - 2);
-  const std::size_t p2 = line.find(';', p1 + 1);
-  if (p2 == std::string::npos || p2 == p1 + 1) return std::nullopt;
+  const std::size_t p1 = FieldEnd(line, 0);
+  if (p1 == line.size() || p1 == 0) return std::nullopt;
+  const std::size_t p2 = FieldEnd(line, p1 + 1);
+  if (p2 == line.size() || p2 == p1 + 1) return std::nullopt;
   const std::size_t p3 = line.find(';', p2 + 1);
   if (p3 == std::string::npos || p3 == p2 + 1) return std::nullopt;
   // Without a fourth ';' the peak runs to the end of the line.
   const std::size_t p4 = std::min(line.find(';', p3 + 1), line.size());
   if (p4 == p3 + 1 && p4 < line.size()) return std::nullopt;
   TResultLineFields fields;
-  fields.Benchmark = std::move(benchmark);
+  fields.Benchmark = Unquoted(line.substr(0, p1));
   fields.MemoryManager = Unquoted(line.substr(p1 + 1, p2 - p1 - 1));
   fields.Ticks = StrToInt(line.substr(p2 + 1, p3 - p2 - 1));
   fields.Peak = StrToInt(line.substr(p3 + 1, p4 - p3 - 1));
@@ -119,51 +135,90 @@ BenchmarkResult NewRow(const std::string& benchmark, const std::string& memoryMa
           resident ? std::to_string(*resident) : std::string()};
 }
 
-// What a file holds as the list reads it; a conversion error ends the rows, the rest of
-// the lines are kept unread and the error is handed back.
+using TContents = TResultsList::TContents;
+
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+// A figure of a row: a non-negative integer.
+std::optional<std::int64_t> Figure(const std::string& text) {
+  try {
+    const std::int32_t value = StrToInt(text);
+    if (value >= 0) return value;
+  } catch (const EConvertError&) {
+  }
+  return std::nullopt;
+}
+
+// The row a line holds; nothing for a line that is not one.
+std::optional<BenchmarkResult> RowOfLine(const std::string& line) {
+  // A NUL or an unclosed quote: a damaged line, which a row would not write back whole.
+  if (line.find('\0') != std::string::npos || std::count(line.begin(), line.end(), '"') % 2 != 0)
+    return std::nullopt;
+  const std::vector<std::string> fields = SplitDelimitedText(line);
+  if (fields.size() < 4) return std::nullopt;
+  const std::string& first = fields[0];
+  if (std::all_of(first.begin(), first.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; }))
+    return std::nullopt;
+  const std::optional<std::int64_t> ticks = Figure(fields[2]), peak = Figure(fields[3]);
+  std::optional<std::int64_t> resident;  // older lines have no sixth field
+  if (fields.size() >= 6 && !fields[5].empty()) {
+    resident = Figure(fields[5]);
+    if (!resident) return std::nullopt;
+  }
+  if (!ticks || !peak) return std::nullopt;
+  BenchmarkResult row =
+      NewRow(fields[0], fields[1], fields.size() >= 5 ? fields[4] : "", *ticks, *peak, "F", resident);
+  // The figures of the field table and any a later version wrote after them.
+  if (fields.size() > 6) row.Figures.assign(fields.begin() + 6, fields.end());
+  row.LineFieldCount = fields.size();
+  return row;
+}
+
+// What a file holds as the list reads it.
 struct TFileRead {
-  std::vector<BenchmarkResult> Rows;
-  std::vector<std::string> UnreadLines;
-  std::optional<EConvertError> Error;
+  TContents Contents;
   bool Exists = false;
 };
 
 TFileRead ReadResultsFile(const std::string& fileName) {
   TFileRead read;
   read.Exists = FileExists(fileName);
-  if (!read.Exists) return read;
-  const std::vector<std::string> lines = SplitTextLines(ReadWholeFile(fileName));
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::vector<std::string> fields = SplitDelimitedText(lines[i]);
-    if (fields.size() < 4) continue;
-    const std::string& first = fields[0];
-    if (std::all_of(first.begin(), first.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; }))
-      continue;
-    std::int32_t ticks, peak;
-    std::optional<std::int64_t> resident;  // older lines have no sixth field
-    try {
-      ticks = StrToInt(fields[2]);
-      peak = StrToInt(fields[3]);
-      if (fields.size() >= 6 && !fields[5].empty()) resident = StrToInt(fields[5]);
-    } catch (const EConvertError& e) {
-      read.UnreadLines.assign(lines.begin() + static_cast<std::ptrdiff_t>(i), lines.end());
-      read.Error = e;
-      break;
-    }
-    read.Rows.push_back(
-        NewRow(fields[0], fields[1], fields.size() >= 5 ? fields[4] : "", ticks, peak, "F", resident));
-    if (fields.size() > 6) read.Rows.back().Figures.assign(fields.begin() + 6, fields.end());
-    read.Rows.back().LineFieldCount = fields.size();
+  if (!read.Exists) {
+    // A folder, FIFO or device in the file's place is no missing file.
+    if (std::filesystem::exists(fileName)) throw EQuillbarError(fileName + " is not a regular file");
+    return read;
+  }
+  std::string text = ReadWholeFile(fileName);
+  if (text.starts_with(ByteOrderMark)) text.erase(0, ByteOrderMark.size());
+  for (std::string& line : SplitTextLines(text)) {
+    if (std::optional<BenchmarkResult> row = RowOfLine(line)) read.Contents.Rows.push_back(std::move(*row));
+    else read.Contents.UnreadLines.push_back({read.Contents.Rows.size(), std::move(line)});
   }
   return read;
 }
 
-std::vector<std::string> FileLines(const std::vector<BenchmarkResult>& rows, const std::vector<std::string>& unread) {
+// The rows and the unread lines in file order.
+std::vector<std::string> FileLines(const TContents& contents) {
   std::vector<std::string> lines;
-  lines.reserve(rows.size() + unread.size());
-  for (const BenchmarkResult& r : rows) lines.push_back(ResultFileLine(r));
-  lines.insert(lines.end(), unread.begin(), unread.end());
+  lines.reserve(contents.Rows.size() + contents.UnreadLines.size());
+  auto unread = contents.UnreadLines.begin();
+  for (std::size_t i = 0; i <= contents.Rows.size(); ++i) {
+    for (; unread != contents.UnreadLines.end() && unread->RowsBefore <= i; ++unread) lines.push_back(unread->Text);
+    if (i < contents.Rows.size()) lines.push_back(ResultFileLine(contents.Rows[i]));
+  }
   return lines;
+}
+
+// Removes the rows that remove says so of; the unread lines keep their places.
+void EraseRows(TContents& contents, const std::function<bool(const BenchmarkResult&)>& remove) {
+  std::vector<BenchmarkResult> kept;
+  auto unread = contents.UnreadLines.begin();
+  for (std::size_t i = 0; i < contents.Rows.size(); ++i) {
+    for (; unread != contents.UnreadLines.end() && unread->RowsBefore <= i; ++unread) unread->RowsBefore = kept.size();
+    if (!remove(contents.Rows[i])) kept.push_back(std::move(contents.Rows[i]));
+  }
+  for (; unread != contents.UnreadLines.end(); ++unread) unread->RowsBefore = kept.size();
+  contents.Rows = std::move(kept);
 }
 
 // Lines counted, so that equal lines are matched one for one.
@@ -200,17 +255,60 @@ void TResultsList::AddResultRow(const std::string& benchmark, const std::string&
   Changed(TResultsChange::RowAppended);
 }
 
+namespace {
+
+// A time ran one millisecond later; a text that is no time ran gets a mark appended.
+std::string NextMillisecond(const std::string& timeRan) {
+  std::tm t{};
+  int ms = 0;
+  char end = 0;
+  if (std::sscanf(timeRan.c_str(), "%4d%2d%2d %2d:%2d:%2d.%3d%c", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour,
+                  &t.tm_min, &t.tm_sec, &ms, &end) != 7)
+    return timeRan + "+";
+  t.tm_year -= 1900;
+  t.tm_mon -= 1;
+  std::time_t seconds = timegm(&t);
+  if (++ms == 1000) {
+    ms = 0;
+    ++seconds;
+  }
+  gmtime_r(&seconds, &t);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d%02d%02d %02d:%02d:%02d.%03d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                t.tm_hour, t.tm_min, t.tm_sec, ms);
+  return text;
+}
+
+// True when another row of the contents, or a file already there, has the row's
+// timeline file.
+bool TimelineTaken(const TContents& contents, const std::string& resultsFile, const BenchmarkResult& row) {
+  const std::string file = TimelineFile(resultsFile, row.Benchmark, row.MemoryManager, row.TimeRan);
+  return FileExists(file) || std::any_of(contents.Rows.begin(), contents.Rows.end(), [&](const BenchmarkResult& r) {
+           return TimelineFile(resultsFile, r.Benchmark, r.MemoryManager, r.TimeRan) == file;
+         });
+}
+
+}  // namespace
+
 void TResultsList::AddRunRecord(const TRunRecord& record) {
   BenchmarkResult row = NewRow(record.BenchmarkName, record.MMName, record.TimeRan, record.Ticks, record.PeakKB, "T",
                                record.PeakResidentKB);
   row.Figures = RowFieldsOfRecord(record);
+  std::string timeline;  // the file written for the row; removed when the row is not written
   try {
     ChangeFile([&](TContents& contents) {
+      if (!record.Timeline.empty()) {
+        // Under the lock: two rows of one benchmark and manager in one millisecond
+        // would share a timeline, so the later one is moved on by a millisecond.
+        while (TimelineTaken(contents, fileName_, row)) row.TimeRan = NextMillisecond(row.TimeRan);
+        const std::string file = TimelineFile(fileName_, row.Benchmark, row.MemoryManager, row.TimeRan);
+        SaveTimeline(file, record.Timeline);
+        timeline = file;
+      }
       contents.Rows.push_back(row);
-      if (!record.Timeline.empty())
-        SaveTimeline(TimelineFile(fileName_, row.Benchmark, row.MemoryManager, row.TimeRan), record.Timeline);
     }, true);
   } catch (...) {
+    if (!timeline.empty()) std::remove(timeline.c_str());
     // The row is not lost: it stays in the list, and the next change writes it.
     contents_.Rows.push_back(row);
     Changed(TResultsChange::RowAppended);
@@ -223,12 +321,15 @@ void TResultsList::ReloadResults() {
     const TResultsList& list;
     ~TNotify() { list.Changed(TResultsChange::Reset); }
   } notify{*this};
-  contents_ = {};
-  TFileRead read = ReadResultsFile(fileName_);
-  contents_.Rows = std::move(read.Rows);
-  contents_.UnreadLines = std::move(read.UnreadLines);
-  lastWritten_ = FileLines(contents_.Rows, contents_.UnreadLines);
-  if (read.Error) throw *read.Error;
+  contents_ = std::move(ReadResultsFile(fileName_).Contents);
+  lastWritten_ = FileLines(contents_);
+}
+
+std::string TResultsList::UnreadLinesWarning() const {
+  const std::size_t count = contents_.UnreadLines.size();
+  if (count == 0) return "";
+  return "Warning: kept " + std::to_string(count) + (count == 1 ? " line" : " lines") + " of " + fileName_ +
+         " unread (not result rows)";
 }
 
 // The file as it is now is the truth about what others did since this list last read
@@ -242,19 +343,18 @@ void TResultsList::ChangeFile(const std::function<void(TContents&)>& change, boo
   if (!read.Exists || !lastWritten_) {
     merged = contents_;
   } else {
-    othersChanged = FileLines(read.Rows, read.UnreadLines) != *lastWritten_;
+    othersChanged = FileLines(read.Contents) != *lastWritten_;
     TLineCounts session, written = CountLines(*lastWritten_);
     for (const BenchmarkResult& row : contents_.Rows)
       if (row.CurrentSession == "T") ++session[ResultFileLine(row)];
-    merged.Rows = read.Rows;
+    merged = read.Contents;
     for (BenchmarkResult& row : merged.Rows)
       if (TakeLine(session, ResultFileLine(row))) row.CurrentSession = "T";
-    merged.UnreadLines = read.UnreadLines;
     for (const BenchmarkResult& row : contents_.Rows)
       if (!TakeLine(written, ResultFileLine(row))) merged.Rows.push_back(row);
   }
   change(merged);
-  std::vector<std::string> lines = FileLines(merged.Rows, merged.UnreadLines);
+  std::vector<std::string> lines = FileLines(merged);
   ReplaceFileAtomically(fileName_, JoinTextLines(lines));
   contents_ = std::move(merged);
   lastWritten_ = std::move(lines);
@@ -299,7 +399,7 @@ void TResultsList::RenameMM(std::string oldName, const std::string& newName) {
 
 void TResultsList::DeleteResultsForMM(std::string name) {
   ChangeFile([&](TContents& contents) {
-    std::erase_if(contents.Rows, [&](const BenchmarkResult& r) {
+    EraseRows(contents, [&](const BenchmarkResult& r) {
       if (r.MemoryManager != name) return false;
       DeleteTimeline(TimelineFile(fileName_, r.Benchmark, r.MemoryManager, r.TimeRan));
       return true;
@@ -309,10 +409,10 @@ void TResultsList::DeleteResultsForMM(std::string name) {
 
 void TResultsList::DeleteAllResults() {
   TFileLock lock(fileName_);
-  // A link to a shared file stays: its target goes, and the next save makes it anew.
-  const std::string target = ResolveSymbolicLinks(fileName_);
-  if (std::remove(target.c_str()) != 0 && errno != ENOENT) throw EOSError(errno, "Cannot delete " + fileName_);
+  // Emptied, not deleted: a writer that finds the file gone would write back every row
+  // it holds, while an empty file tells it that its rows were removed.
   DeleteAllTimelines(fileName_);
+  ReplaceFileAtomically(fileName_, "");
   contents_ = {};
   lastWritten_ = std::vector<std::string>{};
   Changed(TResultsChange::Reset);

@@ -56,8 +56,9 @@ struct TResultLineFields {
 // resident figure and further figures when the row has them.
 std::string ResultFileLine(const BenchmarkResult& row);
 
-// Splits a raw file line at its first four ';'. Returns nothing for a rejected line;
-// raises EConvertError when the ticks or peak field is not an integer.
+// Splits a raw file line at its first four ';' outside the quotes of a quoted name (the
+// names come back as the list shows them). Returns nothing for a rejected line; raises
+// EConvertError when the ticks or peak field is not an integer.
 std::optional<TResultLineFields> ParseResultLine(const std::string& line);
 
 // The sixth field of a raw file line, the peak resident set: nothing when the line has
@@ -91,17 +92,23 @@ class TResultsList {
   void AddResultRow(const std::string& benchmark, const std::string& memoryManager,
                     const std::string& timeRan, std::int64_t ticks, std::int64_t peak,
                     const std::string& sessionFlag, std::optional<std::int64_t> resident = std::nullopt);
-  // A run of this session: the row with flag "T", written to the file at once. When the
-  // write fails the row stays in the list, is written by the next change, and the
-  // error is raised.
+  // A run of this session: the row with flag "T", written to the file at once with its
+  // timeline. A row whose timeline name another row has (same benchmark, manager and
+  // millisecond) gets the next free millisecond as its time ran. When the write fails
+  // the row stays in the list (without its timeline), is written by the next change,
+  // and the error is raised.
   void AddRunRecord(const TRunRecord& record);
 
-  // Empties the list and reads the file into it (a missing file is no error). A number
-  // field that is not an integer stops the reading with EConvertError: the rows before
-  // it stay, and the lines from it on are kept aside and written back after the rows by
-  // every later save, so that no line of the file is lost. The caller then shows the
-  // scores (and the window selects the first row and sizes the columns).
+  // Empties the list and reads the file into it (a missing file is no error; a leading
+  // UTF-8 byte-order mark is skipped). A line that is not a row (too few fields, a blank
+  // benchmark, a figure that is no integer or is negative, an unclosed quote, a NUL) is
+  // kept unread: every later save writes it back, byte for byte, in its place among the
+  // rows. UnreadLinesWarning then says how many. The caller then shows the scores (and
+  // the window selects the first row and sizes the columns).
   void ReloadResults();
+  // Empty when the file as last read or written holds rows only; otherwise a warning
+  // naming the file and how many of its lines are kept unread.
+  std::string UnreadLinesWarning() const;
   // Writes the list to the file. Like every change of the file, under the file's lock
   // and from the file as it is now: rows that another process added since this list
   // last read or wrote the file are kept (and join the list), rows it removed stay
@@ -122,14 +129,23 @@ class TResultsList {
   // Removes every row of exactly this memory manager; then the file is saved. The name
   // is taken by value: the caller usually passes a row's own text, which the removal moves.
   void DeleteResultsForMM(std::string name);
-  // Empties the list and deletes the file.
+  // Empties the list and the file: a change like any other, made under the file's lock,
+  // so that a process writing at the same time adds its new rows and never brings
+  // back the cleared ones. Every timeline goes with the rows.
   void DeleteAllResults();
 
- private:
+  // A line of the file that is not a row, and how many rows come before it.
+  struct TUnreadLine {
+    std::size_t RowsBefore;
+    std::string Text;
+  };
+  // The file as the list holds it.
   struct TContents {
     std::vector<BenchmarkResult> Rows;
-    std::vector<std::string> UnreadLines;  // the file's lines from an unreadable one on
+    std::vector<TUnreadLine> UnreadLines;  // in file order
   };
+
+ private:
   // Locks the file, merges what others changed since lastWritten_ into the list, lets
   // change edit the merged contents, writes them and makes them the list.
   void ChangeFile(const std::function<void(TContents&)>& change, bool recording = false);

@@ -7,6 +7,7 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "results/DelimitedText.h"
+#include "results/WellFormedXml.h"
 #include "sysinfo/SystemInfoUnit.h"
 
 namespace {
@@ -47,20 +48,37 @@ int InsertEmptyBlock(TLines& lines, int at, const std::string& name) {
   return at + 1;
 }
 
-// Before the last two lines, which close "<devazez>" and the document.
-int BeforeDevazezEnd(const TLines& lines) { return static_cast<int>(lines.size()) - 2; }
+// At the line that closes "<devazez>".
+int BeforeDevazezEnd(const TLines& lines) { return IndexOfLine(lines, "</devazez>"); }
+
+// A value as XML text or attribute value: the five special characters as references.
+std::string Escaped(const std::string& value) {
+  std::string text;
+  for (const char c : value) {
+    switch (c) {
+      case '&': text += "&amp;"; break;
+      case '<': text += "&lt;"; break;
+      case '>': text += "&gt;"; break;
+      case '"': text += "&quot;"; break;
+      case '\'': text += "&apos;"; break;
+      default: text += c;
+    }
+  }
+  return text;
+}
 
 // ---- Entries ----
 
 // The opening tag, the processor fragment and the operating-system line.
 TLines EntryHead(const std::string& tag, const TBuildDescription& build) {
-  return {"<" + tag + " version=\"" + build.Version + "\" compiler=\"" + build.Compiler + "\" MM=\"" + build.MM + "\">",
-          build.ProcessorFragment, "<os>" + build.OS + "</os>"};
+  return {"<" + tag + " version=\"" + Escaped(build.Version) + "\" compiler=\"" + Escaped(build.Compiler) +
+              "\" MM=\"" + Escaped(build.MM) + "\">",
+          build.ProcessorFragment, "<os>" + Escaped(build.OS) + "</os>"};
 }
 
 std::string ResultLine(const BenchmarkResult& row) {
-  return "<result name=\"" + row.Benchmark + "\" time=\"" + row.TimeRan + "\" mticks=\"" + row.Ticks +
-         "\" mem=\"" + row.Peak + "\" />";
+  return "<result name=\"" + Escaped(row.Benchmark) + "\" time=\"" + Escaped(row.TimeRan) + "\" mticks=\"" +
+         row.Ticks + "\" mem=\"" + row.Peak + "\" />";
 }
 
 // ---- Entries by their position among the entries of their kind ----
@@ -106,16 +124,39 @@ int InsertBenchmarkEntry(TLines& lines, const TLines& entry) {
   return p;
 }
 
-TLines ReadDocument() {
-  TLines lines;
-  const std::string path = ChallengeXmlPath(ChallengeXmlFileName);
-  if (FileExists(path)) lines = SplitTextLines(ReadWholeFile(path));
-  // A file without lines holds nothing to keep: it starts anew like a missing one.
-  if (lines.empty()) {
-    lines = {"<mmchallenge>", "<devazez>", "</devazez>", "</mmchallenge>"};
-  } else if (IndexOfLine(lines, "</devazez>") < 0) {
-    InsertEmptyBlock(lines, static_cast<int>(lines.size()) - 1, "devazez");
+// Empty when the anchors that the entries go by stand inside "<devazez>", each block
+// closed after it opens; otherwise what is wrong.
+std::string WhyAnchorsAreMisplaced(const TLines& lines) {
+  const int open = IndexOfLine(lines, "<devazez>"), close = IndexOfLine(lines, "</devazez>");
+  if (open < 0 || close < open) return "\"<devazez>\" does not come before \"</devazez>\"";
+  for (const char* block : {"validations", "benchmarks"}) {
+    const int first = IndexOfLine(lines, "<" + std::string(block) + ">");
+    const int last = IndexOfLine(lines, "</" + std::string(block) + ">");
+    if ((first < 0) != (last < 0) || last < first || (first >= 0 && (first < open || last > close)))
+      return std::string("the ") + block + " block is not inside \"<devazez>\"";
   }
+  return "";
+}
+
+[[noreturn]] void RefuseDamaged(const std::string& path, const std::string& why) {
+  throw EQuillbarError(path + " is damaged (" + why + "); it is left as it is: move it away to start a new one");
+}
+
+TLines ReadDocument() {
+  const std::string path = ChallengeXmlPath(ChallengeXmlFileName);
+  const std::string text = FileExists(path) ? ReadWholeFile(path) : "";
+  TLines lines = SplitTextLines(text);
+  // A file without lines holds nothing to keep: it starts anew like a missing one.
+  if (lines.empty()) return {"<mmchallenge>", "<devazez>", "</devazez>", "</mmchallenge>"};
+  // A damaged file is refused, so that no entry is added to it; the one repair is the
+  // empty "<devazez>" pair before the last line of a document that has none.
+  std::string why = WhyNotWellFormedXml(text);
+  if (why.empty() && IndexOfLine(lines, "</devazez>") < 0) {
+    InsertEmptyBlock(lines, static_cast<int>(lines.size()) - 1, "devazez");
+    why = WhyNotWellFormedXml(JoinTextLines(lines));
+  }
+  if (why.empty()) why = WhyAnchorsAreMisplaced(lines);
+  if (!why.empty()) RefuseDamaged(path, why);
   return lines;
 }
 
@@ -146,7 +187,13 @@ TChallengeXml::TChallengeXml(TDescribe describe) : describe_(std::move(describe)
 void TChallengeXml::LoadChallengeXml() {
   lines_.clear();
   validation_ = benchmark_ = {};
-  lines_ = ReadDocument();
+  damage_.clear();
+  try {
+    lines_ = ReadDocument();
+  } catch (const EQuillbarError& e) {
+    // Kept to be raised by the operations that would change the file.
+    damage_ = e.what();
+  }
   lastRead_ = lines_;
 }
 
@@ -179,6 +226,9 @@ void TChallengeXml::SaveChallengeXml() {
     PlaceOwnEntry(document, benchmark, "benchmark");
   }
   const std::string text = JoinTextLines(document);
+  const std::string why = WhyNotWellFormedXml(text);
+  if (!why.empty())
+    throw EQuillbarError(std::string(ChallengeXmlFileName) + " not written: it would not be well-formed (" + why + ")");
   ReplaceFileAtomically(ChallengeXmlPath(ChallengeXmlFileName), text);
   try {
     ReplaceFileAtomically(ChallengeXmlPath(ChallengeXmlBackupName), text);
@@ -194,13 +244,19 @@ void TChallengeXml::SaveChallengeXml() {
 }
 
 void TChallengeXml::CheckCanSave() const {
+  if (!damage_.empty()) throw EQuillbarError("The challenge file cannot be written: " + damage_);
   const std::string reason = WhyFileCannotBeReplaced(ChallengeXmlPath(ChallengeXmlFileName));
   if (!reason.empty()) throw EQuillbarError("The challenge file cannot be written: " + reason);
 }
 
 // ---- Entries: each operation edits a copy, so that an error leaves the document as it was ----
 
+void TChallengeXml::RaiseDamage() const {
+  if (!damage_.empty()) throw EQuillbarError(damage_);
+}
+
 void TChallengeXml::AddValidationEntry() {
+  RaiseDamage();
   TLines lines = lines_;
   TLines entry = EntryHead("validation", describe_());
   entry.insert(entry.end(), {"<result> </result>", "<extraresult> </extraresult>", "</validation>"});
@@ -214,14 +270,16 @@ void TChallengeXml::UpdateValidationResults(bool validationDone, const std::stri
   TLines lines = lines_;
   const int first = FindEntry(lines, "validation", validation_.Ordinal).first;
   if (first < 0) throw OutOfBounds(first);
-  if (validationDone) LineAt(lines, first + 3) = "<result>" + ValidationOutcome(validationFailures) + "</result>";
+  if (validationDone) LineAt(lines, first + 3) = "<result>" + Escaped(ValidationOutcome(validationFailures)) + "</result>";
   if (extraValidationDone)
-    LineAt(lines, first + 4) = "<extraresult>" + ValidationOutcome(extraValidationFailures) + "</extraresult>";
+    LineAt(lines, first + 4) =
+        "<extraresult>" + Escaped(ValidationOutcome(extraValidationFailures)) + "</extraresult>";
   lines_ = std::move(lines);
   SaveChallengeXml();
 }
 
 void TChallengeXml::AddBenchmarkEntry() {
+  RaiseDamage();
   TLines lines = lines_;
   TLines entry = EntryHead("benchmark", describe_());
   entry.insert(entry.end(), {"<result> </result>", "</benchmark>"});

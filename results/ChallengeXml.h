@@ -1,7 +1,8 @@
 // The challenge XML file: the validation outcomes and benchmark results of every build
 // run in the current folder, one entry of each kind per run of the program. The
 // document is kept as a list of lines and changed at anchor lines found by their whole
-// text; it is never parsed as XML.
+// text; it is checked to be well-formed XML when read and before it is written, and
+// every value in it is escaped.
 #pragma once
 #include <functional>
 #include <string>
@@ -47,8 +48,10 @@ class TChallengeXml {
 
   // Reads the file, or starts a new document when it is missing or empty; adds an
   // empty "<devazez>" pair before the last line when the file has none. Writes
-  // nothing. On a read error the document stays empty: the operations below then
-  // raise before they save, so the unread file is never replaced.
+  // nothing. A damaged file (not well-formed XML, even after that repair, or anchors
+  // outside "<devazez>") is refused: the document stays empty, and CheckCanSave and
+  // the operations below raise the reason, so the file is never added to. On a read
+  // error the document stays empty too.
   void LoadChallengeXml();
 
   // ---- Entries: a position outside the document (a damaged file) raises an error
@@ -86,9 +89,11 @@ class TChallengeXml {
     bool Written = false;  // the file holds it at that position
   };
   void PlaceOwnEntry(std::vector<std::string>& document, TOwnEntry& entry, const char* kind) const;
+  void RaiseDamage() const;
 
   TDescribe describe_;
   std::vector<std::string> lines_;
   std::vector<std::string> lastRead_;  // the file as last loaded or written
   TOwnEntry validation_, benchmark_;
+  std::string damage_;  // why the loaded file was refused; empty when it was not
 };

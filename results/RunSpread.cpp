@@ -52,6 +52,8 @@ std::string Figure(const TRegionalSettings& settings, double value, int width) {
 }
 
 std::string Percent(const TRegionalSettings& settings, const TFigureSpread& figure) {
+  // Max / Min means nothing for a run without a figure.
+  if (figure.Min <= 0) return "n/a";
   return FormatFixed(settings, figure.Spread * 100, 1) + " %" + (figure.Noisy() ? " *" : "");
 }
 
@@ -205,7 +207,8 @@ std::string JsonNumber(double value) {
 std::string JsonFigure(const TFigureSpread& figure) {
   std::string json = "{\"min\": " + JsonNumber(figure.Min) + ", \"q1\": " + JsonNumber(figure.LowerQuartile) +
                      ", \"median\": " + JsonNumber(figure.Median) + ", \"q3\": " + JsonNumber(figure.UpperQuartile) +
-                     ", \"max\": " + JsonNumber(figure.Max) + ", \"spread\": " + JsonNumber(figure.Spread) +
+                     ", \"max\": " + JsonNumber(figure.Max) +
+                     ", \"spread\": " + (figure.Min > 0 ? JsonNumber(figure.Spread) : std::string("null")) +
                      ", \"noisy\": " + (figure.Noisy() ? "true" : "false");
   if (figure.HasInterval)
     json += ", \"interval\": [" + JsonNumber(figure.MedianInterval.Low) + ", " + JsonNumber(figure.MedianInterval.High) +

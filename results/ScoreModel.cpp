@@ -97,6 +97,27 @@ constexpr TBenchmarkCategories Categories(std::initializer_list<TBenchmarkCatego
   return set;
 }
 
+struct TParsedRow {
+  TResultLineFields Fields;
+  std::optional<std::int32_t> Resident;
+};
+
+// The row of a line; nothing for a line that is no row, and for a row that cannot be
+// scored, which leftOut then names.
+std::optional<TParsedRow> ParsedRow(const std::string& line, std::size_t number, std::vector<std::string>& leftOut) {
+  try {
+    std::optional<TResultLineFields> fields = ParseResultLine(line);
+    if (!fields) return std::nullopt;
+    TParsedRow row{std::move(*fields), ParseResidentField(line)};
+    if (row.Fields.Ticks < 0 || row.Fields.Peak < 0 || (row.Resident && *row.Resident < 0))
+      throw EConvertError("a figure is negative");
+    return row;
+  } catch (const EConvertError& e) {
+    leftOut.push_back("line " + std::to_string(number) + ": " + e.what());
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 // ---- The calculation ----
@@ -110,10 +131,13 @@ void TScoreModel::CalculateScores() {
   Runs.clear();
   ScoredRows.clear();
   GroupResults.clear();
-  for (const std::string& line : ResultLines)
-    if (const auto row = ParseResultLine(line)) {
-      AddName(MMNames, row->MemoryManager);
-      AddName(BenchmarkNames, row->Benchmark);
+  LeftOutRows.clear();
+  std::vector<TParsedRow> rows;
+  for (std::size_t n = 0; n < ResultLines.size(); ++n)
+    if (const std::optional<TParsedRow> row = ParsedRow(ResultLines[n], n + 1, LeftOutRows)) {
+      AddName(MMNames, row->Fields.MemoryManager);
+      AddName(BenchmarkNames, row->Fields.Benchmark);
+      rows.push_back(*row);
     }
 
   AddGroup("All", Categories({bmSingleThreadRealloc, bmMultiThreadRealloc, bmSingleThreadAllocAndFree,
@@ -146,21 +170,19 @@ void TScoreModel::CalculateScores() {
   Scores.assign(MMNames.size(), std::vector<TMMScore>(BenchmarkNames.size()));
   Runs.assign(MMNames.size(), std::vector<TRunFigures>(BenchmarkNames.size()));
 
-  for (const std::string& line : ResultLines)
-    if (const auto row = ParseResultLine(line)) {
-      std::int32_t memory = row->Peak;
-      if (MemoryMeasure == TMemoryMeasure::Resident) {
-        const std::optional<std::int32_t> resident = ParseResidentField(line);
-        if (!resident) continue;
-        memory = *resident;
-      }
-      std::size_t i, k;
-      Find(MMNames, row->MemoryManager, i);
-      Find(BenchmarkNames, row->Benchmark, k);
-      ScoredRows.push_back({i, k, Runs[i][k].Ticks.size()});
-      Runs[i][k].Ticks.push_back(row->Ticks);
-      Runs[i][k].Memory.push_back(memory);
+  for (const TParsedRow& row : rows) {
+    std::int32_t memory = row.Fields.Peak;
+    if (MemoryMeasure == TMemoryMeasure::Resident) {
+      if (!row.Resident) continue;
+      memory = *row.Resident;
     }
+    std::size_t i, k;
+    Find(MMNames, row.Fields.MemoryManager, i);
+    Find(BenchmarkNames, row.Fields.Benchmark, k);
+    ScoredRows.push_back({i, k, Runs[i][k].Ticks.size()});
+    Runs[i][k].Ticks.push_back(row.Fields.Ticks);
+    Runs[i][k].Memory.push_back(memory);
+  }
   for (std::size_t k = 0; k < BenchmarkNames.size(); ++k) DebugTrace(std::to_string(k).c_str());
   Scores = ScoresOfRuns(Runs);
   for (TBenchmarkGroupResult& group : GroupResults) group.MMScores = GroupScores(group, Scores);

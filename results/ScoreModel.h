@@ -70,9 +70,9 @@ class TScoreModel {
 
   // Reads the file's lines (none when it does not exist) and calculates.
   void LoadResultsFile(const std::string& fileName);
-  // Rebuilds every member below from ResultLines. A conversion error of a line ends it
-  // and propagates; the members keep what was built until then (the groups are emptied
-  // first, so no stale group is left beside new names).
+  // Rebuilds every member below from ResultLines. A line that is no row is left out; a
+  // row that cannot be scored (a figure that is no integer or is negative) is left out
+  // too, and LeftOutRows names it.
   void CalculateScores();
   // Appends a group with one zeroed entry per memory manager.
   void AddGroup(const std::string& name, TBenchmarkCategories categories,
@@ -98,6 +98,8 @@ class TScoreModel {
   std::function<void()> OnScoresCalculated;
 
   std::vector<std::string> ResultLines;
+  // "line N: reason" for every row that the last calculation left out.
+  std::vector<std::string> LeftOutRows;
   // Sorted, case-insensitive and unique; a name keeps its first spelling.
   std::vector<std::string> MMNames;
   std::vector<std::string> BenchmarkNames;

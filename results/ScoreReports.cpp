@@ -175,16 +175,28 @@ void AddSummaryText(const TScoreModel& model, TTextLines& lines) {
   });
 }
 
+void AddLeftOutRows(const TScoreModel& model, TTextLines& lines) {
+  if (model.LeftOutRows.empty()) return;
+  constexpr std::size_t Shown = 10;
+  lines.emplace_back();
+  lines.push_back("Rows left out of the scores: " + std::to_string(model.LeftOutRows.size()));
+  for (std::size_t i = 0; i < model.LeftOutRows.size() && i < Shown; ++i) lines.push_back("  " + model.LeftOutRows[i]);
+  if (model.LeftOutRows.size() > Shown) lines.push_back("  and " + std::to_string(model.LeftOutRows.size() - Shown) + " more");
+}
+
 TTextLines ScoresTextOfFile(TScoreModel& model, const std::string& resultsFile) {
   TTextLines lines;
   if (!FileExists(resultsFile)) return lines;
   model.LoadResultsFile(resultsFile);
+  // A file emptied by "Delete All Results" shows no scores, as a deleted one does.
+  if (model.MMNames.empty() && model.LeftOutRows.empty()) return lines;
   AddScoresText(model, lines);
   const TTextLines spreads = RunSpreadTable(model);
   if (!spreads.empty()) {
     lines.emplace_back();
     lines.insert(lines.end(), spreads.begin(), spreads.end());
   }
+  AddLeftOutRows(model, lines);
   return lines;
 }
 
@@ -231,6 +243,7 @@ TTextLines ScoreReportText(const TScoreModel& model, const TLocalTime& now) {
     lines.emplace_back();
   }
   AddScoresText(model, lines, resampling ? &*resampling : nullptr);
+  AddLeftOutRows(model, lines);
   return lines;
 }
 

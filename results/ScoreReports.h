@@ -17,16 +17,18 @@ void AddScoresText(const TScoreModel& model, TTextLines& lines);
 // The same blocks with "%s\t%.1f" lines.
 void AddSummaryText(const TScoreModel& model, TTextLines& lines);
 
+// "Rows left out of the scores: N" and the first ten of them; nothing when none was.
+void AddLeftOutRows(const TScoreModel& model, TTextLines& lines);
+
 class TScoreResampling;
 // The three kinds of score of one group (an index of GroupResults) with their
 // intervals and rank shares, one line each: "Total: A 100.0 [97.8–100.0] first in
 // 91 %; B ...", for the graphs window.
 TTextLines GroupIntervalText(const TScoreModel& model, const TScoreResampling& resampling, std::size_t group);
 
-// What the Scores tab shows for a results file: nothing when the file does not exist,
+// What the Scores tab shows for a results file: nothing when the file does not exist or holds no row,
 // else the scores text after the model has loaded it, then the spread table of the
-// benchmarks run more than once. A conversion error propagates
-// before anything is returned.
+// benchmarks run more than once, then the rows left out.
 TTextLines ScoresTextOfFile(TScoreModel& model, const std::string& resultsFile);
 
 // ---- The saved score report ----

@@ -66,6 +66,7 @@ void SaveTimeline(const std::string& file, const TUsageTimelinePoints& points) {
   std::error_code error;
   std::filesystem::create_directories(std::filesystem::path(file).parent_path(), error);
   if (error) throw EOSError(error.value(), "Cannot create the folder of " + file);
+  RemoveStaleTemporariesIn(std::filesystem::path(file).parent_path().string() + "/");
   std::string text = std::string(Header) + "\r\n";
   char line[64];
   for (const TTimelinePoint& p : points) {

@@ -156,6 +156,10 @@ int TfBenchmark::SelectedResultRow() const {
 
 void TfBenchmark::ReloadResults() {
   Results.ReloadResults();
+  if (const std::string warning = Results.UnreadLinesWarning(); !warning.empty()) {
+    RunTimeEdit->setText(Q(warning));
+    EchoLine(warning);
+  }
   if (ResultCount() > 0) ListViewResults->setCurrentItem(ListViewResults->topLevelItem(0));
   for (int column = 0; column < 4; ++column) ListViewResults->resizeColumnToContents(column);
   ListViewResults->setColumnWidth(4, PeakColumnWidth);
@@ -210,13 +214,13 @@ void TfBenchmark::ShowScores() {
 void TfBenchmark::btnCopySummaryClick() {
   if (!FileExists(ResultsFile())) return;
   Graphs->ScoreModel.LoadResultsFile(ResultsFile());
+  if (Graphs->ScoreModel.MMNames.empty()) return;
   TTextLines lines;
   AddSummaryText(Graphs->ScoreModel, lines);
   QGuiApplication::clipboard()->setText(Q(JoinTextLines(lines)));
 }
 
-// The graphs window is shown without being modal; a conversion error of the results
-// file ends the command before it is shown.
+// The graphs window is shown without being modal.
 void TfBenchmark::bGraphClick() {
   Graphs->ScoreModel.LoadResultsFile(ResultsFile());
   Graphs->BuildChart();

@@ -75,6 +75,11 @@ TUsageLogLoad ReadUsageLogFile(const std::string& path, TUsageLogBuffer buffer, 
   const long length = std::ftell(file.get());
   if (length < 0) return unreadable();
   if (length == 0) return Refused(load, TUsageLogStatus::Empty, path + " is empty");
+  // A log shorter than one record holds nothing to replay.
+  if (length < UsageLogRecordSize)
+    return Refused(load, TUsageLogStatus::Empty,
+                   path + " holds no whole record (" + std::to_string(length) + " bytes, a record has " +
+                       std::to_string(UsageLogRecordSize) + ")");
   if (length > MaximumUsageLogBytes)
     return Refused(load, TUsageLogStatus::TooLarge,
                    path + " is too large: " + std::to_string(length) + " bytes, at most " +

@@ -119,6 +119,36 @@ TEST(FilesReplace, ALinkIsFollowedAndKeptAndItsTargetReplacedInItsOwnFolder) {
   EXPECT_TRUE(S_ISLNK(ModeOf(folder + "later.csv")));
 }
 
+// A link that another user planted in a sticky folder that anyone may write, pointing
+// at a file of this user: refused as the kernel would refuse following it. The links
+// of this user, of root and of the folder's owner are followed.
+TEST(FilesReplace, ALinkOfAnotherUserInAStickyFolderIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "making a link owned by another user needs root";
+  const std::string folder = TempFolder();
+  ASSERT_EQ(mkdir((folder + "sticky").c_str(), 01777), 0);
+  ASSERT_EQ(chmod((folder + "sticky").c_str(), 01777), 0);
+  const std::string victim = folder + "victim.txt", link = folder + "sticky/report.txt";
+  ReplaceFileAtomically(victim, "root's own\n");
+  ASSERT_EQ(chmod(victim.c_str(), 0600), 0);
+  ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
+  ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+  try {
+    ReplaceFileAtomically(link, "replaced\n");
+    ADD_FAILURE() << "the link was followed";
+  } catch (const EQuillbarError& e) {
+    EXPECT_EQ(std::string(e.what()), link + " is a link owned by another user");
+  }
+  EXPECT_EQ(ReadWholeFile(victim), "root's own\n");
+  EXPECT_TRUE(S_ISLNK(ModeOf(link)));
+  // The folder's owner may plant links there for others.
+  ASSERT_EQ(chown((folder + "sticky").c_str(), 65534, 65534), 0);
+  EXPECT_NO_THROW(ReplaceFileAtomically(link, "replaced\n"));
+  ASSERT_EQ(chown((folder + "sticky").c_str(), 0, 0), 0);
+  ASSERT_EQ(lchown(link.c_str(), 0, 0), 0);
+  EXPECT_NO_THROW(ReplaceFileAtomically(link, "again\n"));
+  EXPECT_EQ(ReadWholeFile(victim), "again\n");
+}
+
 TEST(FilesReplace, TheFileKeepsItsModeAndANewFileFollowsTheUmask) {
   const std::string folder = TempFolder();
   const std::string path = folder + "private.csv";

@@ -193,13 +193,10 @@ TEST_F(MultiThreadReplay, TheFirstToFinishGivesItsPositionToTheNextThread) {
   EXPECT_EQ(FreesAtTheEnd(2), (std::vector<TThreadWatcher::TEvent>{{false, positions[0]}, {false, positions[1]}}));
 }
 
-TEST_F(MultiThreadReplay, ALogShorterThanOneRecordStillRunsEveryThread) {
-  Run(std::string(11, '\x05'), 2, 5, 3);
-  EXPECT_EQ(mm.Created(), 5u);
-  // Besides the thread objects, only their start records.
-  EXPECT_EQ(mm.Count(TMMCallKind::Allocate), 2u * 5);
-  EXPECT_EQ(mm.Count(TMMCallKind::Free), 2u * 5);
-  EXPECT_EQ(mm.SlotTables, 0u);
+TEST_F(MultiThreadReplay, ALogShorterThanOneRecordCannotRun) {
+  WriteFile(folder.File("replay-test.log"), std::string(11, '\x05'));
+  replay.reset(descriptor.Create());
+  EXPECT_FALSE(replay->CanRun);
 }
 
 TEST_F(MultiThreadReplay, MoreThanSixtyFourThreadsFailBeforeAnyThreadIsCreated) {

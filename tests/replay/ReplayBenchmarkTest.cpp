@@ -65,13 +65,16 @@ TEST_F(ReplayBenchmark, AbsentOrEmptyNamedLogIsSkippedWithTheReasonAndTheHint) {
   }
 }
 
-TEST_F(ReplayBenchmark, ElevenBytesLoadWithNoRecordsAndRunWithoutTraffic) {
-  auto replay = Create(std::string(11, '\x01'), 3);
-  EXPECT_TRUE(replay->CanRun);
-  EXPECT_EQ(replay->UsageLog.Length(), 11);
-  EXPECT_EQ(replay->PointerTable.Length(), 0);
-  replay->RunBenchmark();
-  EXPECT_EQ(mm.CallCount(), 0u);
+// A log without a whole record would record a 0-tick row: it is skipped with the reason.
+TEST_F(ReplayBenchmark, ALogWithoutAWholeRecordIsSkipped) {
+  WriteFile(folder.File("replay-test.log"), std::string(11, '\x01'));
+  TCollectingRunHost host;
+  RunSingleBenchmark(descriptor, host);
+  ASSERT_EQ(host.Lines.size(), 2u);
+  EXPECT_EQ(host.Lines[0], "Test replay: Skipped");
+  EXPECT_EQ(host.Lines[1].rfind("replay-test.log holds no whole record (11 bytes, a record has 12)", 0), 0u)
+      << host.Lines[1];
+  EXPECT_TRUE(host.Records.empty());
 }
 
 TEST_F(ReplayBenchmark, TwentyFiveBytesPlayTwoRecordsAndIgnoreTheLastByte) {

@@ -19,13 +19,17 @@ TEST(UsageLogLoad, StatusesOfAbsentEmptyAndShortFiles) {
   WriteFile(folder.File("replay-test.log"), "");
   EXPECT_TRUE(LoadUsageLog("replay-test.log", &load).Empty());
   EXPECT_EQ(load.Status, TUsageLogStatus::Empty);
+  // Shorter than one record: nothing to replay, refused as an empty log.
   WriteFile(folder.File("replay-test.log"), "eleven byte");
+  EXPECT_TRUE(LoadUsageLog("replay-test.log", &load).Empty());
+  EXPECT_EQ(load.Status, TUsageLogStatus::Empty);
+  WriteFile(folder.File("replay-test.log"), "one record, then 2");
   const TString log = LoadUsageLog("replay-test.log", &load);
   EXPECT_EQ(load.Status, TUsageLogStatus::Loaded);
-  ASSERT_EQ(log.Length(), 11);
-  EXPECT_EQ(std::string(log.Data(), 11), "eleven byte");
-  EXPECT_EQ(UsageLogRecordCount(log), 0);
-  EXPECT_TRUE(LoadUsageLog(folder.File("replay-test.log")).Length() == 11);  // a path with a folder
+  ASSERT_EQ(log.Length(), 18);
+  EXPECT_EQ(std::string(log.Data(), 18), "one record, then 2");
+  EXPECT_EQ(UsageLogRecordCount(log), 1);
+  EXPECT_TRUE(LoadUsageLog(folder.File("replay-test.log")).Length() == 18);  // a path with a folder
 }
 
 TEST(UsageLogSummary, CountsKindsSlotsAndWhatStaysLive) {
@@ -99,7 +103,9 @@ TEST(UsageLogFuzz, LoaderCheckAndPassAgreeOnRandomLogs) {
     SCOPED_TRACE(round);
 
     const TString log = LoadUsageLog("replay-test.log");
-    ASSERT_EQ(log.Length(), static_cast<std::int32_t>(bytes.size()));
+    // A log without a whole record is refused as an empty one is.
+    const bool whole = bytes.size() >= static_cast<std::size_t>(UsageLogRecordSize);
+    ASSERT_EQ(log.Length(), whole ? static_cast<std::int32_t>(bytes.size()) : 0);
     std::string problem;
     const NativeInt bad = FindRecordOutsideFormat(log, problem);
     const TUsageLogSummary summary = AnalyseUsageLog(log);
@@ -107,7 +113,7 @@ TEST(UsageLogFuzz, LoaderCheckAndPassAgreeOnRandomLogs) {
     ASSERT_EQ(problem, summary.Problem);
 
     std::unique_ptr<TTestReplay> replay(static_cast<TTestReplay*>(descriptor.Create()));
-    ASSERT_EQ(replay->CanRun, !bytes.empty() && bad < 0);
+    ASSERT_EQ(replay->CanRun, whole && bad < 0);
     if (!replay->CanRun) {
       ++refused;
       continue;
@@ -164,6 +170,13 @@ TEST(ConsoleCheckLog, MissingOrEmptyFilesAndNoArgumentExitWithTwo) {
   TChildResult result = CheckLog({folder.File("empty.log")});
   EXPECT_EQ(result.ExitCode, 2);
   EXPECT_EQ(result.Stderr, folder.File("empty.log") + " is empty\n");
+  for (const int bytes : {3, 11}) {
+    WriteFile(folder.File("short.log"), std::string(static_cast<std::size_t>(bytes), '\x01'));
+    result = CheckLog({folder.File("short.log")});
+    EXPECT_EQ(result.ExitCode, 2) << bytes;
+    EXPECT_EQ(result.Stderr, folder.File("short.log") + " holds no whole record (" + std::to_string(bytes) +
+                                 " bytes, a record has 12)\n");
+  }
   result = CheckLog({folder.File("absent.log")});
   EXPECT_EQ(result.ExitCode, 2);
   EXPECT_EQ(result.Stderr, folder.File("absent.log") + " does not exist\n");

@@ -167,10 +167,11 @@ TEST_F(ResultsListTest, ASampledPeakEndsInATildeInTheList) {
   EXPECT_EQ(list.Row(0).Resident, "300");
 }
 
-TEST_F(ResultsListTest, AResidentFieldThatIsNoNumberStopsTheReadingLikeTheOthers) {
+TEST_F(ResultsListTest, AResidentFieldThatIsNoNumberIsAnUnreadLineLikeTheOthers) {
   WriteFile("a;mm;1;2;t;3\r\nb;mm;1;2;t;lots\r\nc;mm;1;2;t;4\r\n");
-  EXPECT_THROW(list.ReloadResults(), EConvertError);
-  EXPECT_EQ(list.ResultCount(), 1);
+  list.ReloadResults();
+  ASSERT_EQ(list.ResultCount(), 2);
+  EXPECT_EQ(list.Row(1).Benchmark, "c");
 }
 
 TEST(ParseResidentField, TheSixthFieldOutsideQuotes) {
@@ -212,7 +213,7 @@ TEST_F(ResultsListTest, FourFieldLineHasNoTimeAndIsSavedWithAnEmptyFifthField) {
   EXPECT_EQ(ReadFile(path), "\"Bench X\";mm;5;6;\r\n");
 }
 
-TEST_F(ResultsListTest, DoubleQuoteIsDoubledInTheFileAndKeptDoubledByTheScoreParser) {
+TEST_F(ResultsListTest, DoubleQuoteIsDoubledInTheFileAndReadBackByBothParsers) {
   list.AddResultRow("Say \"hi\"", "mm", "t", 1, 2, "T");
   list.SaveResults();
   const std::string line = "\"Say \"\"hi\"\"\";mm;1;2;t";
@@ -220,7 +221,7 @@ TEST_F(ResultsListTest, DoubleQuoteIsDoubledInTheFileAndKeptDoubledByTheScorePar
   TResultsList reread(path);
   reread.ReloadResults();
   EXPECT_EQ(reread.Row(0).Benchmark, "Say \"hi\"");
-  EXPECT_EQ(ParseResultLine(line)->Benchmark, "Say \"\"hi\"\"");
+  EXPECT_EQ(ParseResultLine(line)->Benchmark, "Say \"hi\"");
 }
 
 TEST_F(ResultsListTest, UnquotedBlankShiftsTheFieldsOnReloadButNotForTheScoreParser) {
@@ -236,44 +237,79 @@ TEST_F(ResultsListTest, UnquotedBlankShiftsTheFieldsOnReloadButNotForTheScorePar
   EXPECT_EQ(parsed->Peak, 3);
 }
 
-TEST_F(ResultsListTest, ShortLinesAndBlankFirstFieldsAreSkipped) {
-  WriteFile("a;b;1\r\n\r\n\"  \";mm;1;2\r\n;mm;3;4\r\nkept;mm;5;6;t\r\n");
+TEST_F(ResultsListTest, NumbersAreReadWithTheirSign) {
+  WriteFile("a;mm;+5;+007\r\n");
   list.ReloadResults();
-  ASSERT_EQ(list.ResultCount(), 1);
-  EXPECT_EQ(list.Row(0).Benchmark, "kept");
-}
-
-TEST_F(ResultsListTest, NumbersAreReadAsSignedAndKeepTheirSign) {
-  WriteFile("a;mm;-5;+007\r\n");
-  list.ReloadResults();
-  EXPECT_EQ(list.Row(0).Ticks, "-5");
+  EXPECT_EQ(list.Row(0).Ticks, "5");
   EXPECT_EQ(list.Row(0).Peak, "7");
 }
 
-TEST_F(ResultsListTest, BadNumberStopsTheReloadAndKeepsTheRowsBeforeIt) {
-  WriteFile("one;mm;1;2\r\ntwo;mm;x1;2\r\nthree;mm;3;4\r\n");
-  std::vector<TResultsChange> changes;
-  list.SetObserver([&](TResultsChange change) { changes.push_back(change); });
-  try {
-    list.ReloadResults();
-    FAIL() << "no conversion error";
-  } catch (const EConvertError& e) {
-    EXPECT_STREQ(e.what(), "'x1' is not a valid integer value");
+// Lines that are not rows, each between two rows: every one is kept, byte for byte, in
+// its place by the next save, and the rows read are exactly those the file holds.
+TEST_F(ResultsListTest, EveryLineThatIsNoRowIsKeptInItsPlace) {
+  const TLines unread = {
+      "a;b;1",                                     // three fields
+      "",                                          // an empty line
+      "\"  \";mm;1;2",                             // a blank benchmark
+      ";mm;3;4",                                   // no benchmark
+      ";;;;;",
+      "\"Block downsize\";glibc-2.36;12;3456;\"2026",  // cut in a quoted field
+      "\"Block downsize\";glib",                   // cut in the manager
+      std::string("a;mm;1;2;t\0tail", 15),        // a NUL
+      "two;mm;x1;2",                               // ticks that are no number
+      "two;mm;1;x2;t",
+      "neg;mm;-5;2;t",                             // negative figures
+      "neg;mm;5;-2;t",
+      "neg;mm;5;2;t;-1",
+      "big;mm;5000000000;2;t",
+      "res;mm;1;2;t;lots",
+      std::string(50 << 20, 'x'),                  // a 50 MB line
+  };
+  std::string text;
+  TLines rows;
+  for (std::size_t i = 0; i < unread.size(); ++i) {
+    rows.push_back("row" + std::to_string(i) + ";mm;" + std::to_string(i) + ";2;t;3");
+    text += rows.back() + "\r\n" + unread[i] + "\r\n";
   }
-  ASSERT_EQ(list.ResultCount(), 1);
-  EXPECT_EQ(list.Row(0).Benchmark, "one");
-  EXPECT_EQ(changes, std::vector<TResultsChange>{TResultsChange::Reset});
+  WriteFile(text);
+  list.ReloadResults();
+  ASSERT_EQ(list.ResultCount(), static_cast<int>(unread.size()));
+  for (std::size_t i = 0; i < unread.size(); ++i) EXPECT_EQ(ResultFileLine(list.Row(static_cast<int>(i))), rows[i]);
+  EXPECT_EQ(list.UnreadLinesWarning(), "Warning: kept " + std::to_string(unread.size()) + " lines of " + path +
+                                           " unread (not result rows)");
+  list.AddRunRecord({"new", "mm", "t", 9, 9, 9, {}});
+  EXPECT_EQ(ReadFile(path) == text + "new;mm;9;9;t;9\r\n", true) << "the file changed beyond the new row";
+  // A deletion keeps the unread lines where they were among the remaining rows.
+  list.DeleteResultsForMM("mm");
+  EXPECT_EQ(ReadFile(path) == JoinTextLines(unread), true);
 }
 
-TEST_F(ResultsListTest, SaveAfterAStoppedReloadKeepsTheLinesThatWereNotRead) {
-  WriteFile("one;mm;1;2\r\ntwo;mm;1;x2\r\nthree;mm;3;4\r\n");
-  EXPECT_THROW(list.ReloadResults(), EConvertError);
-  list.AddResultRow("new", "mm", "", 9, 9, "T");
-  list.SaveResults();
-  EXPECT_EQ(ReadFile(path), "one;mm;1;2;\r\nnew;mm;9;9;\r\ntwo;mm;1;x2\r\nthree;mm;3;4\r\n");
-  list.DeleteAllResults();
-  list.SaveResults();
-  EXPECT_EQ(ReadFile(path), "");
+TEST_F(ResultsListTest, AFileOfRowsOnlyGivesNoWarning) {
+  WriteFile("a;mm;1;2;t\r\n");
+  list.ReloadResults();
+  EXPECT_EQ(list.UnreadLinesWarning(), "");
+  WriteFile("a;mm;1;2;t\r\n;;;;;\r\n");
+  list.ReloadResults();
+  EXPECT_EQ(list.UnreadLinesWarning(), "Warning: kept 1 line of " + path + " unread (not result rows)");
+}
+
+TEST_F(ResultsListTest, ALeadingByteOrderMarkIsSkipped) {
+  WriteFile("\xEF\xBB\xBF\"Block downsize\";mm;1;2;t\r\n");
+  list.ReloadResults();
+  ASSERT_EQ(list.ResultCount(), 1);
+  EXPECT_EQ(list.Row(0).Benchmark, "Block downsize");
+  EXPECT_EQ(list.UnreadLinesWarning(), "");
+}
+
+// Fields written by a later version of the program come back as they were.
+TEST_F(ResultsListTest, FieldsBeyondTheKnownOnesAreKept) {
+  const std::string later = "a;mm;1;2;t;3;\"x y\";;8";
+  WriteFile(later + "\r\nb;mm;1;2;;;7\r\n");
+  list.ReloadResults();
+  ASSERT_EQ(list.ResultCount(), 2);
+  EXPECT_EQ(list.Row(0).Resident, "3");
+  list.RenameMM("mm", "nn");
+  EXPECT_EQ(ReadFile(path), "a;nn;1;2;t;3;\"x y\";;8\r\nb;nn;1;2;;;7\r\n");
 }
 
 // ---- The score computation's parser ----
@@ -284,7 +320,20 @@ TEST_P(ParseResultLineRejects, Line) { EXPECT_FALSE(ParseResultLine(GetParam()))
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParseResultLineRejects,
                          testing::Values("", "no separator", ";mm;1;2", "a;;1;2", "a;mm;;2", "a;mm;1;;t",
-                                         "a;mm", "a;mm;1"));
+                                         "a;mm", "a;mm;1", "\"a;b\";\"m;m\";1"));
+
+// Names holding ';', '"' and blanks, as the list writes them, come back whole.
+TEST(ParseResultLine, ReadsQuotedNamesAsTheListWritesThem) {
+  for (const std::string name : {"a;b", "say \"hi\"", "m m", "\";\"", "x\"\";y", ";"}) {
+    const std::string line = ResultFileLine({name, name + "2", "t", "1", "2", "T", ""});
+    const auto row = ParseResultLine(line);
+    ASSERT_TRUE(row) << line;
+    EXPECT_EQ(row->Benchmark, name) << line;
+    EXPECT_EQ(row->MemoryManager, name + "2") << line;
+    EXPECT_EQ(row->Ticks, 1) << line;
+    EXPECT_EQ(row->Peak, 2) << line;
+  }
+}
 
 TEST(ParseResultLine, AcceptsAndSplitsAtTheFirstFourSeparators) {
   const auto row = ParseResultLine("\"Replay: XML Parser\";\"my mm\";-3;0;\"20260102 03:04:05.006\"");
@@ -399,13 +448,57 @@ TEST_F(ResultsListTest, RenamingToAnEmptyNameChangesNothing) {
   EXPECT_EQ(ReadFile(path), "a;old;1;2;\r\n");
 }
 
-TEST_F(ResultsListTest, DeleteAllEmptiesTheListAndDeletesTheFile) {
+TEST_F(ResultsListTest, DeleteAllEmptiesTheListAndTheFile) {
   list.AddResultRow("a", "mm", "", 1, 2, "T");
   list.SaveResults();
   list.DeleteAllResults();
   EXPECT_EQ(list.ResultCount(), 0);
-  EXPECT_FALSE(FileExists(path));
+  EXPECT_EQ(ReadFile(path), "");
   EXPECT_NO_THROW(list.DeleteAllResults());
+}
+
+// A list that read the file before another one cleared it adds its new rows only.
+TEST_F(ResultsListTest, AClearHoldsAgainstAListThatReadTheFileBefore) {
+  WriteFile("a;mm;1;2;\r\nb;mm;3;4;\r\n");
+  TResultsList writer(path);
+  writer.ReloadResults();
+  list.ReloadResults();
+  list.DeleteAllResults();
+  writer.AddRunRecord({"c", "mm", "", 5, 6, 0, {}});
+  EXPECT_EQ(ReadFile(path), "c;mm;5;6;;0\r\n");
+  EXPECT_EQ(writer.ResultCount(), 1);
+}
+
+// Ten writers and one clear: afterwards the file holds exactly the rows recorded after
+// it; no row that the file held before the clear comes back.
+TEST_F(ResultsListTest, TenWritersAndAClearKeepOnlyTheRowsRecordedAfterIt) {
+  constexpr int writers = 10, after = 3;
+  const std::string cleared = folder.File("cleared"), before = folder.File("before");
+  RunInChildrenTogether(writers + 1, [&](int child) {
+    TResultsList mine(path);
+    mine.ReloadResults();
+    if (child == writers) {
+      while (SplitTextLines(FileExists(path) ? ReadFile(path) : "").size() < 30) usleep(1000);
+      const std::string seen = ReadFile(path);
+      mine.DeleteAllResults();
+      ReplaceFileAtomically(before, seen);
+      ReplaceFileAtomically(cleared, "");
+      return;
+    }
+    for (int i = 0; !FileExists(cleared) && i < 2000; ++i)
+      mine.AddRunRecord({"before " + std::to_string(i), "mm" + std::to_string(child), "", 1, 2, 0, {}});
+    for (int i = 0; i < after; ++i)
+      mine.AddRunRecord({"after " + std::to_string(i), "mm" + std::to_string(child), "", 1, 2, 0, {}});
+  });
+  const TLines seen = SplitTextLines(ReadFile(before));
+  ASSERT_GE(seen.size(), 30u);
+  const TLines lines = SplitTextLines(ReadFile(path));
+  const std::multiset<std::string> rows(lines.begin(), lines.end());
+  for (const std::string& line : seen) EXPECT_EQ(rows.count(line), 0u) << "came back: " << line;
+  for (int child = 0; child < writers; ++child)
+    for (int i = 0; i < after; ++i)
+      EXPECT_EQ(rows.count("\"after " + std::to_string(i) + "\";mm" + std::to_string(child) + ";1;2;;0"), 1u);
+  EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).size(), lines.size()) << "a row written twice";
 }
 
 // ---- One file shared by several processes ----
@@ -467,7 +560,7 @@ TEST_F(ResultsListTest, ALinkedFileKeepsItsLinkAndModeAndGetsTheRowInItsTarget) 
   EXPECT_EQ(ReadFile(target), "a;mm;1;2;\r\nb;mm;3;4;;0\r\n");
   EXPECT_TRUE(std::filesystem::exists(target + ".lock"));
   list.DeleteAllResults();
-  EXPECT_FALSE(std::filesystem::exists(target));
+  EXPECT_EQ(ReadFile(target), "");
   ASSERT_EQ(lstat(path.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
 }

@@ -76,14 +76,52 @@ TEST_F(ConsoleResultsTest, RunAppendsItsRowsToTheFile) {
   EXPECT_EQ(ParsePeakKinds(fields[6]).Resident, TPeakKind::Kernel) << fields[6];
 }
 
-TEST_F(ConsoleResultsTest, RunRefusesAResultsFileItCannotReadAndLeavesItAlone) {
-  const std::string text = "a;mm;1;2\r\nb;mm;zz;2\r\nc;mm;3;4\r\n";
-  ReplaceFileAtomically(resultsFile, text);
+// The damaged lines an attack run left in a results file: a run keeps every byte of
+// each, in its place, names how many it kept, reads the rows the file holds and adds
+// its own; a leading byte-order mark is skipped.
+TEST_F(ConsoleResultsTest, RunKeepsEveryLineItCannotReadInItsPlace) {
+  const std::string row = "\"Block downsize\";glibc-2.36;12;34;\"20260102 03:04:05.006\";56";
+  const std::vector<std::string> damaged = {
+      row.substr(0, 30), "a;mm;1", ";;;;;", std::string("a;mm;1;2;t\0\0x", 14), "b;mm;-5;2;t", "b;mm;5;-2;t;3",
+      "b;mm;zz;2", std::string(50 << 20, 'y'),
+  };
+  const std::string later = row + ";\"later field\";8";  // fields of a later version
+  std::string text = "\xEF\xBB\xBF" + row + "\r\n";
+  for (const std::string& line : damaged) text += line + "\r\n" + later + "\r\n";
+  const std::string cut = row.substr(0, 40);  // a last line without its end
+  ReplaceFileAtomically(resultsFile, text + cut);
   const TChildResult run = Run("quillbar-vu-glibc", {"--run", ShortBenchmark});
-  EXPECT_EQ(run.ExitCode, 1);
-  EXPECT_NE(run.Stderr.find("'zz' is not a valid integer value"), std::string::npos) << run.Stderr;
-  EXPECT_EQ(run.Stdout.find("Running Benchmark"), std::string::npos);
-  EXPECT_EQ(ReadWholeFile(resultsFile), text);
+  ASSERT_EQ(run.ExitCode, 0) << run.Stderr;
+  EXPECT_NE(run.Stderr.find("Warning: kept " + std::to_string(damaged.size() + 1) + " lines of " + resultsFile),
+            std::string::npos)
+      << run.Stderr;
+  const std::string after = ReadWholeFile(resultsFile);
+  const std::string kept = text.substr(3) + cut + "\r\n";
+  ASSERT_EQ(after.compare(0, kept.size(), kept), 0) << "a line was changed or lost";
+  const std::vector<std::string> added = SplitTextLines(after.substr(kept.size()));
+  ASSERT_EQ(added.size(), 1u);
+  EXPECT_EQ(SplitDelimitedText(added[0])[0], ShortBenchmark);
+  TResultsList list(resultsFile);
+  list.ReloadResults();
+  EXPECT_EQ(list.ResultCount(), static_cast<int>(damaged.size()) + 2);
+}
+
+// The reproduction: "--report" through a link that another user planted in a sticky
+// folder, pointing at a file of root's, is refused and leaves the file alone.
+TEST_F(ConsoleResultsTest, ReportRefusesALinkOfAnotherUserInAStickyFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "making a link owned by another user needs root";
+  ReplaceFileAtomically(resultsFile, "\"Block downsize\";mm;12;34;\"t\"\r\n");
+  const std::string sticky = folder.File("sticky"), victim = folder.File("victim.txt");
+  ASSERT_EQ(mkdir(sticky.c_str(), 01777), 0);
+  ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
+  ReplaceFileAtomically(victim, "root's own\n");
+  ASSERT_EQ(chmod(victim.c_str(), 0600), 0);
+  ASSERT_EQ(symlink(victim.c_str(), (sticky + "/report.txt").c_str()), 0);
+  ASSERT_EQ(lchown((sticky + "/report.txt").c_str(), 65534, 65534), 0);
+  const TChildResult run = Run("quillbar-vu-glibc", {"--report", sticky + "/report.txt"});
+  EXPECT_NE(run.ExitCode, 0);
+  EXPECT_NE(run.Stderr.find(sticky + "/report.txt is a link owned by another user"), std::string::npos) << run.Stderr;
+  EXPECT_EQ(ReadWholeFile(victim), "root's own\n");
 }
 
 // Ten pairs of runs of different managers started together against one folder.

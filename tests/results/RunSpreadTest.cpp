@@ -97,6 +97,17 @@ TEST(RunSpread, TableMarksOnlyTheNoisyFigures) {
   EXPECT_TRUE(RunSpreadTable(model).empty()) << "no pair run twice";
 }
 
+// A run with a figure of 0 (nothing measured) gives no ratio: "n/a", not "0.0 %".
+TEST(RunSpread, AZeroMinimumHasNoSpread) {
+  TScoreModel model;
+  Load(model, {Row(Realloc, "A", 0, 0), Row(Realloc, "A", 129, 0)});
+  const std::vector<std::string> table = RunSpreadTable(model);
+  ASSERT_GE(table.size(), 3u);
+  EXPECT_NE(table[2].find("n/a"), std::string::npos) << table[2];
+  EXPECT_EQ(table[2].find("0.0 %"), std::string::npos) << table[2];
+  EXPECT_NE(RunSpreadJson(model).find("\"max\": 129, \"spread\": null"), std::string::npos) << RunSpreadJson(model);
+}
+
 TEST(RunSpread, JsonHoldsEveryFigureAndStaysValidForAnyName) {
   TScoreModel model;
   Load(model, {Row("Q\\", "A\xff\xc3\xa9", 10, 100), Row("Q\\", "A\xff\xc3\xa9", 20, 100)});

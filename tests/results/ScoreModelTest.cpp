@@ -4,6 +4,7 @@
 
 
 #include "platform/Files.h"
+#include "results/BenchmarkResults.h"
 #include "results/DelimitedText.h"
 #include "results/ScoreModel.h"
 #include "tests/support/TestSupport.h"
@@ -280,19 +281,27 @@ TEST_F(ScoreModelTest, NamesAreSortedAndCaseInsensitiveKeepingTheFirstSpelling) 
   EXPECT_EQ(model.BenchmarkClasses[0], BenchmarkRegistry[TScoreModel::FindRegisteredBenchmark(ReallocBench)]);
 }
 
-TEST_F(ScoreModelTest, ConversionErrorEndsTheCalculation) {
-  model.ResultLines = {Row(ReallocBench, "A", 100, 1000), "x;B;1;oops", Row(ReallocBench, "C", 100, 1000)};
-  int hooks = 0;
-  model.OnNamesChanged = [&] { ++hooks; };
-  try {
-    model.CalculateScores();
-    FAIL() << "no conversion error";
-  } catch (const EConvertError& e) {
-    EXPECT_STREQ(e.what(), "'oops' is not a valid integer value");
-  }
-  EXPECT_EQ(model.MMNames, std::vector<std::string>{"A"});
-  EXPECT_TRUE(model.GroupResults.empty());
-  EXPECT_EQ(hooks, 0);
+// One bad row never makes the whole file unscorable: it is left out and named.
+TEST_F(ScoreModelTest, ARowThatCannotBeScoredIsLeftOutAndNamed) {
+  model.ResultLines = {Row(ReallocBench, "A", 100, 1000), "x;B;1;oops", Row(ReallocBench, "C", 100, 1000),
+                       "x;D;-1;5", "x;E;1;5;t;-3", "no row"};
+  model.CalculateScores();
+  EXPECT_EQ(model.MMNames, (std::vector<std::string>{"A", "C"}));
+  EXPECT_EQ(model.LeftOutRows, (std::vector<std::string>{"line 2: 'oops' is not a valid integer value",
+                                                          "line 4: a figure is negative",
+                                                          "line 5: a figure is negative"}));
+  EXPECT_DOUBLE_EQ(model.GroupResults.at(0).MMScores.at(1).CombinedScore, 100.0);
+  model.ResultLines = {Row(ReallocBench, "A", 100, 1000)};
+  model.CalculateScores();
+  EXPECT_TRUE(model.LeftOutRows.empty());
+}
+
+// A manager name with ';', '"' and a blank scores under its own name.
+TEST_F(ScoreModelTest, QuotedNamesScoreUnderTheirOwnNames) {
+  Calculate({ResultFileLine({ReallocBench, "my \"mm\"; v2", "t", "100", "1000", "T", ""}),
+             Row(ReallocBench, "B", 200, 1000)});
+  EXPECT_EQ(model.MMNames, (std::vector<std::string>{"B", "my \"mm\"; v2"}));
+  EXPECT_TRUE(model.LeftOutRows.empty());
 }
 
 TEST_F(ScoreModelTest, HooksComeWithTheNewNamesAndAfterTheScores) {

@@ -1,6 +1,8 @@
 // The score reports and the regional settings behind their numbers and dates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "framework/BuildNames.h"
 #include "platform/Files.h"
 #include "results/DelimitedText.h"
@@ -164,15 +166,20 @@ TEST(ScoreReports, ScoresTextOfFileIsEmptyWithoutTheFile) {
   EXPECT_EQ(ScoresTextOfFile(fresh, folder.File("r.csv")), ExampleScoresText);
 }
 
-TEST(ScoreReports, ScoresTextOfFileRaisesTheConversionErrorOfTheFile) {
+TEST(ScoreReports, ScoresTextOfFileNamesTheRowsItLeftOut) {
   TScratchFolder folder;
-  ReplaceFileAtomically(folder.File("r.csv"), "a;A;1;2\r\na;b;1;x\r\n");
+  std::string text;
+  for (int i = 0; i < 12; ++i) text += "a;b;1;x" + std::to_string(i) + "\r\n";
+  ReplaceFileAtomically(folder.File("r.csv"), "a;A;1;2\r\n" + text);
   TScoreModel model(Comma);
-  LoadExample(model);
-  EXPECT_THROW(ScoresTextOfFile(model, folder.File("r.csv")), EConvertError);
-  // The interrupted model holds names without groups: a report of it fails cleanly.
-  TTextLines lines;
-  EXPECT_THROW(AddScoresText(model, lines), std::out_of_range);
+  const TTextLines lines = ScoresTextOfFile(model, folder.File("r.csv"));
+  const TTextLines tail(lines.end() - 12, lines.end());
+  EXPECT_EQ(tail.front(), "Rows left out of the scores: 12");
+  EXPECT_EQ(tail[1], "  line 2: 'x0' is not a valid integer value");
+  EXPECT_EQ(tail[10], "  line 11: 'x9' is not a valid integer value");
+  EXPECT_EQ(tail.back(), "  and 2 more");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Average Total Performance: (Scaled so that the winner = 100%)"),
+            lines.end());
 }
 
 // ---- The saved score report ----

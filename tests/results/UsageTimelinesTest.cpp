@@ -2,7 +2,13 @@
 // both ways, and timelines that follow their rows through record, rename and delete.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <set>
 
 #include "framework/BuildNames.h"
 #include "platform/Errors.h"
@@ -80,6 +86,72 @@ TEST_F(TimelineRowsTest, ARecordedRowKeepsItsTimelineAndTheTimelineFollowsItsRow
 
   list.DeleteAllResults();
   EXPECT_FALSE(std::filesystem::exists(TimelinesFolder(path)));
+}
+
+// Writers of one manager recording in the same millisecond: every row gets a timeline
+// of its own, holding its own samples.
+TEST_F(TimelineRowsTest, RowsOfOneMillisecondKeepATimelineEach) {
+  constexpr int writers = 8, records = 4;
+  RunInChildrenTogether(writers, [&](int child) {
+    TResultsList mine(path);
+    mine.ReloadResults();
+    for (int i = 0; i < records; ++i) {
+      TRunRecord record = Record("A", "20261231 23:59:59.999");
+      record.Timeline = {{1.0, child, i}};
+      mine.AddRunRecord(record);
+    }
+  });
+  list.ReloadResults();
+  ASSERT_EQ(list.ResultCount(), writers * records);
+  std::set<std::pair<int, int>> samples;
+  for (int r = 0; r < list.ResultCount(); ++r) {
+    const BenchmarkResult& row = list.Row(r);
+    const auto points = LoadTimeline(FileOf(row.MemoryManager, row.TimeRan));
+    ASSERT_TRUE(points && points->size() == 1) << row.TimeRan;
+    samples.insert({points->front().AddressSpaceKB, points->front().ResidentKB});
+  }
+  EXPECT_EQ(samples.size(), static_cast<std::size_t>(writers * records)) << "a timeline was overwritten";
+  EXPECT_EQ(list.Row(0).TimeRan, "20261231 23:59:59.999");
+  std::set<std::string> times;
+  for (int r = 0; r < list.ResultCount(); ++r) times.insert(list.Row(r).TimeRan);
+  EXPECT_EQ(*times.rbegin(), "20270101 00:00:00.030");  // the next free milliseconds, across the year
+}
+
+TEST_F(TimelineRowsTest, ARowThatIsNotWrittenLeavesNoTimeline) {
+  std::string rows;
+  for (int i = 0; i < 1000; ++i) rows += "Bench;B;1;2;t" + std::to_string(i) + "\r\n";
+  ReplaceFileAtomically(path, rows);
+  list.ReloadResults();
+  // A file-size limit that the timeline fits and the results file does not: the row's
+  // write fails as on a full disk.
+  rlimit saved;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  const auto previous = signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = saved;
+  limit.rlim_cur = 4096;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  EXPECT_THROW(list.AddRunRecord(Record("A", "t1")), EOSError);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, previous);
+  EXPECT_FALSE(FileExists(FileOf("A", "t1")));
+  EXPECT_EQ(ReadWholeFile(path), rows);
+}
+
+// Temporaries of timelines that ended processes left are cleaned by the next save,
+// whatever timeline they were for; a live process's stays.
+TEST_F(TimelineRowsTest, StaleTemporariesOfTheTimelinesFolderAreRemoved) {
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  waitpid(ended, nullptr, 0);
+  const std::string folderPath = TimelinesFolder(path);
+  std::filesystem::create_directories(folderPath);
+  const std::string stale = folderPath + "Other_B_t.csv.tmp" + std::to_string(ended) + ".abcdef";
+  const std::string live = folderPath + "Other_B_u.csv.tmp" + std::to_string(getpid()) + ".abcdef";
+  ReplaceFileAtomically(stale, "x");
+  ReplaceFileAtomically(live, "x");
+  list.AddRunRecord(Record("A", "t1"));
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_TRUE(std::filesystem::exists(live));
 }
 
 TEST_F(TimelineRowsTest, RowsWithoutTimelinesRenameAndDeleteWithoutError) {

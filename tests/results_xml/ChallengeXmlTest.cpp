@@ -98,24 +98,27 @@ TEST_F(ChallengeXmlTest, AFileWithoutTheEndOfDevazezGetsTheEmptyPairBeforeItsLas
       {"<mmchallenge>\r\n<other/>\r\n</mmchallenge>\r\n",
        {"<mmchallenge>", "<other/>", "<devazez>", "</devazez>", "</mmchallenge>"}},
       {"<mmchallenge>\n<other/>\n</mmchallenge>", {"<mmchallenge>", "<other/>", "<devazez>", "</devazez>", "</mmchallenge>"}},
-      {"<mmchallenge>\r<devazez>\r</mmchallenge>\r",
-       {"<mmchallenge>", "<devazez>", "<devazez>", "</devazez>", "</mmchallenge>"}},
-      {"<mmchallenge>", {"<devazez>", "</devazez>", "<mmchallenge>"}},
-      {" </devazez>\r\n</mmchallenge>\r\n", {" </devazez>", "<devazez>", "</devazez>", "</mmchallenge>"}},
+      {"<mmchallenge/>", {"<devazez>", "</devazez>", "<mmchallenge/>"}},
   };
   for (const auto& c : cases) {
     WriteDocument(c.Text);
     xml.LoadChallengeXml();
-    EXPECT_EQ(xml.LinesForTests(), c.Expected) << c.Text;
+    if (c.Expected.front() == "<devazez>") {
+      // The repair would put the pair outside the root: the file is refused.
+      EXPECT_THROW(xml.CheckCanSave(), EQuillbarError) << c.Text;
+      EXPECT_TRUE(xml.LinesForTests().empty()) << c.Text;
+    } else {
+      EXPECT_EQ(xml.LinesForTests(), c.Expected) << c.Text;
+    }
     EXPECT_EQ(FileText(), c.Text);
   }
 }
 
 TEST_F(ChallengeXmlTest, AFileWithTheEndOfDevazezInAnyCaseIsTakenAsItIs) {
-  const std::string text = "<MMChallenge>\r\n<DEVAZEZ>\r\n<!-- kept -->\r\n</DevAzez>\r\n</MMChallenge>\r\n";
+  const std::string text = "<MMChallenge>\r\n<DEVAZEZ>\r\n<!-- kept -->\r\n</DEVAZEZ>\r\n</MMChallenge>\r\n";
   WriteDocument(text);
   xml.LoadChallengeXml();
-  EXPECT_EQ(xml.LinesForTests(), (TLines{"<MMChallenge>", "<DEVAZEZ>", "<!-- kept -->", "</DevAzez>", "</MMChallenge>"}));
+  EXPECT_EQ(xml.LinesForTests(), (TLines{"<MMChallenge>", "<DEVAZEZ>", "<!-- kept -->", "</DEVAZEZ>", "</MMChallenge>"}));
   EXPECT_EQ(FileText(), text);
 }
 
@@ -240,12 +243,17 @@ TEST_F(ChallengeXmlTest, RowsThatLeftTheListLeaveTheEntryAndNoRowsLeaveNoResultL
                                {"</benchmarks>", "</devazez>", "</mmchallenge>"}}));
 }
 
-TEST_F(ChallengeXmlTest, ValuesGoInAsTheyAre) {
+TEST_F(ChallengeXmlTest, ValuesAreEscaped) {
+  build.MM = "a&b\"c'";
+  build.OS = "<os>";
   xml.LoadChallengeXml();
   xml.AddBenchmarkEntry();
   AddRow("Tom & \"Jerry\" <1>", "T");
   xml.UpdateBenchmarkResults(results);
-  EXPECT_EQ(FileLines()[6], ResultLine("Tom & \"Jerry\" <1>"));
+  const TLines lines = FileLines();
+  EXPECT_EQ(lines[3], "<benchmark version=\"1.2.3\" compiler=\"GCC12\" MM=\"a&amp;b&quot;c&apos;\">");
+  EXPECT_EQ(lines[5], "<os>&lt;os&gt;</os>");
+  EXPECT_EQ(lines[6], ResultLine("Tom &amp; &quot;Jerry&quot; &lt;1&gt;"));
 }
 
 // ---- Earlier runs and other builds ----
@@ -426,20 +434,57 @@ TEST_F(ChallengeXmlTest, AnotherBuildsEntriesWrittenBetweenUpdatesAreKept) {
 
 // ---- Damaged documents ----
 
-TEST_F(ChallengeXmlTest, PositionsOutsideADamagedDocumentRaiseAndChangeNothing) {
-  WriteDocument("</devazez>\r\n");
-  xml.LoadChallengeXml();
-  const TLines loaded = xml.LinesForTests();
-  for (auto add : {&TChallengeXml::AddValidationEntry, &TChallengeXml::AddBenchmarkEntry}) {
+// The damaged files an attack run left: each is refused, with the reason, before any
+// entry is added, and stays as it was.
+TEST_F(ChallengeXmlTest, ADamagedFileIsRefusedAndLeftAsItIs) {
+  const std::string good = "<mmchallenge>\r\n<devazez>\r\n<benchmarks>\r\n</benchmarks>\r\n</devazez>\r\n</mmchallenge>\r\n";
+  const struct {
+    std::string Text;
+    const char* Reason;
+  } cases[] = {
+      {good.substr(0, good.size() - 8), "line 6: a closing tag that does not match"},
+      {good.substr(0, 30), "line 3: the document ends inside a tag"},
+      {"<mmchallenge>\r\n<devazez>\r\n<benchmarks>\r\n</devazez>\r\n</mmchallenge>\r\n", "does not match"},
+      {"<validations>\r\n</validations>\r\n<benchmarks>\r\n</benchmarks>\r\n", "line 3: text after the root element"},
+      {"</devazez>\r\n", "no root element"},
+      {"just text\r\n", "no root element"},
+      {"<mmchallenge>\r\n</devazez>\r\n<devazez>\r\n</mmchallenge>\r\n", "does not match"},
+      {"<mmchallenge>\r\n<devazez>\r\n</devazez>\r\n<benchmarks>\r\n</benchmarks>\r\n</mmchallenge>\r\n",
+       "the benchmarks block is not inside"},
+      {"<mmchallenge>\r\n<devazez>\r\n</devazez>\r\n</mmchallenge>\r\n<extra/>\r\n", "text after the root element"},
+      {std::string("<mmchallenge>\r\n<devazez>\0\r\n</devazez>\r\n</mmchallenge>\r\n", 44), "a control character"},
+      {"<mmchallenge>\r\n<devazez>\r\n<os>\xff\xfe</os>\r\n</devazez>\r\n</mmchallenge>\r\n", "not UTF-8"},
+      {"<mmchallenge>\r\n<devazez>\r\n<a b=c/>\r\n</devazez>\r\n</mmchallenge>\r\n", "an unquoted attribute value"},
+      {"<mmchallenge>\r\n<devazez>\r\nTom & Jerry\r\n</devazez>\r\n</mmchallenge>\r\n", "a bare '&'"},
+      // One line: the repair would put the pair before the root.
+      {"<mmchallenge><devazez>" + std::string(10 << 20, 'x') + "</devazez></mmchallenge>", "text after the root element"},
+  };
+  for (const auto& c : cases) {
+    WriteDocument(c.Text);
+    xml.LoadChallengeXml();
     try {
-      (xml.*add)();
-      ADD_FAILURE() << "no error";
+      xml.CheckCanSave();
+      ADD_FAILURE() << "not refused: " << c.Text.substr(0, 200);
     } catch (const EQuillbarError& e) {
-      EXPECT_STREQ(e.what(), "MMChallenge.xml: line index out of bounds (-1)");
+      EXPECT_NE(std::string(e.what()).find("MMChallenge.xml is damaged ("), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.Reason), std::string::npos) << e.what();
     }
-    EXPECT_EQ(xml.LinesForTests(), loaded);
+    EXPECT_THROW(xml.AddBenchmarkEntry(), EQuillbarError);
+    EXPECT_THROW(xml.AddValidationEntry(), EQuillbarError);
+    EXPECT_TRUE(FileText() == c.Text) << "changed: " << c.Text.substr(0, 200);
   }
-  EXPECT_EQ(FileText(), "</devazez>\r\n");
+  EXPECT_FALSE(FileExists(ChallengeXmlBackupName));
+}
+
+// A file damaged by another process between two saves is not added to either.
+TEST_F(ChallengeXmlTest, AFileDamagedAfterLoadingIsNotReplaced) {
+  xml.LoadChallengeXml();
+  xml.AddBenchmarkEntry();
+  AddRow("Run", "T");
+  xml.UpdateBenchmarkResults(results);
+  WriteDocument("<mmchallenge>\r\n<devaz");
+  EXPECT_THROW(xml.UpdateBenchmarkResults(results), EQuillbarError);
+  EXPECT_EQ(FileText(), "<mmchallenge>\r\n<devaz");
 }
 
 TEST_F(ChallengeXmlTest, UpdatesWithoutTheirEntryRaiseAndWriteNothing) {

@@ -105,7 +105,8 @@ TEST(BenchmarkFormCommandLine, CAloneEmptiesTheResultsAndStaysOpen) {
   QCoreApplication::sendPostedEvents(form.get());
   EXPECT_EQ(form->ResultCount(), 0);
   EXPECT_EQ(form->ListViewResults->topLevelItemCount(), 0);
-  EXPECT_FALSE(Exists(folder.Files().ResultsFile));
+  EXPECT_TRUE(Exists(folder.Files().ResultsFile));
+  EXPECT_EQ(ReadFile(folder.Files().ResultsFile), "");
   EXPECT_TRUE(form->MemoScores->toPlainText().isEmpty());
   EXPECT_FALSE(form->ProgramEnded);
 }

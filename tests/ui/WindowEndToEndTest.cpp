@@ -52,13 +52,10 @@ TEST_F(WindowEndToEnd, SmokeTestClosesWithExitCodeZeroAndTheCopyIsMadeOnce) {
 
 TEST_F(WindowEndToEnd, ACreationErrorWithoutADisplayEndsWithExitCodeOne) {
   const std::string results = Program(std::string("DEVazez_") + CompilerName + ".csv");
-  QFile file(QString::fromStdString(results));
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write("\"Fragmentation Test\";MMOne;ten;2000;\"20240101 10:00:00.000\"\r\n");
-  file.close();
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(results)));  // a folder in the results file's place
   TChildResult run = RunChild({Program("quillbar-vu-glibc"), "-B"}, Offscreen);
   EXPECT_EQ(run.ExitCode, 1);
-  EXPECT_NE(run.Stderr.find("'ten' is not a valid integer value"), std::string::npos) << run.Stderr;
+  EXPECT_NE(run.Stderr.find(results + " is not a regular file"), std::string::npos) << run.Stderr;
   EXPECT_EQ(run.Stdout.find("***Running All Checked Benchmarks***"), std::string::npos);
 }
 

@@ -657,14 +657,10 @@ TEST_F(GraphsFormTest, AChoiceWithTheKeyboardRebuildsTheChart) {
   ExpectValues(Sets(*graphs).value(1), {70.65});
 }
 
-TEST_F(GraphsFormTest, AConversionErrorKeepsTheSelectorsAndLeavesNoBars) {
+TEST_F(GraphsFormTest, ARowThatCannotBeScoredIsLeftOutOfTheSelectors) {
   LoadExample();
-  Choose(graphs->cbMemoryManager, QStringLiteral("A"));
-  EXPECT_THROW(Load({Row(ReallocBench, "A", 100, 1000), JoinDelimitedText({ReallocBench, "B", "ten", "1", "t"})}),
-               EConvertError);
-  EXPECT_EQ(Items(graphs->cbMemoryManager), (QStringList{"All Memory Managers", "A", "B"}));
-  Choose(graphs->cbResultType, QStringLiteral("Detail"));
-  EXPECT_TRUE(Sets(*graphs).isEmpty());
+  Load({Row(ReallocBench, "A", 100, 1000), JoinDelimitedText({ReallocBench, "B", "ten", "1", "t"})});
+  EXPECT_EQ(Items(graphs->cbMemoryManager), (QStringList{"All Memory Managers", "A"}));
 }
 
 // ---- Keys and closing ----
@@ -907,13 +903,16 @@ TEST(GraphsFormOwner, ViewGraphsReloadsTheFileBuildsTheChartAndShowsTheWindow) {
   graphs.close();
 }
 
-TEST(GraphsFormOwner, AConversionErrorOfViewGraphsIsReportedBeforeTheWindowShows) {
+TEST(GraphsFormOwner, ViewGraphsLeavesOutARowThatCannotBeScored) {
   TFormFolder folder;
   auto form = NewForm(folder);
-  WriteLines(form->ResultsFile(), {JoinDelimitedText({ReallocBench, "A", "1x", "1000", "t"})});
+  WriteLines(form->ResultsFile(), {JoinDelimitedText({ReallocBench, "A", "1x", "1000", "t"}),
+                                   JoinDelimitedText({ReallocBench, "B", "10", "1000", "t"})});
   form->bGraph->click();
-  EXPECT_EQ(TQuillbarApplication::LastReportedError(), QStringLiteral("'1x' is not a valid integer value"));
-  EXPECT_FALSE(form->Graphs->isVisible());
+  EXPECT_TRUE(form->Graphs->isVisible());
+  EXPECT_EQ(form->Graphs->ScoreModel.MMNames, std::vector<std::string>{"B"});
+  EXPECT_EQ(form->Graphs->ScoreModel.LeftOutRows,
+            std::vector<std::string>{"line 1: '1x' is not a valid integer value"});
 }
 
 }  // namespace

@@ -157,8 +157,17 @@ record_one() {
   local log=$1 recipe work lock
   recipe=$(recipe_of "$log")
   work=$WORK_ROOT/$recipe
-  exec {lock}> "$WORK_ROOT/$recipe.lock"
-  flock "$lock" # one recording of a recipe at a time: they share the fixed folder
+  # One recording of a recipe at a time: they share the fixed folder. The lock is
+  # made without following a link (noclobber creates it exclusively) and opened
+  # read-only, so that nothing is ever written through a link planted in its place.
+  local lock_file="$WORK_ROOT/$recipe.lock"
+  [ ! -L "$lock_file" ] || fail "$lock_file is a link: remove it, then run again"
+  (set -o noclobber; : > "$lock_file") 2> /dev/null || true
+  if [ -L "$lock_file" ] || [ ! -f "$lock_file" ]; then
+    fail "$lock_file is not a regular file: remove it, then run again"
+  fi
+  exec {lock}< "$lock_file"
+  flock "$lock"
   rm -rf "$work"
   mkdir -p "$work/lib" "$work/in" "$work/out" "$work/home"
   cp "$tools/libquillbar-recorder.so" "$tools/libquillbar-fixedclock.so" "$tools/libquillbar-stablefiles.so" \
@@ -214,18 +223,6 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-for f in libquillbar-recorder.so libquillbar-fixedclock.so libquillbar-stablefiles.so quillbar-logstat; do
-  [ -e "$tools/$f" ] || fail "$tools/$f not found: build the project first"
-done
-tools=$(cd "$tools" && pwd)
-
-packages=(util-linux)
-for log in "${missing[@]}"; do
-  read -r -a more <<< "$(packages_of "$(recipe_of "$log")")"
-  packages+=("${more[@]}")
-done
-ensure_packages "${packages[@]}"
-
 # The work folder holds the libraries that every recorded program loads: one that
 # another user made first, or a link, could hand them other code.
 own_work_root() {
@@ -245,7 +242,22 @@ own_work_root() {
     fail "$WORK_ROOT can be written by other users (mode $mode): remove it, then run again"
   fi
 }
+# Before anything else is done for the recording: no package is installed for a
+# folder that will be refused.
 own_work_root
+
+for f in libquillbar-recorder.so libquillbar-fixedclock.so libquillbar-stablefiles.so quillbar-logstat; do
+  [ -e "$tools/$f" ] || fail "$tools/$f not found: build the project first"
+done
+tools=$(cd "$tools" && pwd)
+
+packages=(util-linux)
+for log in "${missing[@]}"; do
+  read -r -a more <<< "$(packages_of "$(recipe_of "$log")")"
+  packages+=("${more[@]}")
+done
+ensure_packages "${packages[@]}"
+
 results=$(mktemp -d "$WORK_ROOT/results.XXXXXX")
 trap 'rm -rf "$results"' EXIT
 echo "record-logs: recording ${missing[*]} into $bin_dir"
