@@ -11,8 +11,9 @@
 #include "results/LiveBytesFile.h"
 #include "results/MemoryPerLiveByte.h"
 #include "results/RunCosts.h"
-#include "sysinfo/SystemInfoUnit.h"
 #include "results/RunSpread.h"
+#include "results/ThreadScaling.h"
+#include "sysinfo/SystemInfoUnit.h"
 
 int ConsoleStats(const std::vector<std::string>& args) {
   const bool json = args.size() == 1 && args[0] == "--json";
@@ -40,6 +41,9 @@ int ConsoleStats(const std::vector<std::string>& args) {
       model, MemoryPerLiveBytes(model, [&](const std::string& name) { return StoredLiveBytes(liveFile, name, version); }));
   if (!perLiveByte.empty()) std::printf("\n");
   for (const std::string& line : perLiveByte) std::printf("%s\n", line.c_str());
+  // The clock rate takes a moment to measure: only for results that need it.
+  if (HasThreadScalingRuns(model))
+    for (const std::string& line : ThreadScalingTable(model, MeasureClockRate())) std::printf("%s\n", line.c_str());
   return 0;
 }
 

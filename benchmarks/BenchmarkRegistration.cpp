@@ -37,6 +37,7 @@
 #include "benchmarks/allocation/SmallDownsizeBenchmark.h"
 #include "benchmarks/allocation/SmallUpsizeBenchmark.h"
 #include "benchmarks/allocation/StringThreadTestUnit.h"
+#include "benchmarks/allocation/ThreadScalingBenchmarks.h"
 #include "benchmarks/allocation/WildThreadsBenchmarkUnit.h"
 #include "benchmarks/replay/ProgramReplayUnit.h"
 #include "benchmarks/replay/ReplayBenchmarkUnit.h"
@@ -95,5 +96,6 @@ void RegisterAllBenchmarks() {
   RegisterBenchmark(TBatchHandOffBenchmark::Class());
   RegisterBenchmark(TBatchHandOffMixBenchmark::Class());
   RegisterBenchmark(TServerPoolBenchmark::Class());
+  for (const TBenchmarkClass* scaling : ThreadScalingBenchmarks::ThreadScalingClasses()) RegisterBenchmark(*scaling);
   SetUnregisteredBenchmarkFinder(&FindProgramReplay);
 }

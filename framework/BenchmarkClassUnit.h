@@ -4,6 +4,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "framework/DynamicArray.h"
@@ -18,9 +19,9 @@ enum TBenchmarkCategory : int {
   bmMultiThreadReplay = 5,
   bmMemoryAccessSpeed = 6,
   bmMultiThreadCrossThreadFree = 7,
+  bmThreadScaling = 8,
 };
-// Eight categories: a set of them fits one byte.
-constexpr int CategoryCount = 8;
+constexpr int CategoryCount = 9;
 
 extern const char* const CategoryNames[CategoryCount];
 extern const double CategoryWeights[CategoryCount];
@@ -30,6 +31,15 @@ extern const double CategoryWeights[CategoryCount];
 extern const bool CategoryWithoutDefaults[CategoryCount];
 
 class TBenchmarkClass;
+
+// A benchmark that runs one work at one of several thread counts: the work's name, the
+// thread count, and how many memory-manager calls the work makes in all, so that runs
+// at different counts compare as calls per second.
+struct TScalingPoint {
+  std::string Work;
+  int Threads = 0;
+  std::int64_t Operations = 0;
+};
 
 // Address-space usage sampled once at start-up, in KB: every benchmark's default baseline.
 extern std::int32_t StartupUsageKB;
@@ -92,6 +102,8 @@ class TBenchmarkClass {
   virtual double GetRelativeWeight() const { return 1.0; }
   virtual bool IsDefaultBenchmark() const { return true; }
   virtual TBenchmarkCategory GetCategory() const { return bmMemoryAccessSpeed; }
+  // Only the benchmarks of the thread-scaling family have one.
+  virtual std::optional<TScalingPoint> GetScalingPoint() const { return std::nullopt; }
 };
 
 // Supplies Create for a descriptor of instance class TBench; TBase is the family's

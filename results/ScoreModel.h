@@ -20,7 +20,7 @@ struct TMMScore {
 };
 
 // A set of categories, bit i for category i.
-using TBenchmarkCategories = std::uint8_t;
+using TBenchmarkCategories = std::uint16_t;
 static_assert(CategoryCount <= 8 * sizeof(TBenchmarkCategories), "every category needs its bit");
 constexpr TBenchmarkCategories CategoryBit(TBenchmarkCategory category) {
   return static_cast<TBenchmarkCategories>(1u << category);

@@ -25,12 +25,14 @@
 
 #include "results/RunSpread.h"
 #include "results/ScoreReports.h"
+#include "sysinfo/SystemInfoUnit.h"
 #include "ui/ChartFiles.h"
 #include "ui/SaveDialogs.h"
 #include "ui/MemoryMeasureSelector.h"
 #include "ui/QuillbarApplication.h"
 #include "ui/ScoreChart.h"
 #include "ui/LatencyForm.h"
+#include "ui/ThreadScalingForm.h"
 #include "ui/TimelineForm.h"
 
 namespace {
@@ -227,6 +229,8 @@ void TfGraphs::CreateChartToolBar() {
                                            QStringLiteral("Memory over time"));
   MemoryOverTime->setToolTip(QStringLiteral("The usage samples of each manager's latest run of one benchmark"));
   Timeline = new TfTimeline(this);
+  ShowThreadScaling = ToolBarChart->addAction(style()->standardIcon(QStyle::SP_ArrowUp), QStringLiteral("Thread scaling"));
+  ShowThreadScaling->setToolTip(QStringLiteral("Calls per second of each manager at 1 to 32 threads"));
   ShowLatency = ToolBarChart->addAction(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Latency"));
   ShowLatency->setToolTip(QStringLiteral("The percentile ladder of each manager's latest latency run of one benchmark"));
   Latency = new TfLatency(this);
@@ -246,6 +250,7 @@ void TfGraphs::ConnectHandlers() {
   connect(bSaveResults, &QPushButton::clicked, this, command(&TfGraphs::bSaveResultsClick));
   connect(SaveChart, &QAction::triggered, this, command(&TfGraphs::SaveChartClick));
   connect(MemoryOverTime, &QAction::triggered, this, command(&TfGraphs::MemoryOverTimeClick));
+  connect(ShowThreadScaling, &QAction::triggered, this, command(&TfGraphs::ThreadScalingClick));
   connect(ShowLatency, &QAction::triggered, this, command(&TfGraphs::LatencyClick));
   connect(ShowRuns, &QAction::toggled, this, command(&TfGraphs::BuildChart));
   connect(bbClose, &QPushButton::clicked, this, &QWidget::close);
@@ -400,6 +405,16 @@ void TfGraphs::ShowTimeline(const std::string& benchmark, const std::string& mem
   Timeline->show();
   Timeline->raise();
   Timeline->activateWindow();
+}
+
+// ---- Thread scaling ----
+
+void TfGraphs::ThreadScalingClick() {
+  if (ThreadScaling == nullptr) ThreadScaling = new TfThreadScaling(MeasureClockRate(), this);
+  ThreadScaling->ShowResults(ScoreModel);
+  ThreadScaling->show();
+  ThreadScaling->raise();
+  ThreadScaling->activateWindow();
 }
 
 // ---- The saved score report ----

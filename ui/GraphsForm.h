@@ -22,6 +22,7 @@ class QValueAxis;
 class TScoreChart;
 class TScoreChartView;
 class TfLatency;
+class TfThreadScaling;
 class TfTimeline;
 
 class TfGraphs : public QMainWindow {
@@ -55,6 +56,9 @@ class TfGraphs : public QMainWindow {
   // Opens "Memory over time" for a benchmark, with this manager's run at timeRan.
   void ShowTimeline(const std::string& benchmark, const std::string& memoryManager = {},
                     const std::string& timeRan = {});
+  // Opens "Thread scaling" for the score model's runs (made at the first use: it needs
+  // the measured clock rate).
+  void ThreadScalingClick();
 
   // The results file the model was loaded from, for the usage timelines beside it.
   std::string ResultsFileName;
@@ -99,6 +103,8 @@ class TfGraphs : public QMainWindow {
   // with their 95 % intervals and rank shares.
   QLabel* lScoreIntervals;
   TfTimeline* Timeline;
+  QAction* ShowThreadScaling;
+  TfThreadScaling* ThreadScaling = nullptr;
   QFileDialog* ChartDialog;
 
  protected:

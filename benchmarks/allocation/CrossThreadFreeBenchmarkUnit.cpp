@@ -197,13 +197,19 @@ struct TCell {
   NativeInt Size;
 };
 
-// Shares by round parity: Cells[parity][from][to][k]. A share is written in one round
-// and freed in the next, while the other parity is being refilled.
+// Shares by round parity, one per pair of workers that exchange blocks, at
+// Cells + CellIndex(parity, from, to, 0). A share is written in one round and freed in
+// the next, while the other parity is being refilled.
 struct TRotationShared {
   const TRotationPlan& Plan;
+  TCell* Cells;
   TStopFlag Stop{false};
-  TRoundBarrier Barrier{RotationThreads};
-  TCell Cells[2][RotationThreads][RotationThreads][MaxBlocksPerShare] = {};
+  TRoundBarrier Barrier;
+  TCell* Share(int parity, int from, int to) const {
+    return Cells + ((static_cast<NativeInt>(parity) * Plan.Threads + from) * Plan.Threads + to) * Plan.BlocksPerShare;
+  }
+  // Workers exchange with every other one; a worker alone leaves its blocks for itself.
+  bool Exchange(int from, int to) const { return from != to || Plan.Threads == 1; }
 };
 
 class TRotatingThread final : public TStoppingWorker {
@@ -219,9 +225,9 @@ class TRotatingThread final : public TStoppingWorker {
     for (int round = 0; round < plan.Rounds; ++round) {
       if (round > 0) FreeSharesFor(1 - round % 2);
       NativeInt position = 0;
-      for (int to = 0; to < RotationThreads; ++to) {
-        if (to == index_) continue;
-        TCell* share = shared_.Cells[round % 2][index_][to];
+      for (int to = 0; to < plan.Threads; ++to) {
+        if (!shared_.Exchange(index_, to)) continue;
+        TCell* share = shared_.Share(round % 2, index_, to);
         for (NativeInt k = 0; k < plan.BlocksPerShare; ++k, ++position) {
           const NativeInt size = RealWorldMix::MixedBlockSizeFrom(position, draw);
           auto* block = static_cast<std::uint8_t*>(GetMem(size));
@@ -237,9 +243,9 @@ class TRotatingThread final : public TStoppingWorker {
  private:
   // Reads and frees the shares that the other workers left for this one.
   void FreeSharesFor(int parity) {
-    for (int from = 0; from < RotationThreads; ++from) {
-      if (from == index_) continue;
-      TCell* share = shared_.Cells[parity][from][index_];
+    for (int from = 0; from < shared_.Plan.Threads; ++from) {
+      if (!shared_.Exchange(from, index_)) continue;
+      TCell* share = shared_.Share(parity, from, index_);
       for (NativeInt k = 0; k < shared_.Plan.BlocksPerShare; ++k) {
         std::uint8_t* block = share[k].Block;
         share[k].Block = nullptr;  // given back even when the free is refused
@@ -255,21 +261,29 @@ class TRotatingThread final : public TStoppingWorker {
 
 }  // namespace
 
-void RunRotation(TQuillbarDEVazezmark& benchmark, const TRotationPlan& plan) {
-  TRotationShared shared{plan};
+std::size_t RotationCellsBytes(const TRotationPlan& plan) {
+  return sizeof(TCell) * 2 * static_cast<std::size_t>(plan.Threads) * plan.Threads * plan.BlocksPerShare;
+}
+
+void RunRotation(TQuillbarDEVazezmark& benchmark, const TRotationPlan& plan, void* cells) {
+  TRotationShared shared{plan, static_cast<TCell*>(cells), {false}, TRoundBarrier(plan.Threads)};
   struct TReleaseCells {
-    TRotationShared& Shared;
+    const TRotationPlan& Plan;
+    TCell* Cells;
     ~TReleaseCells() {
-      for (auto& parity : Shared.Cells)
-        for (auto& from : parity)
-          for (auto& to : from)
-            for (TCell& cell : to)
-              if (cell.Block != nullptr) SysFreeMemUnchecked(cell.Block);
+      for (std::size_t i = 0; i < RotationCellsBytes(Plan) / sizeof(TCell); ++i)
+        if (Cells[i].Block != nullptr) SysFreeMemUnchecked(Cells[i].Block);
     }
-  } releaseCells{shared};
+  } releaseCells{plan, shared.Cells};
   PolledWorkers::RunPolledWorkers<TStoppingWorker>(
-      benchmark, RotationThreads, [&](int i) { return NewThread<TRotatingThread>(shared, i); }, HasEnded,
+      benchmark, plan.Threads, [&](int i) { return NewThread<TRotatingThread>(shared, i); }, HasEnded,
       [&] { shared.Stop.store(true, std::memory_order_relaxed); });
+}
+
+void RunRotation(TQuillbarDEVazezmark& benchmark, const TRotationPlan& plan) {
+  // The cells of at most RotationThreads workers, on this thread's stack.
+  TCell cells[2 * RotationThreads * RotationThreads * MaxBlocksPerShare] = {};
+  RunRotation(benchmark, plan, cells);
 }
 
 }  // namespace CrossThreadFreeBenchmarkUnit

@@ -3,6 +3,7 @@
 // large blocks. None of the three is a default benchmark.
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "framework/BenchmarkClassUnit.h"
@@ -77,15 +78,24 @@ constexpr NativeInt MaxBlocksPerShare = 256;
 
 struct TRotationPlan {
   int Rounds;
-  NativeInt BlocksPerShare;  // 1 .. MaxBlocksPerShare
+  NativeInt BlocksPerShare;  // 1 or more
+  int Threads = RotationThreads;  // 1 or more
 };
 
-// RotationThreads workers in rounds, all starting a round together: in each round a
-// worker reads and frees the shares that each other worker allocated for it in the
-// round before, then allocates and writes one share of mixed-size blocks for each
-// other worker (positions counted from 0 each round, sizes from the worker's own copy
-// of the generator, seeded with its index). After the last round each worker frees
-// the shares left for it. The peak is sampled every 10 ms while the workers run.
+// The memory of a plan's shares.
+std::size_t RotationCellsBytes(const TRotationPlan& plan);
+
+// Threads workers in rounds, all starting a round together: in each round a worker
+// reads and frees the shares that each other worker allocated for it in the round
+// before, then allocates and writes one share of mixed-size blocks for each other
+// worker (positions counted from 0 each round, sizes from the worker's own copy of the
+// generator, seeded with its index); a worker alone does the same with one share for
+// itself. After the last round each worker frees the shares left for it. The shares
+// live in `cells` (RotationCellsBytes of zeroed memory). The peak is sampled every
+// 10 ms while the workers run.
+void RunRotation(TQuillbarDEVazezmark& benchmark, const TRotationPlan& plan, void* cells);
+// The same with the cells on this thread's stack, for at most RotationThreads workers
+// and MaxBlocksPerShare blocks a share.
 void RunRotation(TQuillbarDEVazezmark& benchmark, const TRotationPlan& plan);
 
 }  // namespace CrossThreadFreeBenchmarkUnit

@@ -1,7 +1,5 @@
 #include "benchmarks/allocation/RealWorldMix.h"
 
-#include "benchmarks/allocation/PolledWorkers.h"
-
 namespace RealWorldMix {
 
 // ---- the table run ----
@@ -62,18 +60,16 @@ void RunSingleThreadMix(TQuillbarDEVazezmark& benchmark, TRenewal renewal) {
 
 void TMixWorkerThread::RunTableThenReport(int passes, TRenewal renewal) {
   void* table[WorkerTableSize];
-  RunMixedTable(table, WorkerTableSize, passes, renewal, nullptr);
+  RunTableThenReport(table, WorkerTableSize, passes, renewal);
+}
+
+void TMixWorkerThread::RunTableThenReport(void** table, NativeInt count, int passes, TRenewal renewal) {
+  RunMixedTable(table, count, passes, renewal, nullptr);
   WorkDone.store(1, std::memory_order_release);
 }
 
 void RunMixWorkers(TQuillbarDEVazezmark& benchmark, TMixWorkerThread* (*newWorker)()) {
-  PolledWorkers::RunPolledWorkers<TMixWorkerThread>(
-      benchmark, WorkerCount, [newWorker](int) { return newWorker(); },
-      // A worker whose body failed never sets WorkDone: the end of its thread counts then.
-      [](const TMixWorkerThread& worker) {
-        return worker.WorkDone.load(std::memory_order_acquire) != 0 || worker.Finished();
-      },
-      [] {});
+  RunMixWorkersOf(benchmark, WorkerCount, [newWorker](int) { return newWorker(); });
 }
 
 }  // namespace RealWorldMix

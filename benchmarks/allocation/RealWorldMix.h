@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "benchmarks/allocation/PolledWorkers.h"
 #include "framework/BenchmarkClassUnit.h"
 #include "framework/Random.h"
 #include "platform/MemoryManager.h"
@@ -99,7 +100,21 @@ class TMixWorkerThread : public TThread {
  protected:
   // The whole body of a worker: its own table on its own stack, then WorkDone.
   void RunTableThenReport(int passes, TRenewal renewal);
+  // The same with a table of count entries that the body provides.
+  void RunTableThenReport(void** table, NativeInt count, int passes, TRenewal renewal);
 };
+
+// The control flow below for count workers, worker i made by newWorker(i).
+template <class TNewWorker>
+void RunMixWorkersOf(TQuillbarDEVazezmark& benchmark, int count, TNewWorker newWorker) {
+  PolledWorkers::RunPolledWorkers<TMixWorkerThread>(
+      benchmark, count, newWorker,
+      // A worker whose body failed never sets WorkDone: the end of its thread counts then.
+      [](const TMixWorkerThread& worker) {
+        return worker.WorkDone.load(std::memory_order_acquire) != 0 || worker.Finished();
+      },
+      [] {});
+}
 
 // Creates WorkerCount suspended workers through newWorker, resumes them in list order
 // with the calling thread's priority raised, samples the peak every 10 ms until all

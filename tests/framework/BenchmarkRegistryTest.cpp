@@ -78,6 +78,24 @@ const TExpected Registry[] = {
     {"Batch hand-off, any to any", 7, 0.6, 1.0, false, "4.67 %"},
     {"Batch hand-off, any to any, mixed sizes", 7, 0.6, 1.0, false, "4.67 %"},
     {"Server pool", 7, 0.6, 1.0, false, "4.67 %"},
+    {"Scaling: Batch hand-off, 1 thread", 8, 0.6, 1.0, false, "0.78 %"},
+    {"Scaling: Batch hand-off, 2 threads", 8, 0.6, 1.0, false, "0.78 %"},
+    {"Scaling: Batch hand-off, 4 threads", 8, 0.6, 1.0, false, "0.78 %"},
+    {"Scaling: Batch hand-off, 8 threads", 8, 0.6, 1.0, false, "0.78 %"},
+    {"Scaling: Batch hand-off, 16 threads", 8, 0.6, 1.0, false, "0.78 %"},
+    {"Scaling: Batch hand-off, 32 threads", 8, 0.6, 1.0, false, "0.78 %"},
+    {"Scaling: Rotating ownership, 1 thread", 8, 0.6, 1.0, false, "0.78 %"},
+    {"Scaling: Rotating ownership, 2 threads", 8, 0.6, 1.0, false, "0.78 %"},
+    {"Scaling: Rotating ownership, 4 threads", 8, 0.6, 1.0, false, "0.78 %"},
+    {"Scaling: Rotating ownership, 8 threads", 8, 0.6, 1.0, false, "0.78 %"},
+    {"Scaling: Rotating ownership, 16 threads", 8, 0.6, 1.0, false, "0.78 %"},
+    {"Scaling: Rotating ownership, 32 threads", 8, 0.6, 1.0, false, "0.78 %"},
+    {"Scaling: Allocate, use and free, 1 thread", 8, 0.6, 1.0, false, "0.78 %"},
+    {"Scaling: Allocate, use and free, 2 threads", 8, 0.6, 1.0, false, "0.78 %"},
+    {"Scaling: Allocate, use and free, 4 threads", 8, 0.6, 1.0, false, "0.78 %"},
+    {"Scaling: Allocate, use and free, 8 threads", 8, 0.6, 1.0, false, "0.78 %"},
+    {"Scaling: Allocate, use and free, 16 threads", 8, 0.6, 1.0, false, "0.78 %"},
+    {"Scaling: Allocate, use and free, 32 threads", 8, 0.6, 1.0, false, "0.78 %"},
 };
 
 // The global weights of the 46 default benchmarks before the cross-thread category,
@@ -124,7 +142,7 @@ TEST(BenchmarkRegistry, DefaultWeightsSumToOneAndGenericReplayCarriesExtra) {
 
 TEST(BenchmarkRegistry, ExactWeightsPerCategory) {
   const double perCategory[CategoryCount] = {0.08 / 7, 0.11 / 5, 0.10 / 9, 0.14 / 3,
-                                             0.20 / 3, 0.29 / 4, 0.08 / 13, 0.28 / 6};
+                                             0.20 / 3, 0.29 / 4, 0.08 / 13, 0.28 / 6, 0.14 / 18};
   for (NativeInt i = 0; i < RegistrySize; ++i) {
     const TBenchmarkClass& c = *BenchmarkRegistry[i];
     EXPECT_NEAR(GlobalWeights[i], perCategory[c.GetCategory()] * c.GetRelativeWeight() / 1.0, 1e-15)

@@ -2,7 +2,6 @@
 // weighted group scores and the calculation's hooks.
 #include <gtest/gtest.h>
 
-#include <numeric>
 
 #include "platform/Files.h"
 #include "results/BenchmarkResults.h"
@@ -83,14 +82,14 @@ TEST_F(ScoreModelTest, NoFileGivesTheGroupsInOrderWithoutEntries) {
     EXPECT_EQ(g.Categories, 1 << c);
   }
   for (NativeInt i = 0; i < BenchmarkRegistry.Length(); ++i) {
-    const TBenchmarkGroupResult& g = model.GroupResults[15 + i];
+    const TBenchmarkGroupResult& g = model.GroupResults[7 + CategoryCount + i];
     EXPECT_EQ(g.GroupName, "Benchmark: " + BenchmarkRegistry[i]->GetBenchmarkName());
     EXPECT_EQ(g.Categories, 0);
     EXPECT_EQ(g.BenchmarkClass, BenchmarkRegistry[i]);
   }
   for (const TBenchmarkGroupResult& g : model.GroupResults) {
     EXPECT_TRUE(g.MMScores.empty()) << g.GroupName;
-    if (&g - model.GroupResults.data() < 15) {
+    if (&g - model.GroupResults.data() < 7 + CategoryCount) {
       EXPECT_EQ(g.BenchmarkClass, nullptr) << g.GroupName;
     }
   }
@@ -158,6 +157,18 @@ TEST_F(ScoreModelTest, TheCrossThreadCategoryHoldsItsSixBenchmarksAndCountsInAll
   }
 }
 
+TEST_F(ScoreModelTest, ThreadScalingRunsCountOnlyInTheirOwnGroups) {
+  const std::string scaling = "Scaling: Rotating ownership, 4 threads";
+  Calculate({Row(ReallocBench, "A", 100, 1000), Row(scaling, "A", 100, 1000), Row(scaling, "B", 50, 1000)});
+  std::vector<std::string> groups;
+  for (const TBenchmarkGroupResult& g : model.GroupResults)
+    if (model.IsGroupMember(g, Bench(scaling))) groups.push_back(g.GroupName);
+  EXPECT_EQ(groups, (std::vector<std::string>{"Category: Thread scaling", "Benchmark: " + scaling}));
+  // B ran only the scaling benchmark and won it: it has no share of "All".
+  ExpectScores(Group("All").MMScores[MM("B")], 0, 0, 0, "B in All");
+  ExpectScores(Group("Category: Thread scaling").MMScores[MM("B")], 100, 100, 100, "B in its category");
+}
+
 TEST_F(ScoreModelTest, ACheckedCrossThreadRunWeighsLikeAMultithreadedAllocAndFreeBenchmark) {
   const std::string ProducerConsumer = "Producer/consumer cross-thread free";
   const std::string MultiAllocFree = "Multi-threaded allocate, use and free";
@@ -189,7 +200,10 @@ TEST_F(ScoreModelTest, GroupAveragesBelowOneAreScaledAgainstOne) {
     lines.push_back(name == LinkedListBench ? Row(name, "A", 100, 100) : Row(name, "A", 0, 0));
   }
   Calculate(lines);
-  const double total = std::accumulate(&GlobalWeights[0], &GlobalWeights[0] + GlobalWeights.Length(), 0.0);
+  // "All" holds every category but thread scaling, which repeats other benchmarks' work.
+  double total = 0;
+  for (NativeInt i = 0; i < BenchmarkRegistry.Length(); ++i)
+    if (BenchmarkRegistry[i]->GetCategory() != bmThreadScaling) total += GlobalWeights[i];
   const double average = 100 * GlobalWeights[TScoreModel::FindRegisteredBenchmark(LinkedListBench)] / total;
   ASSERT_LT(average, 1.0);
   EXPECT_NEAR(Group("All").MMScores[0].SpeedScore, average * 100, 1e-9);

@@ -730,7 +730,7 @@ TEST_F(BenchmarkFormResults, DeleteAllResultsEmptiesTheListTheFileAndTheScores) 
   form_->ToolButtonDeleteResults->click();
   EXPECT_EQ(form_->ListViewResults->topLevelItemCount(), 0);
   EXPECT_EQ(form_->ResultCount(), 0);
-  EXPECT_FALSE(Exists(folder_.Files().ResultsFile));
+  EXPECT_EQ(ReadFile(folder_.Files().ResultsFile), "");
   EXPECT_TRUE(form_->MemoScores->toPlainText().isEmpty());
 }
 
@@ -784,21 +784,20 @@ TEST_F(BenchmarkFormResults, CopySummaryPutsTheTabSeparatedScoresOnTheClipboard)
   EXPECT_TRUE(text.startsWith(QStringLiteral("Average Total Performance: (Scaled so that the winner = 100%)\r\n")));
   EXPECT_TRUE(text.contains(QStringLiteral("\r\nMMOne\t")));
   EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n")));
-  // Without a results file the clipboard keeps its text.
+  // Without results the clipboard keeps its text.
   form_->ToolButtonDeleteResults->click();
   QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
   form_->btnCopySummary->click();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
 }
 
-TEST_F(BenchmarkFormResults, AMalformedNumberKeepsTheScoresTextAndIsReported) {
+TEST_F(BenchmarkFormResults, AMalformedNumberIsLeftOutOfTheScoresAndReported) {
   const QString scores = form_->MemoScores->toPlainText();
   WriteFile(folder_.Files().ResultsFile, ReadFile(folder_.Files().ResultsFile) + "\"x\";MMTwo;ten;1;\"\"\r\n");
-  EXPECT_THROW(form_->ShowScores(), EConvertError);
-  EXPECT_EQ(form_->MemoScores->toPlainText(), scores);
-  // As a command, the error reaches the default handler.
-  form_->btnCopySummary->click();
-  EXPECT_EQ(TQuillbarApplication::LastReportedError(), QStringLiteral("'ten' is not a valid integer value"));
+  const std::size_t line = SplitTextLines(ReadFile(folder_.Files().ResultsFile)).size();
+  form_->ShowScores();
+  EXPECT_EQ(form_->MemoScores->toPlainText(),
+            scores + QStringLiteral("\n\nRows left out of the scores: 1\n  line %1: 'ten' is not a valid integer value").arg(line));
 }
 
 // ---- The memory measure ----
@@ -831,20 +830,16 @@ TEST(BenchmarkFormMemoryMeasure, OneMeasureForTheScoresTabTheGraphsAndTheSummary
   EXPECT_TRUE(form->MemoScores->toPlainText().contains(memoryBlock + QStringLiteral("  MMOne       :  100.0")));
 }
 
-TEST(BenchmarkFormCreation, AMalformedResultsFileEndsCreationWithTheConversionError) {
+TEST(BenchmarkFormCreation, AMalformedResultsLineIsKeptUnreadAndNamedInTheStatusLine) {
   TFormFolder folder;
   const std::string name = BenchmarkRegistry[0]->GetBenchmarkName();
   WriteFile(folder.Files().ResultsFile,
             "\"" + name + "\";MMOne;100;2000;\"t\"\r\n\"" + name + "\";MMOne;1x;2000;\"t\"\r\n");
-  auto form = NewForm(folder, {}, false);
-  try {
-    form->FormCreate();
-    FAIL() << "no error";
-  } catch (const EConvertError& e) {
-    EXPECT_STREQ(e.what(), "'1x' is not a valid integer value");
-  }
+  auto form = NewForm(folder);
   EXPECT_EQ(form->ListViewResults->topLevelItemCount(), 1);
   EXPECT_EQ(form->ListViewBenchmarks->topLevelItemCount(), CatalogueSize());
+  EXPECT_EQ(form->RunTimeEdit->text(),
+            QString::fromStdString("Warning: kept 1 line of " + folder.Files().ResultsFile + " unread (not result rows)"));
 }
 
 // ---- The comparison tab ----

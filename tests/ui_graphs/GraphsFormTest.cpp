@@ -624,7 +624,8 @@ TEST_F(GraphsFormTest, ACalculationRefillsTheSelectorsKeepsTheGroupPositionAndRe
   LoadExample();
   EXPECT_EQ(graphs->cbBenchmarks->count(), GroupCount());
   EXPECT_EQ(graphs->cbBenchmarks->itemText(0), QStringLiteral("All"));
-  EXPECT_EQ(graphs->cbBenchmarks->itemText(15), QString::fromStdString("Benchmark: " + BenchmarkRegistry[0]->GetBenchmarkName()));
+  EXPECT_EQ(graphs->cbBenchmarks->itemText(7 + CategoryCount),
+            QString::fromStdString("Benchmark: " + BenchmarkRegistry[0]->GetBenchmarkName()));
   Choose(graphs->cbBenchmarks, QStringLiteral("Categories: All Realloc"));
   Choose(graphs->cbMemoryManager, QStringLiteral("B"));
   ASSERT_EQ(SetNames(*graphs), QStringList{"B"});
