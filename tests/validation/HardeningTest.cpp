@@ -137,7 +137,8 @@ TEST(HardeningTimeLimit, AHangingCheckTimesOut) {
 TEST(HardeningPlacement, TwentyStartsGiveTheDistancesAndAddresses) {
   const THardeningResult r = RunOne(ChildOf("glibc"), "Placement of consecutive small blocks", 0);
   ASSERT_EQ(r.Outcome, THardeningOutcome::Measured) << FormatHardeningLine(r);
-  EXPECT_EQ(r.Message.rfind("1 distinct distance between consecutive 16-byte blocks (32), first block at ", 0), 0u)
+  // glibc's distance is the same in every start (which one depends on the heap's start-up history).
+  EXPECT_EQ(r.Message.rfind("1 distinct distance between consecutive 16-byte blocks (", 0), 0u)
       << r.Message;
   EXPECT_NE(r.Message.find(" over 20 starts"), std::string::npos) << r.Message;
 }
