@@ -3,7 +3,7 @@ BUILD := build
 BIN := $(BUILD)/bin
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build test test-long test-clang test-sanitize run logs compare validate overhead child-overhead clean
+.PHONY: all setup build test test-long test-clang test-sanitize run logs compare compare-program validate overhead child-overhead clean
 
 all: build
 
@@ -61,6 +61,11 @@ run: build logs
 # PAUSES=short|none shortens the settle pauses of every batch (QUILLBAR_PAUSES).
 compare: build logs
 	@ALLOCATORS="$(ALLOCATORS)" ROUNDS="$(ROUNDS)" SEED="$(SEED)" BENCHMARKS="$(BENCHMARKS)" $(if $(PAUSES),QUILLBAR_PAUSES="$(PAUSES)") sh scripts/compare.sh $(BIN)
+
+# A user's own program: CMD="python3 app.py" [NAME=...] [ROUNDS=N] [ALLOCATORS=FILE].
+compare-program: build
+	@[ -n "$(CMD)" ] || { echo 'make compare-program needs CMD="program and its arguments"' >&2; exit 2; }
+	@ALLOCATORS="$(ALLOCATORS)" sh scripts/compare-program.sh $(BIN) $(if $(NAME),--name "$(NAME)") $(if $(ROUNDS),--rounds $(ROUNDS)) -- $(CMD)
 
 validate: build
 	@ALLOCATORS="$(ALLOCATORS)" sh scripts/validate.sh $(BIN)

@@ -9,8 +9,9 @@ namespace {
 
 void PrintCount(const char* label, NativeInt value) { std::printf("%-34s%" PRIdPTR "\n", label, value); }
 
-// Prints the summary of one log; true when the replays accept it.
-bool CheckLog(const std::string& fileName) {
+}  // namespace
+
+bool PrintUsageLogCheck(const std::string& fileName) {
   TUsageLogLoad load;
   const TString log = LoadUsageLog(fileName, &load);
   if (load.Status != TUsageLogStatus::Loaded) {
@@ -45,8 +46,6 @@ bool CheckLog(const std::string& fileName) {
   return false;
 }
 
-}  // namespace
-
 int ConsoleCheckLog(const std::vector<std::string>& args) {
   if (args.empty()) {
     std::fprintf(stderr, "--check-log needs the file name of a usage log\n");
@@ -55,7 +54,7 @@ int ConsoleCheckLog(const std::vector<std::string>& args) {
   bool allValid = true;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (i > 0) std::printf("\n");
-    allValid = CheckLog(args[i]) && allValid;
+    allValid = PrintUsageLogCheck(args[i]) && allValid;
   }
   return allValid ? 0 : 2;
 }

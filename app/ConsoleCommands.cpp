@@ -30,6 +30,10 @@ const std::vector<TConsoleCommand>& ConsoleCommands() {
       {"--timeline", "--timeline NAME [MM]    the usage samples of the benchmark's latest run (time, address space, resident)", &ConsoleTimeline},
       {"--version", "--version              program version, memory manager, compiler", &ConsoleVersion},
       {"--environment", "--environment          processor line, operating-system line, processor XML fragment", &ConsoleEnvironment},
+      {"--compare-program",
+       "--compare-program [--name NAME] [--rounds N] [--allocators LIST] [--json] -- PROGRAM ARGS...\n"
+       "                         record your program, replay it against every build in rounds, the verdict",
+       &ConsoleCompareProgram},
       {"--check-log", "--check-log FILE...    what the replays find in usage logs (exit 2 if one is not valid)", &ConsoleCheckLog},
 #ifdef QB_HAVE_WINDOW
       {"--export-chart",

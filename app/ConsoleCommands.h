@@ -20,6 +20,9 @@ int ConsoleStats(const std::vector<std::string>& args);
 int ConsoleCompareResults(const std::vector<std::string>& args);
 int ConsoleVersion(const std::vector<std::string>& args);
 int ConsoleCheckLog(const std::vector<std::string>& args);
+// What --check-log prints for one log; true when the replays accept it.
+bool PrintUsageLogCheck(const std::string& fileName);
+int ConsoleCompareProgram(const std::vector<std::string>& args);
 int ConsoleEnvironment(const std::vector<std::string>& args);
 // Builds with the window only: through the window's library.
 int ConsoleExportChart(const std::vector<std::string>& args);

@@ -103,12 +103,12 @@ int RunConsole(int argc, char** argv) {
 std::optional<std::vector<const TBenchmarkClass*>> BenchmarkClassesNamed(const std::vector<std::string>& names) {
   std::vector<const TBenchmarkClass*> classes;
   for (const std::string& name : names) {
-    const NativeInt index = FindBenchmarkByName(name);
-    if (index < 0) {
+    const TBenchmarkClass* benchmarkClass = FindBenchmarkClass(name);
+    if (benchmarkClass == nullptr) {
       std::fprintf(stderr, "Unknown benchmark '%s' (see --list for the names)\n", name.c_str());
       return std::nullopt;
     }
-    classes.push_back(BenchmarkRegistry[index]);
+    classes.push_back(benchmarkClass);
   }
   return classes;
 }

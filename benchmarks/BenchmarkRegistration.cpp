@@ -38,6 +38,7 @@
 #include "benchmarks/allocation/SmallUpsizeBenchmark.h"
 #include "benchmarks/allocation/StringThreadTestUnit.h"
 #include "benchmarks/allocation/WildThreadsBenchmarkUnit.h"
+#include "benchmarks/replay/ProgramReplayUnit.h"
 #include "benchmarks/replay/ReplayBenchmarkUnit.h"
 
 void RegisterAllBenchmarks() {
@@ -94,4 +95,5 @@ void RegisterAllBenchmarks() {
   RegisterBenchmark(TBatchHandOffBenchmark::Class());
   RegisterBenchmark(TBatchHandOffMixBenchmark::Class());
   RegisterBenchmark(TServerPoolBenchmark::Class());
+  SetUnregisteredBenchmarkFinder(&FindProgramReplay);
 }

@@ -109,15 +109,15 @@ int EndAfterReport(TBenchmarkChildEnd end, int exitCode) {
 
 int RunBenchmarkChild(const std::string& name) {
   const std::int64_t ready = QueryPerformanceCounter();
-  const NativeInt index = FindBenchmarkByName(name);
-  if (index < 0) {
+  const TBenchmarkClass* benchmarkClass = FindBenchmarkClass(name);
+  if (benchmarkClass == nullptr) {
     std::fprintf(stderr, "Unknown benchmark '%s' (see --list for the names)\n", name.c_str());
     return 2;
   }
   TBenchmarkChildEnd end = TBenchmarkChildEnd::Normal;
   try {
     end = BenchmarkChildEnd();
-    TBenchmarkMeasurement measurement = MeasureBenchmark(*BenchmarkRegistry[index]);
+    TBenchmarkMeasurement measurement = MeasureBenchmark(*benchmarkClass);
     if (measurement.Skipped) {
       ReportText("skipped", measurement.SkipReason.c_str());
       return EndAfterReport(end, 0);

@@ -111,6 +111,20 @@ NativeInt FindBenchmarkByName(const std::string& name) {
   return -1;
 }
 
+namespace {
+
+TUnregisteredBenchmarkFinder unregisteredFinder = nullptr;
+
+}  // namespace
+
+void SetUnregisteredBenchmarkFinder(TUnregisteredBenchmarkFinder finder) { unregisteredFinder = finder; }
+
+const TBenchmarkClass* FindBenchmarkClass(const std::string& name) {
+  const NativeInt index = FindBenchmarkByName(name);
+  if (index >= 0) return BenchmarkRegistry[index];
+  return unregisteredFinder != nullptr ? unregisteredFinder(name) : nullptr;
+}
+
 std::string FormatGlobalWeight(double weight, char decimalSeparator) {
   // to_chars ignores the C locale, which the window has set to the user's.
   char buffer[64];

@@ -112,6 +112,12 @@ void RegisterBenchmark(const TBenchmarkClass& benchmarkClass);
 void ComputeGlobalWeights();
 // Index of the class with this display name, or -1.
 NativeInt FindBenchmarkByName(const std::string& name);
+// Benchmarks outside the registry, made on demand from their name (a replay of a
+// user's own program's log): the finder gives the class or null.
+using TUnregisteredBenchmarkFinder = const TBenchmarkClass* (*)(const std::string& name);
+void SetUnregisteredBenchmarkFinder(TUnregisteredBenchmarkFinder finder);
+// The registered class of this name, else the finder's, else null.
+const TBenchmarkClass* FindBenchmarkClass(const std::string& name);
 
 // A global weight as the benchmark list shows it: the value × 100 with the format
 // "0.## %" (up to two decimals, no trailing zeros).

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>  // sigabbrev_np
 #include <map>
+#include <mutex>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "platform/Errors.h"
@@ -55,7 +57,35 @@ bool Drain(int fd, std::string& output) {
   }
 }
 
+// The children RunProcess waits for. A child leaves the set before it is reaped, under
+// the lock, so a kill never reaches a process that took a reaped child's number.
+std::mutex runningMutex;
+std::vector<pid_t> runningChildren;
+
+class TRunningChild {
+ public:
+  explicit TRunningChild(pid_t pid) : pid_(pid) {
+    const std::lock_guard<std::mutex> lock(runningMutex);
+    runningChildren.push_back(pid_);
+  }
+  ~TRunningChild() { Leave(); }
+  TRunningChild(const TRunningChild&) = delete;
+  TRunningChild& operator=(const TRunningChild&) = delete;
+  void Leave() {
+    const std::lock_guard<std::mutex> lock(runningMutex);
+    std::erase(runningChildren, pid_);
+  }
+
+ private:
+  const pid_t pid_;
+};
+
 }  // namespace
+
+void KillRunningChildren() {
+  const std::lock_guard<std::mutex> lock(runningMutex);
+  for (const pid_t pid : runningChildren) kill(pid, SIGKILL);
+}
 
 TProcessOutcome RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment,
                            std::uint32_t timeLimitMs) {
@@ -103,6 +133,7 @@ TProcessOutcome RunProcess(const std::vector<std::string>& argv, const std::vect
       }
     throw EOSError(startError, "Cannot start " + argv[0]);
   }
+  TRunningChild running(pid);
   fcntl(out[0], F_SETFL, O_NONBLOCK);
   const int processFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
 
@@ -124,6 +155,7 @@ TProcessOutcome RunProcess(const std::vector<std::string>& argv, const std::vect
     // Without a process descriptor the child's end shows as the end of its output.
     if (processFd < 0 ? !pipeOpen : (fds[0].revents & POLLIN) != 0) break;
   }
+  running.Leave();
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }

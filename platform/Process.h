@@ -20,6 +20,10 @@ struct TProcessOutcome {
 TProcessOutcome RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment,
                            std::uint32_t timeLimitMs);
 
+// Ends at once (SIGKILL) every child that RunProcess is waiting for, from any thread:
+// the user stopped the run. Their outcomes then tell the signal.
+void KillRunningChildren();
+
 // Forks this process: the child runs body and ends at once with its result (no exit
 // handlers); this process waits at most timeLimitMs for it, then kills it. The child
 // has only the calling thread, and whatever locks the other threads held at the fork.

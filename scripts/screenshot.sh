@@ -17,10 +17,12 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
   kill $window 2>/dev/null; wait $window 2>/dev/null
   exit $status' sh "$BIN" "$OUT" "$GRAB"
 GRAPHS="${QB_GRAPHS_GRAB:-build/tests/ui_graphs/qb_graphs_grab}"
+WINDOW="${QB_WINDOW_GRAB:-build/tests/ui/qb_window_grab}"
 RESULTS=$(ls "$BIN"/DEVazez_*.csv 2>/dev/null | head -n 1)
 if [ -x "$GRAPHS" ] && [ -n "$RESULTS" ]; then
   "$GRAPHS" "$RESULTS" "${OUT%.png}-graphs-summary.png" Summary
   "$GRAPHS" "$RESULTS" "${OUT%.png}-graphs-detail.png" Detail
+  [ -x "$WINDOW" ] && "$WINDOW" "$RESULTS" "${OUT%.png}-comparison.png" Comparison
   "$BIN/quillbar-vu-glibc" --export-chart "${OUT%.png}-chart-all-detail.png" --group All --detail
   echo "${OUT%.png}-chart-all-detail.png"
 fi

@@ -84,7 +84,7 @@ int RunMainWindow(int argc, char** argv) {
 
 TfBenchmark::TfBenchmark(std::vector<std::string> arguments, TBenchmarkFormFiles files)
     : Results(files.ResultsFile),
-      Pause(&SettlePause),
+      Pause([this](std::uint32_t ms) { ResponsivePause(ms); }),
       arguments_(std::move(arguments)),
       files_(std::move(files)),
       validation_(std::make_unique<TMMValidation>()) {
@@ -192,6 +192,17 @@ void TfBenchmark::FormClose() {
 // close anyway or to stay open. Without a display the error goes to standard error,
 // the window closes and the program ends with exit code 1.
 void TfBenchmark::closeEvent(QCloseEvent* event) {
+  // During a run the close asks first; it happens once the stopped run has ended.
+  if (RunActive) {
+    event->ignore();
+    if (!TQuillbarApplication::IsHeadless() &&
+        QMessageBox::question(this, MessageBoxTitle(), QStringLiteral("A run is in progress. Stop it and close?")) !=
+            QMessageBox::Yes)
+      return;
+    closeAfterRun_ = true;
+    StopClick();
+    return;
+  }
   for (;;) {
     QString error;
     try {

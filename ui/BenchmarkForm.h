@@ -26,7 +26,9 @@ class QLabel;
 class QGroupBox;
 class QLineEdit;
 class QMenu;
+class QEventLoop;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
@@ -36,6 +38,8 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TLatencyRunChoice;
 class TMMValidation;
+class TRunProgress;
+class TComparisonPage;
 class TfGraphs;
 
 // Program start: the toolkit, the main window, the message loop. The start-up steps
@@ -72,6 +76,8 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   void ValidateButtonClick(QPushButton* sender);
   void ValidationProgress(const std::string& validationName, const std::string& failedSoFar);
   void ValidationNote(const std::string& validationName, const std::string& note);
+  // Ends the running child at once; the command records nothing for it and ends.
+  void StopClick();
   void ToolButtonCopyResultsClick();
   void bRenameMMClick();
   void ToolButton1Click();
@@ -131,6 +137,9 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   // QUILLBAR_PAUSES shortens them): the settling second between benchmark runs, the
   // step after each validation line.
   std::function<void(std::uint32_t ms)> Pause;
+  // Set while a run command or a validation list runs, and once Stop was pressed in it.
+  bool RunActive = false;
+  bool StopRequested = false;
   // Set when the window closed although its save at close failed (exit code 1).
   bool CloseSaveFailed = false;
 
@@ -152,6 +161,7 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   QWidget* TabSheetProgress;
   QWidget* TabSheetScores;
   QWidget* TabSheetEnvironment;
+  TComparisonPage* Comparison;  // the tab after "Scores"
   QToolBar* ToolBarResults;
   QToolButton* ToolButtonCopyResults;
   QToolButton* bRenameMM;
@@ -167,6 +177,9 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   QPushButton* bGraph;
   QPushButton* btnCopySummary;
   QPushButton* bClose;
+  QLabel* lRunProgress;  // the status bar: "Benchmark i of M, run r of R, …"
+  QProgressBar* RunProgressBar;
+  QPushButton* bStop;
   QMenu* PopupMenuBenchmarks;
   QMenu* PopupMenuResults;
   QAction* PopupMemoryOverTime;
@@ -176,13 +189,16 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   // The menu bar's commands.
   QAction* MenuSaveReport;
   QAction* MenuSaveChart;
+  QAction* MenuExportComparison;
   QAction* MenuQuit;
   QAction* MenuRunSelected;
   QAction* MenuRunAllChecked;
+  QAction* MenuStop;
   QAction* MenuValidate;
   QAction* MenuExtraValidate;
   QAction* MenuGraphs;
   QAction* MenuMemoryOverTime;
+  QAction* MenuComparison;
   QAction* MenuAbout;
 
  protected:
@@ -218,10 +234,24 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   void ConnectRunControls();
   void ShowValidationCaptions();
   void CheckCanRecord() const;
+  void SetCommandsEnabled(bool enabled);
   void BeginBusy(QPushButton* button);
+  void EndRun();
+  // Ends the run state when the command ends, also by an error.
+  struct TRunGuard {
+    TfBenchmark* Form;
+    explicit TRunGuard(TfBenchmark* form) : Form(form) {}
+    ~TRunGuard() { Form->EndRun(); }
+    TRunGuard(const TRunGuard&) = delete;
+    TRunGuard& operator=(const TRunGuard&) = delete;
+  };
+  void ResponsivePause(std::uint32_t ms);
+  TBenchmarkMeasurer RunCommandMeasurer();
+  double PriorRunSeconds(const std::string& benchmark) const;
+  void ShowRunProgress(const TRunProgress& progress);
+  void RunBenchmarks(const std::vector<int>& benchmarks, bool pauseAfterLast, bool selectEach);
   void EndBusy(const char* timeCaption);
   void SetBusyCursor(bool busy);
-  bool RunBenchmark(const TBenchmarkClass& benchmarkClass, const TBenchmarkMeasurer& measure);
 
   // ---- The menu bar (BenchmarkFormMenus.cpp) ----
   void CreateMenus();
@@ -240,4 +270,6 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   std::unique_ptr<TMMValidation> validation_;
   QElapsedTimer commandTimer_;
   QElapsedTimer typingTimer_;  // since the last letter typed in the benchmark list
+  QEventLoop* stopLoop_ = nullptr;  // the pause that Stop ends early
+  bool closeAfterRun_ = false;
 };

@@ -4,10 +4,12 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabWidget>
 
 #include "framework/BuildNames.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "ui/BenchmarkForm.h"
+#include "ui/ComparisonPage.h"
 #include "ui/FormWidgets.h"
 #include "ui/GraphsForm.h"
 
@@ -25,6 +27,7 @@ void TfBenchmark::CreateMenus() {
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
   MenuSaveReport = AddAction(file, QStringLiteral("Save &Report…"), QKeySequence::Save);
   MenuSaveChart = AddAction(file, QStringLiteral("Save C&hart…"));
+  MenuExportComparison = AddAction(file, QStringLiteral("&Export Comparison…"));
   file->addSeparator();
   MenuQuit = AddAction(file, QStringLiteral("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
 
@@ -32,6 +35,8 @@ void TfBenchmark::CreateMenus() {
   MenuRunSelected = AddAction(run, QStringLiteral("Run &Selected Benchmark"), QKeySequence(Qt::CTRL | Qt::Key_R));
   MenuRunAllChecked =
       AddAction(run, QStringLiteral("Run &All Checked Benchmarks"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+  MenuStop = AddAction(run, QStringLiteral("S&top"), QKeySequence(Qt::Key_Escape));
+  MenuStop->setEnabled(false);
   run->addSeparator();
   MenuValidate = AddAction(run, QStringLiteral("&Validate"));
   MenuExtraValidate = AddAction(run, QStringLiteral("E&xtra Validate"));
@@ -39,6 +44,7 @@ void TfBenchmark::CreateMenus() {
   QMenu* view = menuBar()->addMenu(QStringLiteral("V&iew"));
   MenuGraphs = AddAction(view, QStringLiteral("&Graphs"), QKeySequence(Qt::CTRL | Qt::Key_G));
   MenuMemoryOverTime = AddAction(view, QStringLiteral("&Memory over Time"));
+  MenuComparison = AddAction(view, QStringLiteral("&Comparison Table"));
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
   MenuAbout = AddAction(help, QStringLiteral("&About"));
@@ -48,6 +54,7 @@ void TfBenchmark::ConnectMenus() {
   OnCommand(MenuSaveReport, &QAction::triggered, &TfBenchmark::SaveReportClick);
   OnCommand(MenuSaveChart, &QAction::triggered, &TfBenchmark::SaveChartClick);
   connect(MenuQuit, &QAction::triggered, this, &QWidget::close);
+  connect(MenuStop, &QAction::triggered, this, &TfBenchmark::StopClick);
   // The menu commands press the buttons, so that a disabled button disables them too.
   for (auto [action, button] : {std::pair{MenuRunSelected, bRunSelectedBenchmark},
                                 std::pair{MenuRunAllChecked, bRunAllCheckedBenchmarks},
@@ -57,6 +64,10 @@ void TfBenchmark::ConnectMenus() {
       if (button->isEnabled()) button->click();
     });
   OnCommand(MenuMemoryOverTime, &QAction::triggered, &TfBenchmark::MemoryOverTimeClick);
+  connect(MenuExportComparison, &QAction::triggered, Comparison, [this] {
+    TQuillbarApplication::RunCommand([this] { Comparison->SaveCsvClick(); });
+  });
+  connect(MenuComparison, &QAction::triggered, this, [this] { PageControl1->setCurrentWidget(Comparison); });
   OnCommand(MenuAbout, &QAction::triggered, &TfBenchmark::AboutClick);
 }
 

@@ -20,6 +20,7 @@
 #include "platform/Files.h"
 #include "results/DelimitedText.h"
 #include "ui/BenchmarkForm.h"
+#include "ui/ComparisonPage.h"
 #include "ui/FormWidgets.h"
 #include "ui/GraphsForm.h"
 #include "ui/MemoryMeasureSelector.h"
@@ -86,6 +87,8 @@ QTabWidget* TfBenchmark::CreateResultPages(QWidget* parent) {
     page->addWidget(MemoScores);
   }
   PageControl1->addTab(TabSheetScores, QStringLiteral("Scores"));
+  Comparison = new TComparisonPage(PageControl1);
+  PageControl1->addTab(Comparison, QStringLiteral("Comparison"));
   TabSheetEnvironment = MemoCPU = NewMemo(PageControl1, true);
   PageControl1->addTab(TabSheetEnvironment, QStringLiteral("Environment"));
 
@@ -205,6 +208,7 @@ void TfBenchmark::ShowScores() {
   MemoScores->setUpdatesEnabled(false);
   MemoScores->setPlainText(text.join(u'\n'));
   MemoScores->setUpdatesEnabled(true);
+  Comparison->Show(BuildComparisonTable(Graphs->ScoreModel));
 }
 
 void TfBenchmark::btnCopySummaryClick() {

@@ -1,5 +1,7 @@
 // The main window's run controls and progress: the run and validation buttons, the
 // runs per benchmark, the run-time line, the run commands and the progress they show.
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -7,19 +9,30 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTextBlock>
+#include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
+#include <algorithm>
+#include <cstdlib>
+#include <thread>
 
 #include "framework/BenchmarkChild.h"
 #include "framework/BenchmarkClassUnit.h"
 #include "framework/SettlePauses.h"
+#include "platform/Clock.h"
+#include "platform/Process.h"
+#include "sysinfo/SystemInfoUnit.h"
 #include "ui/BenchmarkForm.h"
 #include "ui/DisplayFormats.h"
 #include "ui/FormWidgets.h"
 #include "ui/LatencyRunChoice.h"
+#include "ui/RunProgress.h"
 #include "validation/MMValidation.h"
 
 namespace {
@@ -30,6 +43,9 @@ const QString RunSelectedCaption = QStringLiteral("Run &Selected Benchmark");
 const QString RunAllCheckedCaption = QStringLiteral("Run &All Checked Benchmarks");
 const QColor ValidationPassed(0, 128, 0);
 const QColor ValidationFailed(255, 0, 0);
+
+// Raised from a validation's progress step once Stop was pressed: it ends the list.
+class EValidationStopped : public std::exception {};
 
 // Lets the user read each validation's progress line.
 constexpr std::uint32_t ValidationStepPauseMs = 250;
@@ -63,9 +79,22 @@ void TfBenchmark::CreateRunControls(QGridLayout* group) {
   group->addWidget(ContractValidateButton, 5, 1);
   LatencyRun = new TLatencyRunChoice(GroupBoxBenchmarks);
   group->addWidget(LatencyRun, 5, 2);
+
+  // The progress of a run command and its Stop sit in the status bar.
+  lRunProgress = new QLabel(this);
+  RunProgressBar = new QProgressBar(this);
+  RunProgressBar->setVisible(false);
+  RunProgressBar->setMaximumWidth(220);
+  bStop = new QPushButton(QStringLiteral("S&top"), this);
+  bStop->setToolTip(QStringLiteral("Ends the running benchmark at once and records nothing for it (Esc)"));
+  bStop->setEnabled(false);
+  statusBar()->addWidget(lRunProgress, 1);
+  statusBar()->addPermanentWidget(RunProgressBar);
+  statusBar()->addPermanentWidget(bStop);
 }
 
 void TfBenchmark::ConnectRunControls() {
+  connect(bStop, &QPushButton::clicked, this, &TfBenchmark::StopClick);
   OnCommand(bRunSelectedBenchmark, &QPushButton::clicked, &TfBenchmark::bRunSelectedBenchmarkClick);
   OnCommand(bRunAllCheckedBenchmarks, &QPushButton::clicked, &TfBenchmark::bRunAllCheckedBenchmarksClick);
   for (QPushButton* button : {ValidateButton, ExtraValidateButton, ContractValidateButton})
@@ -92,7 +121,13 @@ void TfBenchmark::ReplaceLastProgressLine(const std::string& line) {
   EchoLine(line);
 }
 
+// While a command runs, only the controls that would start another one are disabled:
+// the window keeps answering, and Stop stays within reach.
 void TfBenchmark::Pump() {
+  if (RunActive) {
+    QCoreApplication::processEvents();
+    return;
+  }
   setEnabled(false);
   QCoreApplication::processEvents();
   setEnabled(true);
@@ -123,42 +158,165 @@ void TfBenchmark::SetBusyCursor(bool busy) {
   while (QGuiApplication::overrideCursor() != nullptr) QGuiApplication::restoreOverrideCursor();
 }
 
+void TfBenchmark::SetCommandsEnabled(bool enabled) {
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{bRunSelectedBenchmark, bRunAllCheckedBenchmarks, ValidateButton, ExtraValidateButton,
+                                       ContractValidateButton, RunsPerBenchmarkEdit, ToolBarResults})
+    control->setEnabled(enabled);
+  for (QAction* action : {MenuRunSelected, MenuRunAllChecked, MenuValidate, MenuExtraValidate}) action->setEnabled(enabled);
+  bStop->setEnabled(!enabled);
+  MenuStop->setEnabled(!enabled);
+}
+
 void TfBenchmark::BeginBusy(QPushButton* button) {
   commandTimer_.start();
   SetBusyCursor(true);
   RunTimeEdit->setText(QStringLiteral("Running"));
   SetBackground(RunTimeEdit, Lime);
   button->setText(QStringLiteral("Running"));
+  RunActive = true;
+  StopRequested = false;
+  SetCommandsEnabled(false);
 }
 
 void TfBenchmark::EndBusy(const char* timeCaption) {
   SetBusyCursor(false);
   ResetBackground(RunTimeEdit);
   const QString text = QString::fromLatin1(timeCaption) + FormatElapsedTime(commandTimer_.elapsed(), QLocale());
-  RunTimeEdit->setText(text);
-  EchoLine(text.toStdString());
+  RunTimeEdit->setText(StopRequested ? QStringLiteral("Stopped; ") + text : text);
+  EchoLine(RunTimeEdit->text().toStdString());
 }
 
-// A benchmark that fails ends itself, not the command.
-bool TfBenchmark::RunBenchmark(const TBenchmarkClass& benchmarkClass, const TBenchmarkMeasurer& measure) {
-  const bool ran = RunBenchmarkToOutcome(benchmarkClass, *this, measure);
-  if (!ran) ++FailedBenchmarks;
-  return ran;
+// The run state comes back also when an error escapes the command; a close asked for
+// during the run happens once it has ended.
+void TfBenchmark::EndRun() {
+  RunActive = false;
+  SetCommandsEnabled(true);
+  SetBusyCursor(false);
+  bRunSelectedBenchmark->setText(RunSelectedCaption);
+  bRunAllCheckedBenchmarks->setText(RunAllCheckedCaption);
+  RunProgressBar->setVisible(false);
+  if (closeAfterRun_) {
+    closeAfterRun_ = false;
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+  }
+}
+
+void TfBenchmark::StopClick() {
+  if (!RunActive || StopRequested) return;
+  StopRequested = true;
+  KillRunningChildren();
+  if (stopLoop_ != nullptr) stopLoop_->quit();
+  lRunProgress->setText(QStringLiteral("Stopping…"));
+}
+
+// A pause that keeps the window answering and ends early when the run is stopped.
+void TfBenchmark::ResponsivePause(std::uint32_t ms) {
+  const std::uint32_t length = SettlePauseMs(ms, ConfiguredPauses());
+  if (length == 0) return;
+  if (!RunActive) {
+    Sleep(length);
+    return;
+  }
+  QEventLoop loop;
+  QTimer::singleShot(length, &loop, &QEventLoop::quit);
+  stopLoop_ = &loop;
+  loop.exec();
+  stopLoop_ = nullptr;
+}
+
+// In a child, the benchmark runs while this thread answers the window; Stop ends the
+// child, whose error then ends the benchmark.
+TBenchmarkMeasurer TfBenchmark::RunCommandMeasurer() {
+  TBenchmarkMeasurer measure = LatencyRun->Measurer(BenchmarkChildCommand);
+  if (BenchmarkChildCommand.empty()) return measure;
+  return [measure](const TBenchmarkClass& benchmarkClass) {
+    TBenchmarkMeasurement measurement;
+    std::exception_ptr error;
+    QEventLoop loop;
+    std::thread worker([&] {
+      try {
+        measurement = measure(benchmarkClass);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    if (error) std::rethrow_exception(error);
+    return measurement;
+  };
+}
+
+// One run of an earlier row of this manager, in seconds: its median ticks at the
+// processor's clock rate.
+double TfBenchmark::PriorRunSeconds(const std::string& benchmark) const {
+  std::vector<double> ticks;
+  for (int row = 0; row < ResultCount(); ++row) {
+    const BenchmarkResult& result = Results.Row(row);
+    if (result.Benchmark == benchmark && result.MemoryManager == ResultMMName) ticks.push_back(std::atof(result.Ticks.c_str()));
+  }
+  if (ticks.empty()) return -1;
+  std::nth_element(ticks.begin(), ticks.begin() + ticks.size() / 2, ticks.end());
+  const double megahertz = MeasureClockRate();
+  return megahertz > 0 ? ticks[ticks.size() / 2] * (1 << 20) / (megahertz * 1e6) : -1;
+}
+
+void TfBenchmark::ShowRunProgress(const TRunProgress& progress) {
+  RunProgressBar->setVisible(true);
+  RunProgressBar->setRange(0, progress.TotalRuns());
+  RunProgressBar->setValue(progress.RunsDone());
+  lRunProgress->setText(Q(progress.Text(commandTimer_.elapsed() / 1000.0)));
+}
+
+// The benchmarks at these registry positions, each RunsPerBenchmark times; between
+// runs, and after the last one when pauseAfterLast, the settle pause. A stopped run
+// records nothing and ends the command; the rows recorded before it stay.
+void TfBenchmark::RunBenchmarks(const std::vector<int>& benchmarks, bool pauseAfterLast, bool selectEach) {
+  const TBenchmarkMeasurer measure = RunCommandMeasurer();
+  const int runs = RunsPerBenchmarkEdit->value();
+  std::vector<std::string> names;
+  for (int index : benchmarks) names.push_back(BenchmarkRegistry[index]->GetBenchmarkName());
+  TRunProgress progress(names, runs, [this](const std::string& name) { return PriorRunSeconds(name); },
+                        SettlePauseMs(BenchmarkSettlePauseMs, ConfiguredPauses()) / 1000.0);
+  for (std::size_t b = 0; b < benchmarks.size() && !StopRequested; ++b) {
+    if (selectEach) {
+      QTreeWidgetItem* item = ListViewBenchmarks->topLevelItem(benchmarks[b]);
+      ListViewBenchmarks->setCurrentItem(item);
+      ListViewBenchmarks->scrollToItem(item);
+      ListViewBenchmarksSelectItem(item, true);
+    }
+    for (int run = 0; run < runs && !StopRequested; ++run) {
+      progress.Start(static_cast<int>(b), run);
+      ShowRunProgress(progress);
+      Pump();
+      QElapsedTimer runTimer;
+      runTimer.start();
+      const bool ran = RunBenchmarkToOutcome(*BenchmarkRegistry[benchmarks[b]], *this, measure);
+      if (StopRequested) {
+        ReplaceLastProgressLine(names[b] + ": stopped");
+        break;
+      }
+      if (!ran) ++FailedBenchmarks;
+      progress.Done(runTimer.elapsed() / 1000.0);
+      ShowRunProgress(progress);
+      const bool last = b + 1 == benchmarks.size() && run + 1 == runs;
+      if (!last || pauseAfterLast) Pause(BenchmarkSettlePauseMs);
+    }
+  }
+  if (StopRequested) AppendProgressLine("***Stopped***");
 }
 
 void TfBenchmark::bRunSelectedBenchmarkClick() {
   const QList<QTreeWidgetItem*> selected = ListViewBenchmarks->selectedItems();
   if (selected.isEmpty()) return;
   CheckCanRecord();
-  const TBenchmarkMeasurer measure = LatencyRun->Measurer(BenchmarkChildCommand);
   FailedBenchmarks = 0;
   BeginBusy(bRunSelectedBenchmark);
+  const TRunGuard guard(this);
   Pump();
-  const TBenchmarkClass& benchmarkClass = *BenchmarkRegistry[RegistryIndexOf(selected.first())];
-  for (int run = 0; run < RunsPerBenchmarkEdit->value(); ++run) {
-    if (run > 0) Pause(BenchmarkSettlePauseMs);
-    RunBenchmark(benchmarkClass, measure);
-  }
+  RunBenchmarks({RegistryIndexOf(selected.first())}, false, false);
   if (ResultCount() > 0) Results.SaveResults();
   ShowScores();
   WriteSummaryFile();
@@ -169,24 +327,16 @@ void TfBenchmark::bRunSelectedBenchmarkClick() {
 
 void TfBenchmark::bRunAllCheckedBenchmarksClick() {
   CheckCanRecord();
-  const TBenchmarkMeasurer measure = LatencyRun->Measurer(BenchmarkChildCommand);
   FailedBenchmarks = 0;
   BeginBusy(bRunAllCheckedBenchmarks);
+  const TRunGuard guard(this);
   Pump();
   AppendProgressLine("***Running All Checked Benchmarks***");
-  for (int i = 0; i < ListViewBenchmarks->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* item = ListViewBenchmarks->topLevelItem(i);
-    if (item->checkState(0) != Qt::Checked) continue;
-    ListViewBenchmarks->setCurrentItem(item);
-    ListViewBenchmarks->scrollToItem(item);
-    ListViewBenchmarksSelectItem(item, true);
-    Pump();
-    for (int run = 0; run < RunsPerBenchmarkEdit->value(); ++run) {
-      RunBenchmark(*BenchmarkRegistry[RegistryIndexOf(item)], measure);
-      Pause(BenchmarkSettlePauseMs);
-    }
-  }
-  AppendProgressLine("***All Checked Benchmarks Done***");
+  std::vector<int> checked;
+  for (int i = 0; i < ListViewBenchmarks->topLevelItemCount(); ++i)
+    if (ListViewBenchmarks->topLevelItem(i)->checkState(0) == Qt::Checked) checked.push_back(i);
+  RunBenchmarks(checked, true, true);
+  if (!StopRequested) AppendProgressLine("***All Checked Benchmarks Done***");
   bRunAllCheckedBenchmarks->setText(RunAllCheckedCaption);
   if (ResultCount() > 0) Results.SaveResults();
   ShowScores();
@@ -246,12 +396,18 @@ void TfBenchmark::ValidateButtonClick(QPushButton* sender) {
   // The normal state comes back in every case, also when an error escapes.
   struct TRestore {
     TfBenchmark* Form;
+    QPushButton* Button;
+    QString Caption;
     ~TRestore() {
-      Form->SetBusyCursor(false);
+      Form->EndRun();
       ResetBackground(Form->RunTimeEdit);
       Form->ShowValidationCaptions();
+      if (Button == Form->ContractValidateButton) Button->setText(Caption);
     }
-  } restore{this};
+  } restore{this, sender, sender->text()};
+  RunActive = true;
+  StopRequested = false;
+  SetCommandsEnabled(false);
   sender->setText(QStringLiteral("Running"));
   RunTimeEdit->setText(QStringLiteral("Running"));
   SetBackground(RunTimeEdit, Lime);
@@ -261,14 +417,21 @@ void TfBenchmark::ValidateButtonClick(QPushButton* sender) {
   Pump();
   if (!contract && !ValidationDone && !ExtraValidationDone) ChallengeXml.AddValidationEntry();
   std::string failures;
-  if (contract) {
-    failures = validation_->RunContractValidations();
-  } else if (sender == ExtraValidateButton) {
-    failures = validation_->RunExtraValidations();
+  try {
+    failures = contract                        ? validation_->RunContractValidations()
+               : sender == ExtraValidateButton ? validation_->RunExtraValidations()
+                                               : validation_->RunValidations();
+  } catch (const EValidationStopped&) {
+    // A stopped list keeps the outcome of the list before it, here and in the XML.
+    AppendMemoLine(MemoValidation, "Validation list stopped");
+    EchoLine("Validation list stopped");
+    RunTimeEdit->setText(QStringLiteral("Stopped"));
+    return;
+  }
+  if (sender == ExtraValidateButton) {
     ExtraValidationFailures = failures;
     ExtraValidationDone = true;
-  } else {
-    failures = validation_->RunValidations();
+  } else if (!contract) {
     ValidationFailures = failures;
     ValidationDone = true;
   }
@@ -296,6 +459,7 @@ void TfBenchmark::ValidationProgress(const std::string& validationName, const st
   EchoLine(text);
   Pump();
   Pause(ValidationStepPauseMs);
+  if (StopRequested) throw EValidationStopped();
 }
 
 // A validation whose child process ended abnormally: the reason joins its progress line.

@@ -12,10 +12,12 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTest>
 #include <QPlainTextEdit>
@@ -40,10 +42,13 @@
 #include "tests/ui/UiTestSupport.h"
 #include "validation/ContractValidations.h"
 #include "validation/ValidationChild.h"
+#include "ui/ComparisonPage.h"
+#include "ui/FormWidgets.h"
 #include "ui/DisplayFormats.h"
 #include "ui/GraphsForm.h"
 #include "ui/QuillbarApplication.h"
 #include "ui/RenameMMForm.h"
+#include "ui/RunProgress.h"
 #include "validation/MMValidation.h"
 
 namespace {
@@ -187,9 +192,9 @@ TEST(BenchmarkForm, TheDesignedControlsAndTabs) {
   auto form = NewForm(folder, {}, false);
   EXPECT_EQ(form->size(), QSize(898, 600));
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Quillbar MM challenge V&U"));
-  const QStringList tabs{"Benchmark Results", "Validation Results", "Progress", "Scores", "Environment"};
-  ASSERT_EQ(form->PageControl1->count(), 5);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(form->PageControl1->tabText(i), tabs[i]);
+  const QStringList tabs{"Benchmark Results", "Validation Results", "Progress", "Scores", "Comparison", "Environment"};
+  ASSERT_EQ(form->PageControl1->count(), tabs.size());
+  for (int i = 0; i < tabs.size(); ++i) EXPECT_EQ(form->PageControl1->tabText(i), tabs[i]);
   const QStringList tools{"Copy to Clipboard", "Rename MM", "Delete results for MM", "Delete All Results"};
   const QToolButton* buttons[] = {form->ToolButtonCopyResults, form->bRenameMM, form->ToolButton1,
                                   form->ToolButtonDeleteResults};
@@ -253,7 +258,7 @@ TEST(BenchmarkForm, MenusReachEveryCommandWithItsShortcut) {
     QAction* Action;
     const char* Shortcut;
   };
-  for (const TCase& c : {TCase{form->MenuQuit, "Ctrl+Q"}, TCase{form->MenuRunSelected, "Ctrl+R"},
+  for (const TCase& c : {TCase{form->MenuQuit, "Ctrl+Q"}, TCase{form->MenuRunSelected, "Ctrl+R"}, TCase{form->MenuStop, "Esc"},
                          TCase{form->MenuRunAllChecked, "Ctrl+Shift+R"}, TCase{form->MenuGraphs, "Ctrl+G"},
                          TCase{form->MenuSaveReport, "Ctrl+S"}})
     EXPECT_EQ(c.Action->shortcut().toString(), QString::fromLatin1(c.Shortcut)) << c.Action->text().toStdString();
@@ -826,6 +831,158 @@ TEST(BenchmarkFormCreation, AMalformedResultsLineIsKeptUnreadAndNamedInTheStatus
   EXPECT_EQ(form->ListViewBenchmarks->topLevelItemCount(), CatalogueSize());
   EXPECT_EQ(form->RunTimeEdit->text(),
             QString::fromStdString("Warning: kept 1 line of " + folder.Files().ResultsFile + " unread (not result rows)"));
+}
+
+// ---- The comparison tab ----
+
+TEST_F(BenchmarkFormResults, TheComparisonTabShowsEachBenchmarkRelativeToTheBestWithTheScoresOnTop) {
+  const TComparisonPage& page = *form_->Comparison;
+  QTreeWidget* grid = page.Grid;
+  ASSERT_EQ(grid->columnCount(), 2 + 2 * 2);
+  EXPECT_EQ(grid->headerItem()->text(2), QStringLiteral("MMOne\ntime"));
+  ASSERT_EQ(grid->topLevelItemCount(), 4);
+  EXPECT_EQ(grid->topLevelItem(0)->text(0), QStringLiteral("Speed and memory score"));
+  EXPECT_EQ(grid->topLevelItem(1)->text(0), QStringLiteral("Combined score"));
+  // b_: MMOne 80 ticks 1500 K, MMTwo 50 ticks 1000 K.
+  const QTreeWidgetItem* b = grid->topLevelItem(3);
+  ASSERT_EQ(b->text(0).toStdString(), b_);
+  EXPECT_EQ(b->text(2), QStringLiteral("1.60"));
+  EXPECT_EQ(b->text(3), QStringLiteral("1.50"));
+  EXPECT_EQ(b->text(4), QStringLiteral("1.00"));
+  EXPECT_EQ(b->background(4).color(), ComparisonShadeColour(0));
+  EXPECT_EQ(b->background(2).color(), ComparisonShadeColour(3));
+  const QTreeWidgetItem* a = grid->topLevelItem(2);
+  EXPECT_EQ(a->text(2), QStringLiteral("1.00"));
+  EXPECT_EQ(a->text(4), QStringLiteral("")) << "MMTwo did not run it";
+
+  // Sorted by MMOne's time, either way, the score rows stay on top.
+  for (Qt::SortOrder order : {Qt::DescendingOrder, Qt::AscendingOrder}) {
+    grid->sortByColumn(2, order);
+    EXPECT_EQ(grid->topLevelItem(0)->text(1), QStringLiteral("Scores"));
+    EXPECT_EQ(grid->topLevelItem(1)->text(1), QStringLiteral("Scores"));
+    EXPECT_EQ(grid->topLevelItem(order == Qt::DescendingOrder ? 2 : 3)->text(0).toStdString(), b_);
+  }
+  // A group leaves the other groups' benchmarks out, never the scores.
+  NativeInt other = 0;
+  while (BenchmarkRegistry[other]->GetCategory() == BenchmarkRegistry[1]->GetCategory()) ++other;
+  WriteFile(folder_.Files().ResultsFile, ReadFile(folder_.Files().ResultsFile) + "\"" +
+                                             BenchmarkRegistry[other]->GetBenchmarkName() +
+                                             "\";MMTwo;10;100;\"20240101 10:03:00.000\"\r\n");
+  form_->ReloadResults();
+  ASSERT_EQ(page.cbGroup->count(), 3);
+  for (int choice = 1; choice < page.cbGroup->count(); ++choice) {
+    page.cbGroup->setCurrentIndex(choice);
+    emit page.cbGroup->activated(choice);
+    int shown = 0;
+    for (const TComparisonRow& row : page.Table().Rows) shown += row.Summary || Q(row.Group) == page.cbGroup->itemText(choice);
+    EXPECT_EQ(grid->topLevelItemCount(), shown) << choice;
+    EXPECT_LT(shown, 5) << "a group shows less than all";
+  }
+  form_->Comparison->CopyClick();
+  EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("Benchmark\tGroup\tMMOne time\t")));
+  const std::string csv = folder_.Path("comparison.csv");
+  form_->Comparison->SaveCsv(csv);
+  const std::vector<std::string> lines = SplitTextLines(ReadFile(csv));
+  ASSERT_EQ(lines.size(), 6u) << "the whole table, whatever group is shown";
+  EXPECT_EQ(SplitDelimitedText(lines[4])[0], b_);
+}
+
+TEST(BenchmarkFormComparison, WithoutResultsTheTabSaysWhatToDo) {
+  TFormFolder folder;
+  auto form = NewForm(folder);
+  EXPECT_EQ(form->Comparison->Grid->topLevelItemCount(), 0);
+  EXPECT_TRUE(form->Comparison->lNote->text().startsWith(QStringLiteral("No results yet")));
+}
+
+// ---- Stop and progress ----
+
+// A child that reports a run at once for "Quick test bench" and runs a minute for any other.
+std::vector<std::string> ChildQuickOnly() {
+  return {"/bin/sh", "-c",
+          "if [ \"$0\" = 'Quick test bench' ]; then echo 'quillbar-benchmark-outcome measured 5 100 50 0 0 0 0 0 0 " +
+              PeakKindsText({TPeakKind::Sampled, TPeakKind::Sampled}) + "';"
+          " else sleep 60; fi"};
+}
+
+class BenchmarkFormStop : public testing::Test {
+ protected:
+  void SetUp() override {
+    form = NewForm(folder);
+    form->BenchmarkChildCommand = ChildQuickOnly();
+    form->PopupClearAllCheckMarks->trigger();
+    for (int i = 0; i < 3; ++i) form->ListViewBenchmarks->topLevelItem(i)->setCheckState(0, Qt::Checked);
+    form->show();
+  }
+  // Presses stop once the second benchmark has run for a while; stopped times from then.
+  void StopDuringTheSecond(const std::function<void()>& stop) {
+    auto* poll = new QTimer(form.get());
+    QObject::connect(poll, &QTimer::timeout, form.get(), [this, poll, stop] {
+      if (!MemoLines(form->mResults).last().contains(QStringLiteral("Running Benchmark: Failing test bench"))) return;
+      poll->stop();
+      QTimer::singleShot(300, form.get(), [this, stop] {
+        seenWhileRunning = form->lRunProgress->text();
+        // The window answers; only what would start another command waits.
+        answeringWhileRunning = form->isEnabled() && form->PageControl1->isEnabled() && form->bStop->isEnabled() &&
+                                !form->bRunSelectedBenchmark->isEnabled() && !form->ValidateButton->isEnabled();
+        stopped.start();
+        stop();
+      });
+    });
+    poll->start(20);
+  }
+
+  TQuickClass quick;
+  TFailingClass slow;
+  TUnrunnableClass third;
+  TRegistrySubstitute first{0, quick}, second{1, slow}, last{2, third};
+  TScratchFolder current{true};
+  TFormFolder folder;
+  std::unique_ptr<TfBenchmark> form;
+  QElapsedTimer stopped;
+  QString seenWhileRunning;
+  bool answeringWhileRunning = false;
+};
+
+TEST_F(BenchmarkFormStop, StopEndsTheChildAtOnceKeepsTheRowsBeforeAndRecordsNoneForIt) {
+  StopDuringTheSecond([this] { form->bStop->click(); });
+  form->bRunAllCheckedBenchmarks->click();
+  EXPECT_LT(stopped.elapsed(), 1000) << "the child of a minute ended at once";
+  EXPECT_EQ(seenWhileRunning.left(43), QStringLiteral("Benchmark 2 of 3, run 1 of 1, elapsed 0:00,"));
+  EXPECT_TRUE(answeringWhileRunning);
+  const QStringList progress = MemoLines(form->mResults);
+  ASSERT_EQ(progress.size(), 4);
+  EXPECT_TRUE(progress[1].contains(QStringLiteral("Quick test bench")));
+  EXPECT_EQ(progress[2], QStringLiteral("Failing test bench: stopped"));
+  EXPECT_EQ(progress[3], QStringLiteral("***Stopped***"));
+  EXPECT_EQ(form->ResultCount(), 1);
+  EXPECT_EQ(SplitTextLines(ReadFile(folder.Files().ResultsFile)).size(), 1u) << "the kept row is saved";
+  EXPECT_EQ(form->FailedBenchmarks, 0) << "a stop is no failure";
+  EXPECT_TRUE(form->RunTimeEdit->text().startsWith(QStringLiteral("Stopped; Benchmark Time: ")));
+  EXPECT_FALSE(form->bStop->isEnabled());
+  EXPECT_TRUE(form->bRunAllCheckedBenchmarks->isEnabled());
+  EXPECT_EQ(form->bRunAllCheckedBenchmarks->text(), QStringLiteral("Run &All Checked Benchmarks"));
+}
+
+TEST_F(BenchmarkFormStop, ClosingDuringARunStopsItAndThenCloses) {
+  StopDuringTheSecond([this] { form->close(); });
+  form->bRunAllCheckedBenchmarks->click();
+  QCoreApplication::processEvents();
+  EXPECT_LT(stopped.elapsed(), 1000);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(form->ResultCount(), 1);
+}
+
+TEST(RunProgress, EstimatesFromItsOwnRunsThenEarlierRowsThenAnyRun) {
+  TRunProgress progress({"A", "B", "C"}, 2, [](const std::string& name) { return name == "B" ? 10.0 : -1.0; }, 1.0);
+  progress.Start(0, 0);
+  EXPECT_LT(progress.SecondsLeft(), 0) << "nothing tells A or C yet";
+  EXPECT_EQ(progress.Text(5), "Benchmark 1 of 3, run 1 of 2, elapsed 0:05, time left not known yet");
+  progress.Done(3);
+  progress.Start(0, 1);
+  // A: one run of 3 s left; B: two of 10 s from the rows; C: two at the mean of the runs made.
+  EXPECT_DOUBLE_EQ(progress.SecondsLeft(), (3 + 1) + 2 * (10 + 1) + 2 * (3 + 1));
+  EXPECT_EQ(progress.Text(75), "Benchmark 1 of 3, run 2 of 2, elapsed 1:15, about 0:34 left");
+  EXPECT_EQ(FormatDuration(3723), "1:02:03");
 }
 
 // ---- The validation display ----

@@ -1,0 +1,111 @@
+// --compare-program end to end: a small C program recorded, replayed by two real builds
+// copied into a scratch folder with the recorder, and the programs that must be refused.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "framework/BuildNames.h"
+#include "platform/Files.h"
+#include "platform/ProgramFile.h"
+#include "results/DelimitedText.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+class ProgramCompareTest : public testing::Test {
+ protected:
+  ProgramCompareTest() {
+    const std::vector<std::string> managers = BuiltManagers();
+    for (std::size_t i = 0; i < managers.size() && i < 2; ++i) {
+      const std::string copy = folder.CopyExecutable(ManagerExecutable(managers[i]));
+      if (driver.empty()) driver = copy;
+    }
+    folder.CopyExecutable(BinPath("libquillbar-recorder.so"));
+  }
+  TChildResult Compare(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {driver, "--compare-program"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunChild(argv, {"QUILLBAR_PAUSES=none"});
+  }
+  std::vector<std::string> Rows() const {
+    return FileExists(resultsFile) ? SplitTextLines(ReadWholeFile(resultsFile)) : std::vector<std::string>{};
+  }
+
+  TScratchFolder folder;
+  std::string driver;
+  std::string resultsFile = folder.File(std::string("DEVazez_") + CompilerName + ".csv");
+};
+
+TEST_F(ProgramCompareTest, RecordsReplaysInRoundsAndPrintsTheVerdict) {
+  const TChildResult run = Compare({"--rounds", "3", "--", QB_USER_PROGRAM, "allocate"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Stdout << run.Stderr;
+  const std::string benchmark = "Usage Replay: qb_user_program";
+  EXPECT_NE(run.Stdout.find("Valid: the replays play this log"), std::string::npos) << run.Stdout;
+  EXPECT_NE(run.Stdout.find("Round 3 of 3, benchmark 1 of 1: " + benchmark), std::string::npos) << run.Stdout;
+  EXPECT_NE(run.Stdout.find(benchmark + ": every row of the results file, fastest first\nMemory Manager"),
+            std::string::npos)
+      << run.Stdout;
+  // 3000 allocations, 600 reallocations, 3000 frees.
+  EXPECT_NE(run.Stdout.find("The program made 6600 heap calls (3000 allocations, 600 reallocations, 3000 frees)"),
+            std::string::npos)
+      << run.Stdout;
+  EXPECT_TRUE(FileExists(folder.File("logs/qb_user_program.log")));
+  std::vector<std::string> rows = Rows();
+  ASSERT_EQ(rows.size(), 3u * std::min<std::size_t>(2, BuiltManagers().size()));
+  for (const std::string& row : rows) EXPECT_EQ(SplitDelimitedText(row).at(0), benchmark);
+
+  // A second program's rows stay apart; --json gives the verdict to scripts.
+  const TChildResult second = Compare({"--name", "second", "--rounds", "1", "--json", "--", QB_USER_PROGRAM, "allocate"});
+  ASSERT_EQ(second.ExitCode, 0) << second.Stdout << second.Stderr;
+  EXPECT_NE(second.Stdout.find("\"benchmark\": \"Usage Replay: second\""), std::string::npos) << second.Stdout;
+  EXPECT_NE(second.Stdout.find("\"peakLiveBytes\": "), std::string::npos);
+  rows = Rows();
+  std::size_t firsts = 0, seconds = 0;
+  for (const std::string& row : rows) {
+    const std::string name = SplitDelimitedText(row).at(0);
+    firsts += name == benchmark;
+    seconds += name == "Usage Replay: second";
+  }
+  EXPECT_EQ(firsts + seconds, rows.size());
+  EXPECT_EQ(seconds, std::min<std::size_t>(2, BuiltManagers().size()));
+}
+
+TEST_F(ProgramCompareTest, ProgramsThatGiveNoReplayAreRefusedWithTheirReason) {
+  struct TCase {
+    std::vector<std::string> Args;
+    int ExitCode;
+    std::string Message;
+  };
+  const TCase cases[] = {
+      {{"--", QB_USER_PROGRAM_STATIC, "allocate"}, 2, "is statically linked"},
+      {{"--", QB_USER_PROGRAM, "fail"}, 1, "The program exited with code 1"},
+      {{"--", QB_USER_PROGRAM, "nothing"}, 2, "The program made no heap call that the recorder saw"},
+      {{"--", "no-such-program-anywhere"}, 2, "No program 'no-such-program-anywhere'"},
+      {{"--name", "../x", "--", QB_USER_PROGRAM}, 2, "cannot name the program's log"},
+      {{"--rounds", "0", "--", QB_USER_PROGRAM}, 2, "--compare-program takes"},
+      {{QB_USER_PROGRAM}, 2, "--compare-program takes"},
+  };
+  for (const TCase& c : cases) {
+    const TChildResult run = Compare(c.Args);
+    EXPECT_EQ(run.ExitCode, c.ExitCode) << c.Message << "\n" << run.Stdout << run.Stderr;
+    EXPECT_NE(run.Stderr.find(c.Message), std::string::npos) << run.Stderr;
+    EXPECT_TRUE(Rows().empty()) << c.Message << ": no row";
+  }
+  EXPECT_FALSE(FileExists(folder.File("logs/qb_user_program.log"))) << "no log kept from a failed run";
+}
+
+TEST(ProgramFile, OnlyAProgramWithAnInterpreterOrAScriptTakesThePreload) {
+  EXPECT_EQ(WhyNotPreloadable(QB_USER_PROGRAM), "");
+  EXPECT_NE(WhyNotPreloadable(QB_USER_PROGRAM_STATIC).find("is statically linked"), std::string::npos);
+  TScratchFolder folder;
+  std::ofstream(folder.File("script")) << "#!/bin/sh\nexit 0\n";
+  std::ofstream(folder.File("text")) << "just text\n";
+  EXPECT_EQ(WhyNotPreloadable(folder.File("script")), "");
+  EXPECT_NE(WhyNotPreloadable(folder.File("text")).find("neither a 64-bit ELF program nor a script"),
+            std::string::npos);
+  EXPECT_TRUE(FindProgram("sh").ends_with("/sh")) << "through PATH";
+  EXPECT_EQ(FindProgram("no-such-program-anywhere"), "");
+}
+
+}  // namespace
