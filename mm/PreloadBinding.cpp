@@ -187,8 +187,6 @@ std::string PrepareMemoryManager(int& argc, char** argv) {
     TPreloadOptions options = TakeOptions(argc, argv);
     if (options.Allocator.empty()) options.Allocator = Setting(AllocatorSetting);
     if (options.Name.empty()) options.Name = Setting(NameSetting);
-    // Help always works: it needs no manager.
-    if (options.Allocator.empty() && argc >= 2 && std::strcmp(argv[1], "--help") == 0) return {};
     if (options.Allocator.empty())
       return "quillbar-vu-preload needs the allocator library: --allocator PATH [--mm-name NAME] or the "
              "setting QUILLBAR_ALLOCATOR";
