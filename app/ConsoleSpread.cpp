@@ -8,7 +8,10 @@
 #include "platform/Files.h"
 #include "results/BenchmarkResults.h"
 #include "results/ResultsComparison.h"
+#include "results/LiveBytesFile.h"
+#include "results/MemoryPerLiveByte.h"
 #include "results/RunCosts.h"
+#include "sysinfo/SystemInfoUnit.h"
 #include "results/RunSpread.h"
 
 int ConsoleStats(const std::vector<std::string>& args) {
@@ -32,6 +35,11 @@ int ConsoleStats(const std::vector<std::string>& args) {
   const std::vector<std::string> costs = RunCostTable(model);
   if (!costs.empty()) std::printf("\n");
   for (const std::string& line : costs) std::printf("%s\n", line.c_str());
+  const std::string liveFile = LiveBytesFile(), version = ProgramVersion();
+  const std::vector<std::string> perLiveByte = MemoryPerLiveByteTable(
+      model, MemoryPerLiveBytes(model, [&](const std::string& name) { return StoredLiveBytes(liveFile, name, version); }));
+  if (!perLiveByte.empty()) std::printf("\n");
+  for (const std::string& line : perLiveByte) std::printf("%s\n", line.c_str());
   return 0;
 }
 
