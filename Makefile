@@ -62,10 +62,10 @@ run: build logs
 compare: build logs
 	@ALLOCATORS="$(ALLOCATORS)" ROUNDS="$(ROUNDS)" SEED="$(SEED)" BENCHMARKS="$(BENCHMARKS)" $(if $(PAUSES),QUILLBAR_PAUSES="$(PAUSES)") sh scripts/compare.sh $(BIN)
 
-# A user's own program: CMD="python3 app.py" [NAME=...] [ROUNDS=N] [ALLOCATORS=FILE].
+# A user's own program: CMD="python3 app.py" [NAME=...] [ROUNDS=N] [REAL_RUNS=N] [ALLOCATORS=FILE].
 compare-program: build
 	@[ -n "$(CMD)" ] || { echo 'make compare-program needs CMD="program and its arguments"' >&2; exit 2; }
-	@ALLOCATORS="$(ALLOCATORS)" sh scripts/compare-program.sh $(BIN) $(if $(NAME),--name "$(NAME)") $(if $(ROUNDS),--rounds $(ROUNDS)) -- $(CMD)
+	@ALLOCATORS="$(ALLOCATORS)" sh scripts/compare-program.sh $(BIN) $(if $(NAME),--name "$(NAME)") $(if $(ROUNDS),--rounds $(ROUNDS)) $(if $(REAL_RUNS),--real-runs $(REAL_RUNS)) -- $(CMD)
 
 validate: build
 	@ALLOCATORS="$(ALLOCATORS)" sh scripts/validate.sh $(BIN)

@@ -7,11 +7,13 @@
 
 namespace {
 
-void PrintCount(const char* label, NativeInt value) { std::printf("%-34s%" PRIdPTR "\n", label, value); }
+void PrintCount(std::FILE* out, const char* label, NativeInt value) {
+  std::fprintf(out, "%-34s%" PRIdPTR "\n", label, value);
+}
 
 }  // namespace
 
-bool PrintUsageLogCheck(const std::string& fileName) {
+bool PrintUsageLogCheck(const std::string& fileName, std::FILE* out) {
   TUsageLogLoad load;
   const TString log = LoadUsageLog(fileName, &load);
   if (load.Status != TUsageLogStatus::Loaded) {
@@ -19,30 +21,30 @@ bool PrintUsageLogCheck(const std::string& fileName) {
     return false;
   }
   const TUsageLogSummary s = AnalyseUsageLog(log);
-  std::printf("Usage log:                        %s\n", load.Path.c_str());
-  PrintCount("Bytes:", log.Length());
-  PrintCount("Records:", s.Records);
-  PrintCount("Bytes ignored at the end:", s.TrailingBytes);
-  PrintCount("Allocations:", s.Allocations);
-  PrintCount("  into a slot holding a block:", s.Overwrites);
-  PrintCount("Reallocations:", s.Reallocations);
-  PrintCount("  of a null slot:", s.NullReallocations);
-  PrintCount("Frees:", s.Frees);
-  PrintCount("  of a null slot:", s.NullFrees);
-  PrintCount("Slots used:", s.SlotsUsed);
-  PrintCount("Peak live blocks when played:", s.PeakLiveBlocks);
-  std::printf("%-34s%" PRIu64 "\n", "Peak live bytes when played:", s.PeakLiveBytes);
-  PrintCount("Records outside the format:", s.RecordsOutsideFormat);
+  std::fprintf(out, "Usage log:                        %s\n", load.Path.c_str());
+  PrintCount(out, "Bytes:", log.Length());
+  PrintCount(out, "Records:", s.Records);
+  PrintCount(out, "Bytes ignored at the end:", s.TrailingBytes);
+  PrintCount(out, "Allocations:", s.Allocations);
+  PrintCount(out, "  into a slot holding a block:", s.Overwrites);
+  PrintCount(out, "Reallocations:", s.Reallocations);
+  PrintCount(out, "  of a null slot:", s.NullReallocations);
+  PrintCount(out, "Frees:", s.Frees);
+  PrintCount(out, "  of a null slot:", s.NullFrees);
+  PrintCount(out, "Slots used:", s.SlotsUsed);
+  PrintCount(out, "Peak live blocks when played:", s.PeakLiveBlocks);
+  std::fprintf(out, "%-34s%" PRIu64 "\n", "Peak live bytes when played:", s.PeakLiveBytes);
+  PrintCount(out, "Records outside the format:", s.RecordsOutsideFormat);
   if (s.FirstRecordOutsideFormat < 0) {
-    std::printf("Valid: the replays play this log\n");
+    std::fprintf(out, "Valid: the replays play this log\n");
     return true;
   }
   const TUsageLogRecord r = ReadUsageLogRecord(log, s.FirstRecordOutsideFormat);
-  std::printf("First record outside the format:  %" PRIdPTR " (byte %" PRIdPTR
+  std::fprintf(out, "First record outside the format:  %" PRIdPTR " (byte %" PRIdPTR
               "): OldIndex %d, Size %d, NewIndex %d: %s\n",
               s.FirstRecordOutsideFormat, s.FirstRecordOutsideFormat * UsageLogRecordSize, r.OldIndex, r.Size,
               r.NewIndex, s.Problem.c_str());
-  std::printf("Not valid: the replays refuse this log\n");
+  std::fprintf(out, "Not valid: the replays refuse this log\n");
   return false;
 }
 

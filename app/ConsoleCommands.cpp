@@ -10,6 +10,7 @@
 #include "framework/BenchmarkClassUnit.h"
 #include "framework/BuildNames.h"
 #include "framework/LatencyEntryPoints.h"
+#include "framework/LiveBytesRun.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "results/BenchmarkResults.h"
 #include "results/ScoreReports.h"
@@ -27,13 +28,15 @@ const std::vector<TConsoleCommand>& ConsoleCommands() {
       {"--report", "--report FILE [--memory M]  write the score report with every benchmark to FILE", &ConsoleReport},
       {"--stats", "--stats [--json]       spread of the benchmarks run more than once (min, median, max, 95 % intervals, paired ratios)", &ConsoleStats},
       {"--compare-results", "--compare-results OLD.csv NEW.csv [--threshold PCT]  median changes whose 95 % interval lies beyond the threshold (exit 1 if worse)", &ConsoleCompareResults},
+      {"--live-bytes", "--live-bytes NAME...    the peak live bytes of the named benchmarks (counted once per version)", &ConsoleLiveBytes},
       {"--timeline", "--timeline NAME [MM]    the usage samples of the benchmark's latest run (time, address space, resident)", &ConsoleTimeline},
       {"--version", "--version              program version, memory manager, compiler", &ConsoleVersion},
       {"--environment", "--environment          processor line, operating-system line, processor XML fragment", &ConsoleEnvironment},
       {"--compare-program",
-       "--compare-program [--name NAME] [--rounds N] [--allocators LIST] [--json] -- PROGRAM ARGS...\n"
-       "                         record your program, replay it against every build in rounds, the verdict",
+       "--compare-program [--name NAME] [--rounds N] [--real-runs N] [--allocators LIST] [--json] -- PROGRAM ARGS...\n"
+       "                         record your program, replay it against every build in rounds, the verdict, real runs",
        &ConsoleCompareProgram},
+      {MallocLibraryOption, "", &ConsoleMallocLibrary},
       {"--check-log", "--check-log FILE...    what the replays find in usage logs (exit 2 if one is not valid)", &ConsoleCheckLog},
 #ifdef QB_HAVE_WINDOW
       {"--export-chart",
@@ -49,6 +52,7 @@ const std::vector<TConsoleCommand>& ConsoleCommands() {
       {ValidationChildOption, "", &ConsoleValidationChild},
       {BenchmarkChildOption, "", &ConsoleBenchmarkChild},
       {"--timed-span", "", &ConsoleTimedSpan},
+      {LiveBytesChildOption, "", &ConsoleLiveBytesChild},
       {"--child-overhead", "", &ConsoleChildOverhead},
   };
   return commands;

@@ -1,5 +1,6 @@
 // The console commands, one function each.
 #pragma once
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,12 @@ int ConsoleStats(const std::vector<std::string>& args);
 int ConsoleCompareResults(const std::vector<std::string>& args);
 int ConsoleVersion(const std::vector<std::string>& args);
 int ConsoleCheckLog(const std::vector<std::string>& args);
-// What --check-log prints for one log; true when the replays accept it.
-bool PrintUsageLogCheck(const std::string& fileName);
+// What --check-log prints for one log (to out); true when the replays accept it.
+bool PrintUsageLogCheck(const std::string& fileName, std::FILE* out = stdout);
 int ConsoleCompareProgram(const std::vector<std::string>& args);
+// Hidden: the library that serves malloc in this build, for the real runs' preload.
+constexpr const char* MallocLibraryOption = "--malloc-library";
+int ConsoleMallocLibrary(const std::vector<std::string>& args);
 int ConsoleEnvironment(const std::vector<std::string>& args);
 // Builds with the window only: through the window's library.
 int ConsoleExportChart(const std::vector<std::string>& args);
@@ -32,5 +36,7 @@ int ConsoleContractValidate(const std::vector<std::string>& args);
 int ConsoleValidationChild(const std::vector<std::string>& args);
 int ConsoleBenchmarkChild(const std::vector<std::string>& args);
 int ConsoleTimedSpan(const std::vector<std::string>& args);
+int ConsoleLiveBytes(const std::vector<std::string>& args);
+int ConsoleLiveBytesChild(const std::vector<std::string>& args);
 // Hidden: what a benchmark's child process adds around the timed span.
 int ConsoleChildOverhead(const std::vector<std::string>& args);

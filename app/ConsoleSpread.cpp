@@ -8,10 +8,12 @@
 #include "platform/Files.h"
 #include "results/BenchmarkResults.h"
 #include "results/ResultsComparison.h"
+#include "results/LiveBytesFile.h"
+#include "results/MemoryPerLiveByte.h"
 #include "results/RunCosts.h"
+#include "sysinfo/SystemInfoUnit.h"
 #include "results/RunSpread.h"
 #include "results/ThreadScaling.h"
-#include "sysinfo/SystemInfoUnit.h"
 
 int ConsoleStats(const std::vector<std::string>& args) {
   const bool json = args.size() == 1 && args[0] == "--json";
@@ -34,6 +36,11 @@ int ConsoleStats(const std::vector<std::string>& args) {
   const std::vector<std::string> costs = RunCostTable(model);
   if (!costs.empty()) std::printf("\n");
   for (const std::string& line : costs) std::printf("%s\n", line.c_str());
+  const std::string liveFile = LiveBytesFile(), version = ProgramVersion();
+  const std::vector<std::string> perLiveByte = MemoryPerLiveByteTable(
+      model, MemoryPerLiveBytes(model, [&](const std::string& name) { return StoredLiveBytes(liveFile, name, version); }));
+  if (!perLiveByte.empty()) std::printf("\n");
+  for (const std::string& line : perLiveByte) std::printf("%s\n", line.c_str());
   // The clock rate takes a moment to measure: only for results that need it.
   if (HasThreadScalingRuns(model))
     for (const std::string& line : ThreadScalingTable(model, MeasureClockRate())) std::printf("%s\n", line.c_str());

@@ -78,7 +78,7 @@ std::vector<TRoundsManager> ComparedManagers(const std::string& allocatorList) {
 }
 
 TRoundsOutcome RunRounds(const std::vector<TRoundsManager>& managers, const std::vector<std::string>& benchmarks,
-                         int rounds, std::uint64_t seed) {
+                         int rounds, std::uint64_t seed, std::FILE* progress) {
   const TRoundsOrder order(seed, rounds, benchmarks.size(), managers.size());
   TRoundsClock clock(rounds, benchmarks.size(), managers.size());
   // The build's own run enforces the benchmark's time limit; this one only catches a
@@ -92,10 +92,10 @@ TRoundsOutcome RunRounds(const std::vector<TRoundsManager>& managers, const std:
       for (std::size_t turn = 0; turn < turns.size(); ++turn) {
         const TRoundsManager& manager = managers[turns[turn]];
         const std::string left = first ? "the estimate follows the first run" : "about " + DurationText(clock.Remaining()) + " left";
-        std::printf("Round %d of %d, benchmark %zu of %zu: %s, %s (%zu of %zu); %s spent, %s\n", round + 1, rounds,
+        std::fprintf(progress, "Round %d of %d, benchmark %zu of %zu: %s, %s (%zu of %zu); %s spent, %s\n", round + 1, rounds,
                     b + 1, benchmarks.size(), benchmarks[b].c_str(), manager.Name.c_str(), turn + 1, turns.size(),
                     DurationText(clock.Spent()).c_str(), left.c_str());
-        std::fflush(stdout);
+        std::fflush(progress);
         if (!first) SettlePause(BenchmarkSettlePauseMs);
         first = false;
         std::vector<std::string> argv = manager.Command;
@@ -112,10 +112,10 @@ TRoundsOutcome RunRounds(const std::vector<TRoundsManager>& managers, const std:
         if (run.ExitCode != 1) outcome.AllEnded = false;
         const std::string failure = "round " + std::to_string(round + 1) + ", " + benchmarks[b] + ", " + manager.Name +
                                     ": " + WhyWithoutResult(run);
-        std::printf("  without a result: %s\n", failure.c_str());
+        std::fprintf(progress, "  without a result: %s\n", failure.c_str());
         outcome.Failures.push_back(failure);
       }
     }
-  std::printf("%d rounds done in %s\n", rounds, DurationText(clock.Spent()).c_str());
+  std::fprintf(progress, "%d rounds done in %s\n", rounds, DurationText(clock.Spent()).c_str());
   return outcome;
 }

@@ -1,9 +1,10 @@
 // The driver of interleaved rounds: in each round every benchmark runs once for every
 // manager, the managers in a fresh random order per benchmark and round, each run in
 // the build of its manager (`--run`), which records its own row in the shared results
-// file. Progress goes to standard output.
+// file.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,6 @@ struct TRoundsOutcome {
 };
 
 // Runs `rounds` rounds of the named benchmarks for every manager in the order the seed
-// gives, with the settle pause between runs.
+// gives, with the settle pause between runs; progress goes to the stream.
 TRoundsOutcome RunRounds(const std::vector<TRoundsManager>& managers, const std::vector<std::string>& benchmarks,
-                         int rounds, std::uint64_t seed);
+                         int rounds, std::uint64_t seed, std::FILE* progress = stdout);

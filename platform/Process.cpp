@@ -1,5 +1,6 @@
 #include "platform/Process.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>  // sigabbrev_np
 #include <map>
@@ -165,6 +167,12 @@ TProcessOutcome RunProcess(const std::vector<std::string>& argv, const std::vect
   if (WIFEXITED(status)) outcome.ExitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) outcome.Signal = WTERMSIG(status);
   return outcome;
+}
+
+std::string LibraryServingMalloc() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&malloc), &info) == 0 || info.dli_fname == nullptr) return {};
+  return info.dli_fname;
 }
 
 TProcessOutcome RunForkedChild(int (*body)(), std::uint32_t timeLimitMs) {

@@ -30,6 +30,9 @@ void KillRunningChildren();
 // Raises the system's error when the fork fails.
 TProcessOutcome RunForkedChild(int (*body)(), std::uint32_t timeLimitMs);
 
+// The file of the shared object that serves malloc in this process.
+std::string LibraryServingMalloc();
+
 // "SIGSEGV", "SIGABRT", ... ("signal 42" for one without a name).
 std::string SignalName(int signal);
 

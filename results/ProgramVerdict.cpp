@@ -78,7 +78,7 @@ std::vector<std::string> ProgramVerdictText(const std::vector<TProgramVerdictRow
 }
 
 std::string ProgramVerdictJson(const std::string& benchmark, const std::vector<TProgramVerdictRow>& rows,
-                               std::uint64_t peakLiveBytes) {
+                               std::uint64_t peakLiveBytes, const std::vector<TRealRunRow>& realRuns) {
   nlohmann::json managers = nlohmann::json::array();
   for (const TProgramVerdictRow& row : rows) {
     nlohmann::json entry = {{"memoryManager", row.MemoryManager},
@@ -94,8 +94,84 @@ std::string ProgramVerdictJson(const std::string& benchmark, const std::vector<T
     }
     managers.push_back(entry);
   }
-  const nlohmann::json document = {
-      {"benchmark", benchmark}, {"peakLiveBytes", peakLiveBytes}, {"managers", managers}};
+  nlohmann::json document = {{"benchmark", benchmark}, {"peakLiveBytes", peakLiveBytes}, {"managers", managers}};
+  if (!realRuns.empty()) {
+    nlohmann::json real = nlohmann::json::array();
+    for (const TRealRunRow& row : realRuns)
+      real.push_back({{"memoryManager", row.MemoryManager},
+                      {"runs", row.Runs},
+                      {"wallSeconds", row.WallSeconds},
+                      {"userSeconds", row.UserSeconds},
+                      {"systemSeconds", row.SystemSeconds},
+                      {"maxResidentKB", row.MaxResidentKB},
+                      {"exitCodes", row.ExitCodes}});
+    const TReplayPrediction prediction = ReplayPrediction(realRuns, rows);
+    document["realRuns"] = real;
+    document["kendallTau"] = {{"managers", prediction.Managers}, {"time", prediction.TimeTau},
+                              {"memory", prediction.MemoryTau}};
+  }
   // Names that are not UTF-8 are replaced rather than refused.
   return document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+// ---- The real runs ----
+
+double KendallTau(const std::vector<double>& a, const std::vector<double>& b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  if (n < 2) return 0;
+  double concordant = 0, discordant = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = i + 1; j < n; ++j) {
+      const double sign = (a[i] - a[j]) * (b[i] - b[j]);
+      concordant += sign > 0;
+      discordant += sign < 0;
+    }
+  return (concordant - discordant) / (static_cast<double>(n) * static_cast<double>(n - 1) / 2);
+}
+
+TReplayPrediction ReplayPrediction(const std::vector<TRealRunRow>& runs, const std::vector<TProgramVerdictRow>& replay) {
+  std::vector<double> replayTicks, replayResident, realTime, realResident;
+  for (const TProgramVerdictRow& replayed : replay)
+    for (const TRealRunRow& row : runs)
+      if (row.MemoryManager == replayed.MemoryManager) {
+        replayTicks.push_back(replayed.Ticks.Estimate);
+        replayResident.push_back(replayed.PeakResidentKB);
+        realTime.push_back(row.UserSeconds + row.SystemSeconds);
+        realResident.push_back(row.MaxResidentKB);
+      }
+  return {replayTicks.size(), KendallTau(replayTicks, realTime), KendallTau(replayResident, realResident)};
+}
+
+std::vector<std::string> RealRunText(const std::vector<TRealRunRow>& runs,
+                                     const std::vector<TProgramVerdictRow>& replay, const TRegionalSettings& settings) {
+  const auto padded = [](std::string text, std::size_t width) {
+    if (text.size() < width) text.resize(width, ' ');
+    return text;
+  };
+  std::vector<std::string> lines = {padded("Memory Manager", 18) + padded("Runs", 6) + padded("Wall (s)", 10) +
+                                    padded("User (s)", 10) + padded("System (s)", 12) + "Max resident (K)"};
+  bool exitCodesDiffer = false;
+  for (const TRealRunRow& row : runs) {
+    lines.push_back(padded(row.MemoryManager, 18) + padded(std::to_string(row.Runs), 6) +
+                    padded(FormatFixed(settings, row.WallSeconds, 3), 10) +
+                    padded(FormatFixed(settings, row.UserSeconds, 3), 10) +
+                    padded(FormatFixed(settings, row.SystemSeconds, 3), 12) + FormatFixed(settings, row.MaxResidentKB, 0));
+    exitCodesDiffer = exitCodesDiffer || row.ExitCodes != runs.front().ExitCodes;
+  }
+  if (exitCodesDiffer) {
+    std::string line = "The exit codes differ between managers:";
+    for (const TRealRunRow& row : runs) {
+      line += " " + row.MemoryManager;
+      for (const int code : row.ExitCodes) line += " " + std::to_string(code);
+      line += ";";
+    }
+    lines.push_back(line);
+  }
+  const TReplayPrediction prediction = ReplayPrediction(runs, replay);
+  lines.push_back("Kendall's tau of the replay's order against the real runs' (1: the same order, -1: reversed), " +
+                  std::to_string(prediction.Managers) + " managers: time (MTicks against user + system) " +
+                  FormatFixed(settings, prediction.TimeTau, 2) +
+                  ", memory (peak resident against maximum resident set) " +
+                  FormatFixed(settings, prediction.MemoryTau, 2));
+  return lines;
 }

@@ -17,8 +17,7 @@ std::string Folded(std::string name) {
 }
 
 // A field that holds a whole number, or nothing.
-std::optional<double> Number(const std::vector<std::string>& fields, TRowField field) {
-  const std::size_t index = 6 + static_cast<std::size_t>(field);
+std::optional<double> Number(const std::vector<std::string>& fields, std::size_t index) {
   if (index >= fields.size() || fields[index].empty()) return std::nullopt;
   const std::string& text = fields[index];
   long long value = 0;
@@ -39,34 +38,46 @@ std::string Padded(const std::string& text, std::size_t width) {
 
 }  // namespace
 
-std::vector<TRunCost> RunCosts(const TScoreModel& model) {
-  // The figures of every row that has all of them, by benchmark and manager as the
-  // model spells them apart (case does not count).
+std::vector<TFieldMedians> FieldMedians(const TScoreModel& model, const std::vector<std::size_t>& fields) {
+  // The fields of every line that has all of them as numbers, by benchmark and manager
+  // as the model spells them apart (case does not count).
   using TKey = std::pair<std::string, std::string>;
-  std::map<TKey, std::array<std::vector<double>, CostFields.size()>> figures;
+  std::map<TKey, std::vector<std::vector<double>>> values;
   for (const std::string& line : model.ResultLines) {
-    const std::vector<std::string> fields = SplitDelimitedText(line);
-    if (fields.size() < 2) continue;
-    std::array<double, CostFields.size()> row{};
-    bool complete = true;
-    for (std::size_t f = 0; f < CostFields.size() && complete; ++f) {
-      const std::optional<double> value = Number(fields, CostFields[f]);
-      complete = value.has_value();
-      if (complete) row[f] = *value;
+    const std::vector<std::string> parts = SplitDelimitedText(line);
+    if (parts.size() < 2) continue;
+    std::vector<double> row;
+    for (std::size_t field : fields) {
+      const std::optional<double> value = Number(parts, field);
+      if (!value) break;
+      row.push_back(*value);
     }
-    if (!complete) continue;
-    auto& columns = figures[{Folded(fields[0]), Folded(fields[1])}];
-    for (std::size_t f = 0; f < CostFields.size(); ++f) columns[f].push_back(row[f]);
+    if (row.size() != fields.size()) continue;
+    auto& columns = values[{Folded(parts[0]), Folded(parts[1])}];
+    columns.resize(fields.size());
+    for (std::size_t f = 0; f < fields.size(); ++f) columns[f].push_back(row[f]);
   }
-  std::vector<TRunCost> costs;
+  std::vector<TFieldMedians> medians;
   for (const std::string& benchmark : model.BenchmarkNames)
     for (const std::string& mm : model.MMNames) {
-      const auto it = figures.find({Folded(benchmark), Folded(mm)});
-      if (it == figures.end()) continue;
-      TRunCost cost{benchmark, mm, static_cast<int>(it->second[0].size()), {}};
-      for (std::size_t f = 0; f < CostFields.size(); ++f) cost.Medians[f] = Median(it->second[f]);
-      costs.push_back(std::move(cost));
+      const auto it = values.find({Folded(benchmark), Folded(mm)});
+      if (it == values.end()) continue;
+      TFieldMedians pair{benchmark, mm, static_cast<int>(it->second[0].size()), {}};
+      for (const std::vector<double>& column : it->second) pair.Medians.push_back(Median(column));
+      medians.push_back(std::move(pair));
     }
+  return medians;
+}
+
+std::vector<TRunCost> RunCosts(const TScoreModel& model) {
+  std::vector<std::size_t> fields;
+  for (TRowField field : CostFields) fields.push_back(6 + static_cast<std::size_t>(field));
+  std::vector<TRunCost> costs;
+  for (const TFieldMedians& pair : FieldMedians(model, fields)) {
+    TRunCost cost{pair.Benchmark, pair.MemoryManager, pair.Runs, {}};
+    std::copy(pair.Medians.begin(), pair.Medians.end(), cost.Medians.begin());
+    costs.push_back(std::move(cost));
+  }
   return costs;
 }
 

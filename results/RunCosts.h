@@ -16,6 +16,17 @@ inline constexpr std::array<TRowField, 7> CostFields = {rfResidentAtEndKB, rfUse
                                                         rfMinorFaults,     rfMajorFaults,       rfVoluntarySwitches,
                                                         rfInvoluntarySwitches};
 
+// The medians of some fields of the lines (by their place in the line) per benchmark and
+// manager, over the lines that hold a number in every one of them; in the model's
+// benchmark order, then its manager order.
+struct TFieldMedians {
+  std::string Benchmark;
+  std::string MemoryManager;
+  int Runs = 0;
+  std::vector<double> Medians;  // one per field asked for
+};
+std::vector<TFieldMedians> FieldMedians(const TScoreModel& model, const std::vector<std::size_t>& fields);
+
 struct TRunCost {
   std::string Benchmark;
   std::string MemoryManager;

@@ -106,12 +106,12 @@ void TfBenchmark::CreateControls() {
   auto* layout = new QVBoxLayout(central);
   layout->setContentsMargins(6, 6, 6, 6);
   CreateRunControls(CreateBenchmarkList(central));
-  // Both halves grow with the window.
-  layout->addWidget(GroupBoxBenchmarks, 1);
-  layout->addWidget(CreateResultPages(central), 1);
+  // Both halves grow with the window, the benchmark list a little more.
+  layout->addWidget(GroupBoxBenchmarks, 3);
+  layout->addWidget(CreateResultPages(central), 2);
 
   auto* bottom = new QHBoxLayout;
-  bottom->addStretch(1);
+  CreateRunProgress(bottom);
   bGraph = new QPushButton(QStringLiteral("View &Graphs"), central);
   btnCopySummary = new QPushButton(QStringLiteral("Copy S&ummary to Clipboard"), central);
   bClose = new QPushButton(QStringLiteral("&Close"), central);

@@ -21,6 +21,7 @@
 class QAction;
 class QComboBox;
 class QGridLayout;
+class QHBoxLayout;
 class QKeyEvent;
 class QLabel;
 class QGroupBox;
@@ -177,7 +178,7 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   QPushButton* bGraph;
   QPushButton* btnCopySummary;
   QPushButton* bClose;
-  QLabel* lRunProgress;  // the status bar: "Benchmark i of M, run r of R, …"
+  QLabel* lRunProgress;  // under the pages: "Benchmark i of M, run r of R, …"
   QProgressBar* RunProgressBar;
   QPushButton* bStop;
   QMenu* PopupMenuBenchmarks;
@@ -231,6 +232,7 @@ class TfBenchmark : public QMainWindow, public TRunHost {
 
   // ---- The run controls and progress (BenchmarkFormRuns.cpp) ----
   void CreateRunControls(QGridLayout* group);
+  void CreateRunProgress(QHBoxLayout* row);
   void ConnectRunControls();
   void ShowValidationCaptions();
   void CheckCanRecord() const;
@@ -249,6 +251,7 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   TBenchmarkMeasurer RunCommandMeasurer();
   double PriorRunSeconds(const std::string& benchmark) const;
   void ShowRunProgress(const TRunProgress& progress);
+  void ShowFailedRun();
   void RunBenchmarks(const std::vector<int>& benchmarks, bool pauseAfterLast, bool selectEach);
   void EndBusy(const char* timeCaption);
   void SetBusyCursor(bool busy);

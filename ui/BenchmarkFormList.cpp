@@ -21,7 +21,6 @@
 // side, the run controls its right.
 QGridLayout* TfBenchmark::CreateBenchmarkList(QWidget* parent) {
   GroupBoxBenchmarks = new QGroupBox(QStringLiteral("Benchmarks"), parent);
-  GroupBoxBenchmarks->setMinimumHeight(300);
   auto* group = new QGridLayout(GroupBoxBenchmarks);
   ListViewBenchmarks = new QTreeWidget(GroupBoxBenchmarks);
   ListViewBenchmarks->setRootIsDecorated(false);
@@ -55,6 +54,7 @@ QGridLayout* TfBenchmark::CreateBenchmarkList(QWidget* parent) {
       palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
     ListViewBenchmarks->setPalette(palette);
   }
+  ListViewBenchmarks->setMinimumHeight(100);  // five benchmarks at least
   group->addWidget(ListViewBenchmarks, 0, 0, 1, 3);
   mBenchmarkDescription = NewMemo(GroupBoxBenchmarks, false);
   mBenchmarkDescription->setReadOnly(true);

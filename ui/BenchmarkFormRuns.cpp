@@ -12,7 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStatusBar>
+#include <QHBoxLayout>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTimer>
@@ -25,6 +25,7 @@
 #include "framework/BenchmarkChild.h"
 #include "framework/BenchmarkClassUnit.h"
 #include "framework/SettlePauses.h"
+#include "platform/AddressSpace.h"
 #include "platform/Clock.h"
 #include "platform/Process.h"
 #include "sysinfo/SystemInfoUnit.h"
@@ -80,17 +81,20 @@ void TfBenchmark::CreateRunControls(QGridLayout* group) {
   LatencyRun = new TLatencyRunChoice(GroupBoxBenchmarks);
   group->addWidget(LatencyRun, 5, 2);
 
-  // The progress of a run command and its Stop sit in the status bar.
-  lRunProgress = new QLabel(this);
-  RunProgressBar = new QProgressBar(this);
+}
+
+// The progress of a run command and its Stop, in the row of buttons under the pages.
+void TfBenchmark::CreateRunProgress(QHBoxLayout* row) {
+  lRunProgress = new QLabel(centralWidget());
+  RunProgressBar = new QProgressBar(centralWidget());
   RunProgressBar->setVisible(false);
-  RunProgressBar->setMaximumWidth(220);
-  bStop = new QPushButton(QStringLiteral("S&top"), this);
+  RunProgressBar->setMaximumWidth(160);
+  bStop = new QPushButton(QStringLiteral("S&top"), centralWidget());
   bStop->setToolTip(QStringLiteral("Ends the running benchmark at once and records nothing for it (Esc)"));
   bStop->setEnabled(false);
-  statusBar()->addWidget(lRunProgress, 1);
-  statusBar()->addPermanentWidget(RunProgressBar);
-  statusBar()->addPermanentWidget(bStop);
+  row->addWidget(lRunProgress, 1);
+  row->addWidget(RunProgressBar);
+  row->addWidget(bStop);
 }
 
 void TfBenchmark::ConnectRunControls() {
@@ -298,7 +302,10 @@ void TfBenchmark::RunBenchmarks(const std::vector<int>& benchmarks, bool pauseAf
         ReplaceLastProgressLine(names[b] + ": stopped");
         break;
       }
-      if (!ran) ++FailedBenchmarks;
+      if (!ran) {
+        ++FailedBenchmarks;
+        ShowFailedRun();
+      }
       progress.Done(runTimer.elapsed() / 1000.0);
       ShowRunProgress(progress);
       const bool last = b + 1 == benchmarks.size() && run + 1 == runs;
@@ -306,6 +313,26 @@ void TfBenchmark::RunBenchmarks(const std::vector<int>& benchmarks, bool pauseAf
     }
   }
   if (StopRequested) AppendProgressLine("***Stopped***");
+}
+
+// A failed benchmark's progress line in red, with the remedy where there is one.
+void TfBenchmark::ShowFailedRun() {
+  QTextCursor cursor(mResults->document()->lastBlock());
+  const QString line = cursor.block().text();
+  if (line.endsWith(QStringLiteral(": Out of memory"))) {
+    const std::uint64_t budget = ConfiguredAddressSpaceBudget();
+    const QString remedy = budget == UINT64_MAX
+                               ? QStringLiteral(" (the address space is unlimited: the machine ran out)")
+                               : QStringLiteral(" under the %1 GiB budget: QUILLBAR_ADDRESS_SPACE raises it")
+                                     .arg(static_cast<double>(budget) / (1ull << 30), 0, 'g', 3);
+    ReplaceLastMemoLine(mResults, line + remedy);  // the batch's output keeps its line
+    cursor = QTextCursor(mResults->document()->lastBlock());
+  }
+  cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  QTextCharFormat red;
+  red.setForeground(QColor(200, 0, 0));
+  cursor.mergeCharFormat(red);
+  mResults->setCurrentCharFormat(QTextCharFormat());  // the next lines in the usual colour
 }
 
 void TfBenchmark::bRunSelectedBenchmarkClick() {

@@ -77,6 +77,7 @@ TComparisonPage::TComparisonPage(QWidget* parent) : QWidget(parent) {
   Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Grid->header()->setSortIndicator(-1, Qt::AscendingOrder);
   Grid->setSortingEnabled(true);
+  Grid->setMinimumHeight(60);
   page->addWidget(Grid, 1);
   connect(cbGroup, &QComboBox::activated, this, [this] { Fill(); });
   connect(bCopy, &QPushButton::clicked, this, [this] { CopyClick(); });

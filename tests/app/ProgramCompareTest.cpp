@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "framework/BuildNames.h"
 #include "platform/Files.h"
@@ -22,6 +23,7 @@ class ProgramCompareTest : public testing::Test {
       if (driver.empty()) driver = copy;
     }
     folder.CopyExecutable(BinPath("libquillbar-recorder.so"));
+    folder.CopyExecutable(BinPath("quillbar-measure-run"));
   }
   TChildResult Compare(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {driver, "--compare-program"};
@@ -51,15 +53,29 @@ TEST_F(ProgramCompareTest, RecordsReplaysInRoundsAndPrintsTheVerdict) {
             std::string::npos)
       << run.Stdout;
   EXPECT_TRUE(FileExists(folder.File("logs/qb_user_program.log")));
+  // The real runs: a table of every manager and the taus.
+  EXPECT_NE(run.Stdout.find("The program itself, 3 runs under each manager (LD_PRELOAD), medians:\nMemory Manager"),
+            std::string::npos)
+      << run.Stdout;
+  EXPECT_NE(run.Stdout.find("Kendall's tau of the replay's order against the real runs'"), std::string::npos);
+  EXPECT_EQ(run.Stdout.find("exit codes differ"), std::string::npos) << "the program succeeds under each manager";
   std::vector<std::string> rows = Rows();
   ASSERT_EQ(rows.size(), 3u * std::min<std::size_t>(2, BuiltManagers().size()));
   for (const std::string& row : rows) EXPECT_EQ(SplitDelimitedText(row).at(0), benchmark);
 
   // A second program's rows stay apart; --json gives the verdict to scripts.
-  const TChildResult second = Compare({"--name", "second", "--rounds", "1", "--json", "--", QB_USER_PROGRAM, "allocate"});
+  const TChildResult second =
+      Compare({"--name", "second", "--rounds", "1", "--real-runs", "1", "--json", "--", QB_USER_PROGRAM, "allocate"});
   ASSERT_EQ(second.ExitCode, 0) << second.Stdout << second.Stderr;
-  EXPECT_NE(second.Stdout.find("\"benchmark\": \"Usage Replay: second\""), std::string::npos) << second.Stdout;
-  EXPECT_NE(second.Stdout.find("\"peakLiveBytes\": "), std::string::npos);
+  const nlohmann::json document = nlohmann::json::parse(second.Stdout);  // the document alone
+  EXPECT_EQ(document["benchmark"], "Usage Replay: second");
+  EXPECT_GT(document["peakLiveBytes"].get<double>(), 0);
+  EXPECT_EQ(document["realRuns"].size(), document["managers"].size());
+  EXPECT_EQ(document["realRuns"][0]["exitCodes"], nlohmann::json::array({0}));
+  // The small program's own resident set, not the driver's that started it (tens of MB).
+  EXPECT_GT(document["realRuns"][0]["maxResidentKB"].get<double>(), 0);
+  EXPECT_LT(document["realRuns"][0]["maxResidentKB"].get<double>(), 8000);
+  EXPECT_NE(second.Stderr.find("Real run 1 of 1: "), std::string::npos) << "progress on standard error";
   rows = Rows();
   std::size_t firsts = 0, seconds = 0;
   for (const std::string& row : rows) {

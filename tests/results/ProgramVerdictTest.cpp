@@ -45,7 +45,7 @@ TEST(ProgramVerdict, FastestFirstWithRatiosAndMemoryPerLiveByte) {
   EXPECT_NE(text[2].find("2.00"), std::string::npos) << text[2];
   EXPECT_NE(text[2].find("4.00 / 3.00"), std::string::npos) << text[2];
 
-  const nlohmann::json json = nlohmann::json::parse(ProgramVerdictJson(Program, verdict, 1024 * 1000));
+  const nlohmann::json json = nlohmann::json::parse(ProgramVerdictJson(Program, verdict, 1024 * 1000, {}));
   EXPECT_EQ(json["benchmark"], Program);
   EXPECT_EQ(json["managers"][0]["memoryManager"], "fast");
   EXPECT_EQ(json["managers"][0]["mticksInterval"], nlohmann::json({90.0, 110.0}));
@@ -53,6 +53,29 @@ TEST(ProgramVerdict, FastestFirstWithRatiosAndMemoryPerLiveByte) {
   EXPECT_EQ(json["managers"][1]["peakResidentKB"], 3000.0);
 
   EXPECT_TRUE(ProgramVerdict(addressSpace, resident, "Usage Replay: never", 1).empty());
+}
+
+TEST(ProgramVerdict, KendallsTauOfTwoOrders) {
+  EXPECT_DOUBLE_EQ(KendallTau({1, 2, 3, 4}, {10, 20, 30, 40}), 1);
+  EXPECT_DOUBLE_EQ(KendallTau({1, 2, 3, 4}, {40, 30, 20, 10}), -1);
+  // One adjacent swap among five: 9 concordant pairs, 1 discordant, of 10.
+  EXPECT_DOUBLE_EQ(KendallTau({241, 256, 270, 365, 503}, {0.72, 0.80, 0.77, 0.87, 0.91}), 0.8);
+  EXPECT_DOUBLE_EQ(KendallTau({1}, {1}), 0);
+
+  std::vector<TProgramVerdictRow> replay(3);
+  std::vector<TRealRunRow> real(3);
+  const char* names[] = {"a", "b", "c"};
+  for (int i = 0; i < 3; ++i) {
+    replay[i].MemoryManager = real[2 - i].MemoryManager = names[i];
+    replay[i].Ticks.Estimate = 10.0 + i;
+    replay[i].PeakResidentKB = 100.0 - i;
+    real[2 - i].UserSeconds = 1.0 + i;
+    real[2 - i].MaxResidentKB = 50.0 + i;
+  }
+  const TReplayPrediction prediction = ReplayPrediction(real, replay);
+  EXPECT_EQ(prediction.Managers, 3u) << "paired by name, whatever the order of the rows";
+  EXPECT_DOUBLE_EQ(prediction.TimeTau, 1);
+  EXPECT_DOUBLE_EQ(prediction.MemoryTau, -1);
 }
 
 }  // namespace

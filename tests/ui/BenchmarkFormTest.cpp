@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTextBlock>
 #include <QTimer>
 #include <QToolButton>
 #include <QSpinBox>
@@ -517,7 +518,14 @@ TEST(BenchmarkForm, AnErrorEndsOnlyItsBenchmarkAndTheCommandFinishes) {
   EXPECT_EQ(TQuillbarApplication::LastReportedError(), errorBefore);  // nothing reached the handler
   const QStringList progress = MemoLines(form->mResults);
   ASSERT_EQ(progress.size(), 4);
-  EXPECT_EQ(progress[1], QStringLiteral("Failing test bench: Out of memory"));
+  // The failure in red, with the setting that raises the budget.
+  EXPECT_TRUE(progress[1].startsWith(QStringLiteral("Failing test bench: Out of memory under the ")));
+  EXPECT_TRUE(progress[1].endsWith(QStringLiteral(" GiB budget: QUILLBAR_ADDRESS_SPACE raises it")))
+      << progress[1].toStdString();
+  const QTextBlock failed = form->mResults->document()->findBlockByNumber(1);
+  EXPECT_EQ(failed.begin().fragment().charFormat().foreground().color(), QColor(200, 0, 0));
+  const QTextBlock ran = form->mResults->document()->findBlockByNumber(2);
+  EXPECT_NE(ran.begin().fragment().charFormat().foreground().color(), QColor(200, 0, 0));
   EXPECT_TRUE(progress[2].contains(QStringLiteral("Quick test bench"))) << progress[2].toStdString();
   EXPECT_EQ(progress[3], QStringLiteral("***All Checked Benchmarks Done***"));
   EXPECT_EQ(form->FailedBenchmarks, 1);
@@ -532,7 +540,7 @@ TEST(BenchmarkForm, AnErrorEndsOnlyItsBenchmarkAndTheCommandFinishes) {
   // Run Selected likewise.
   form->ListViewBenchmarks->setCurrentItem(form->ListViewBenchmarks->topLevelItem(0));
   form->bRunSelectedBenchmark->click();
-  EXPECT_EQ(MemoLines(form->mResults).last(), QStringLiteral("Failing test bench: Out of memory"));
+  EXPECT_TRUE(MemoLines(form->mResults).last().startsWith(QStringLiteral("Failing test bench: Out of memory under")));
   EXPECT_EQ(form->bRunSelectedBenchmark->text(), QStringLiteral("Run &Selected Benchmark"));
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   RestoreCursor();
@@ -896,12 +904,13 @@ TEST(BenchmarkFormComparison, WithoutResultsTheTabSaysWhatToDo) {
 
 // ---- Stop and progress ----
 
-// A child that reports a run at once for "Quick test bench" and runs a minute for any other.
+// A child that runs a short real benchmark in the glibc build's child for "Quick test
+// bench" (its report is the child's own) and runs a minute for any other.
 std::vector<std::string> ChildQuickOnly() {
   return {"/bin/sh", "-c",
-          "if [ \"$0\" = 'Quick test bench' ]; then echo 'quillbar-benchmark-outcome measured 5 100 50 0 0 0 0 0 0 " +
-              PeakKindsText({TPeakKind::Sampled, TPeakKind::Sampled}) + "';"
-          " else sleep 60; fi"};
+          "if [ \"$1\" = 'Quick test bench' ]; then exec \"$0\" " + std::string(BenchmarkChildOption) +
+              " 'Fragmentation Test'; else exec sleep 60; fi",
+          ManagerExecutable("glibc")};
 }
 
 class BenchmarkFormStop : public testing::Test {
@@ -947,7 +956,8 @@ TEST_F(BenchmarkFormStop, StopEndsTheChildAtOnceKeepsTheRowsBeforeAndRecordsNone
   StopDuringTheSecond([this] { form->bStop->click(); });
   form->bRunAllCheckedBenchmarks->click();
   EXPECT_LT(stopped.elapsed(), 1000) << "the child of a minute ended at once";
-  EXPECT_EQ(seenWhileRunning.left(43), QStringLiteral("Benchmark 2 of 3, run 1 of 1, elapsed 0:00,"));
+  EXPECT_TRUE(seenWhileRunning.startsWith(QStringLiteral("Benchmark 2 of 3, run 1 of 1, elapsed ")))
+      << seenWhileRunning.toStdString();
   EXPECT_TRUE(answeringWhileRunning);
   const QStringList progress = MemoLines(form->mResults);
   ASSERT_EQ(progress.size(), 4);

@@ -154,7 +154,7 @@ TEST(BenchmarkFormCommandLine, ABenchmarkErrorEndsOnlyItsBenchmarkAndTheBatchExi
   EXPECT_EQ(form->ProgramExitCode, 1);
   const QStringList progress = MemoLines(form->mResults);
   ASSERT_EQ(progress.size(), 4);
-  EXPECT_EQ(progress[1], QStringLiteral("Failing test bench: Out of memory"));
+  EXPECT_TRUE(progress[1].startsWith(QStringLiteral("Failing test bench: Out of memory under the "))) << "with its remedy";
   EXPECT_TRUE(progress[2].contains(QStringLiteral("Quick test bench"))) << progress[2].toStdString();
   EXPECT_EQ(progress[3], Banners[1]);
   EXPECT_EQ(form->ResultCount(), 1);

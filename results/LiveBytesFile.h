@@ -1,0 +1,20 @@
+// The live-bytes file beside the results file: each benchmark's live bytes, which do not
+// depend on the memory manager, counted once per benchmark and catalogue version (the
+// program's version) and kept as "name;version;peak bytes;bytes live at the end" lines.
+#pragma once
+#include <optional>
+#include <string>
+
+#include "framework/LiveBytesEntryPoints.h"
+
+// The results file's folder, "LiveBytes_", CompilerName, ".csv".
+std::string LiveBytesFile();
+
+// The figures kept for the benchmark and version, if any (a missing file is none).
+std::optional<TLiveBytes> StoredLiveBytes(const std::string& fileName, const std::string& benchmark,
+                                          const std::string& version);
+
+// Keeps the figures, in place of any for the same benchmark (older versions go), under
+// the file's lock; the file is replaced whole or not at all.
+void StoreLiveBytes(const std::string& fileName, const std::string& benchmark, const std::string& version,
+                    const TLiveBytes& live);
