@@ -13,6 +13,7 @@
 #include "results/RunCosts.h"
 #include "results/RunSpread.h"
 #include "results/ThreadScaling.h"
+#include "sysinfo/SystemInfoUnit.h"
 
 int ConsoleStats(const std::vector<std::string>& args) {
   const bool json = args.size() == 1 && args[0] == "--json";
