@@ -153,6 +153,10 @@ int ConsoleExportChart(const std::vector<std::string>& args) { return WindowLibr
 #endif
 
 int ConsoleVersion(const std::vector<std::string>& args) {
+  if (!args.empty()) {
+    std::fprintf(stderr, "--version takes no arguments\n");
+    return 2;
+  }
   std::printf("Quillbar V&U %s\n%s\n%s\n", ProgramVersion().c_str(), MMName, CompilerName);
   return 0;
 }

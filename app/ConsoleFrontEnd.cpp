@@ -87,6 +87,10 @@ int RunConsole(int argc, char** argv) {
   const std::string option = argv[1];
   std::vector<std::string> args(argv + 2, argv + argc);
   if (option == "--help") {
+    if (!args.empty()) {
+      std::fprintf(stderr, "--help takes no arguments\n");
+      return 2;
+    }
     PrintUsage(stdout);
     return 0;
   }

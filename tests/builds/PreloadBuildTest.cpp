@@ -110,6 +110,12 @@ TEST(PreloadBuild, EachLibraryServesTheHeapAndNamesTheBuild) {
   }
 }
 
+TEST(PreloadBuild, HelpNeedsNoAllocator) {
+  const TChildResult r = RunChild({Preload(), "--help"}, {"QUILLBAR_ALLOCATOR=", "QUILLBAR_MM_NAME="});
+  EXPECT_EQ(r.ExitCode, 0) << r.Stderr;
+  EXPECT_NE(r.Stdout.find("QUILLBAR_ALLOCATOR"), std::string::npos) << r.Stdout;
+}
+
 TEST(PreloadBuild, RefusesWhatCannotServeTheHeapAndWritesNoResults) {
   struct TCase {
     std::vector<std::string> Args;
