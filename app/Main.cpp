@@ -14,6 +14,8 @@
 #endif
 
 int main(int argc, char** argv) {
+  // Help always works: it needs no manager (the preload build's allocator) prepared.
+  if (argc == 2 && std::string(argv[1]) == "--help") return RunConsole(argc, argv);
   const std::string unprepared = PrepareMemoryManager(argc, argv);
   if (!unprepared.empty()) {
     std::fprintf(stderr, "%s\n", unprepared.c_str());

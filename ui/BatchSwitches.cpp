@@ -19,6 +19,15 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+namespace {
+
+// "-R:N" or "/r:N", whatever N is: its value is checked where it is read.
+bool IsRunsSwitch(const std::string& arg) {
+  return arg.size() >= 3 && (arg[0] == '-' || arg[0] == '/') && AsciiLower(arg[1]) == 'r' && arg[2] == ':';
+}
+
+}  // namespace
+
 bool IsSwitchPresent(const std::vector<std::string>& args, const std::string& name) {
   for (const std::string& arg : args) {
     if (arg.empty() || (arg[0] != '-' && arg[0] != '/')) continue;
@@ -46,7 +55,7 @@ const struct {
 std::vector<std::string> UnknownSwitches(const std::vector<std::string>& args) {
   std::vector<std::string> unknown;
   for (const std::string& arg : args) {
-    bool known = false;
+    bool known = IsRunsSwitch(arg);
     for (const auto& candidate : Switches) known = known || IsSwitchPresent({arg}, candidate.Name);
     if (!known) unknown.push_back(arg);
   }
@@ -60,6 +69,8 @@ std::vector<std::string> BatchSwitchHelp() {
     name.resize(13, ' ');
     lines.push_back(name + candidate.Help);
   }
+  lines.push_back("-R:N         run each benchmark N times (1 to " + std::to_string(MaximumRunsPerBenchmark) +
+                  ", sets \"Runs per benchmark\")");
   lines.push_back("Switches begin with \"-\" or \"/\" in any letter case; of B, V, RV and EV the first present one decides.");
   return lines;
 }
@@ -86,7 +97,7 @@ TBatchSwitches ReadBatchSwitches(const std::vector<std::string>& args) {
   }
   switches.ClearResults = IsSwitchPresent(args, "C");
   for (const std::string& arg : args)
-    if (arg.size() >= 3 && (arg[0] == '-' || arg[0] == '/') && AsciiLower(arg[1]) == 'r' && arg[2] == ':') {
+    if (IsRunsSwitch(arg)) {
       const std::optional<int> runs = ParseRunsPerBenchmark(arg.substr(3));
       switches.RunsPerBenchmark = runs ? *runs : 0;
     }

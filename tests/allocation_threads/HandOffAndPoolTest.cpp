@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "framework/BenchmarkClassUnit.h"
-#include "platform/PrivateMemory.h"
 #include "tests/allocation_threads/HandOffExpectations.h"
 #include "tests/allocation_threads/ThreadTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -24,18 +23,6 @@ const std::string HandOffTail =
     " and pushes each batch onto one shared queue guarded by a lock; 8 consumer threads pop batches, read the "
     "bytes and free every block, so that any consumer frees blocks of any producer." +
     Tail;
-
-// Zeroed memory outside the manager, for a plan's run.
-class TTestWorkspace {
- public:
-  explicit TTestWorkspace(std::size_t bytes) : bytes_(bytes), memory_(MapPrivateMemory(bytes)) {}
-  ~TTestWorkspace() { UnmapPrivateMemory(memory_, bytes_); }
-  void* Memory() const { return memory_; }
-
- private:
-  std::size_t bytes_;
-  void* memory_;
-};
 
 }  // namespace
 

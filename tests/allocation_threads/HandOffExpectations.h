@@ -5,9 +5,24 @@
 
 #include "benchmarks/allocation/BatchHandOffBenchmarkUnit.h"
 #include "benchmarks/allocation/ServerPoolBenchmarkUnit.h"
+#include "platform/PrivateMemory.h"
 #include "tests/allocation_threads/CrossThreadExpectations.h"
 
 namespace HandOffTest {
+
+// Zeroed memory outside the manager, for a plan's run.
+class TTestWorkspace {
+ public:
+  explicit TTestWorkspace(std::size_t bytes) : bytes_(bytes), memory_(MapPrivateMemory(bytes)) {}
+  ~TTestWorkspace() { UnmapPrivateMemory(memory_, bytes_); }
+  TTestWorkspace(const TTestWorkspace&) = delete;
+  TTestWorkspace& operator=(const TTestWorkspace&) = delete;
+  void* Memory() const { return memory_; }
+
+ private:
+  std::size_t bytes_;
+  void* memory_;
+};
 
 using namespace BatchHandOffBenchmarkUnit;
 using namespace ServerPoolBenchmarkUnit;

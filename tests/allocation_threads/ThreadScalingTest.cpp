@@ -9,7 +9,6 @@
 
 #include "benchmarks/allocation/ThreadScalingBenchmarks.h"
 #include "framework/Random.h"
-#include "platform/PrivateMemory.h"
 #include "tests/allocation_threads/HandOffExpectations.h"
 #include "tests/allocation_threads/ThreadTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -78,25 +77,10 @@ TEST(ThreadScalingPlans, TheTotalWorkIsHeldAtEveryThreadCount) {
   EXPECT_EQ(ScaledRotationPlan(1).BlocksPerShare, 14336);
 }
 
-namespace {
-
-class TTestWorkspace {
- public:
-  explicit TTestWorkspace(std::size_t bytes) : bytes_(bytes), memory_(MapPrivateMemory(bytes)) {}
-  ~TTestWorkspace() { UnmapPrivateMemory(memory_, bytes_); }
-  void* Memory() const { return memory_; }
-
- private:
-  std::size_t bytes_;
-  void* memory_;
-};
-
-}  // namespace
-
 TEST(ThreadScalingRuns, TheHandOffAtOneThreadFreesEveryBlockOnTheThreadThatMadeIt) {
   auto plan = ScaledHandOffPlan(1);
   plan.BlocksPerProducer = 50000;
-  TTestWorkspace workspace(BatchHandOffBenchmarkUnit::HandOffWorkspaceBytes(plan));
+  HandOffTest::TTestWorkspace workspace(BatchHandOffBenchmarkUnit::HandOffWorkspaceBytes(plan));
   TOwnershipTraffic traffic;
   TProbedBenchmark<TServerPoolBenchmark> bench;
   ASSERT_EQ(CrossThreadTest::RunCatchingPlan(
@@ -110,7 +94,7 @@ TEST(ThreadScalingRuns, TheRotationAloneFreesItsOwnShareAndInPairsTheOthers) {
     SCOPED_TRACE(threads);
     auto plan = ScaledRotationPlan(threads);
     plan.Rounds = 5;
-    TTestWorkspace workspace(CrossThreadFreeBenchmarkUnit::RotationCellsBytes(plan));
+    HandOffTest::TTestWorkspace workspace(CrossThreadFreeBenchmarkUnit::RotationCellsBytes(plan));
     TOwnershipTraffic traffic;
     const NativeInt recipients = threads == 1 ? 1 : threads - 1;
     traffic.MarkOf = [&](std::size_t ordinal) { return ordinal % (recipients * plan.BlocksPerShare); };

@@ -113,6 +113,11 @@ TEST(Console, UnknownNamesAndOptionsAreErrors) {
   EXPECT_NE(r.Stderr.find("Unknown benchmark 'No such benchmark'"), std::string::npos) << r.Stderr;
   EXPECT_EQ(RunChild({ManagerExecutable("glibc"), "--no-such-option"}).ExitCode, 2);
   EXPECT_EQ(RunChild({ManagerExecutable("glibc"), "--run"}).ExitCode, 2);
+  for (const char* option : {"--help", "--version"}) {
+    r = RunChild({ManagerExecutable("glibc"), option, "extra"});
+    EXPECT_EQ(r.ExitCode, 2) << option;
+    EXPECT_EQ(r.Stderr, std::string(option) + " takes no arguments\n") << option;
+  }
 }
 
 TEST(Console, MalformedBudgetIsAClearError) {

@@ -30,7 +30,11 @@ class Installed : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     scratch_ = new TScratchFolder;
+    // A timelines folder in the build's folder, as every run leaves one.
+    const std::string timelines = BinPath("install-probe.timelines");
+    std::filesystem::create_directories(timelines);
     const TChildResult r = RunChild({QB_CMAKE_COMMAND, "--install", QB_BUILD_DIR, "--prefix", Prefix()});
+    std::filesystem::remove(timelines);
     ASSERT_EQ(r.ExitCode, 0) << r.Stdout << r.Stderr;
   }
   static void TearDownTestSuite() {
@@ -66,6 +70,14 @@ TEST_F(Installed, ExecutablesInBinAndPrivateLibrariesBesideThem) {
 #else
   EXPECT_EQ(libraries.size(), builds.size() + 1);
 #endif
+}
+
+// The data folder holds the recorded logs only: no folder of the build comes along.
+TEST_F(Installed, TheDataFolderHoldsTheRecordedLogsOnly) {
+  for (const std::string& name : Names(Prefix() + "/share/quillbar-vu")) {
+    EXPECT_NE(name.find("_MMUsage.log"), std::string::npos) << name;
+    EXPECT_FALSE(std::filesystem::is_directory(Prefix() + "/share/quillbar-vu/" + name)) << name;
+  }
 }
 
 #ifdef QB_HAVE_WINDOW

@@ -1,6 +1,8 @@
 // The batch switches: which one is present, and the order in which they decide.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ui/BatchSwitches.h"
 
 namespace {
@@ -65,5 +67,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, RunsSwitch,
                                          TRunsCase{{"-R:1000"}, 1000}, TRunsCase{{"-R:1001"}, 0}, TRunsCase{{"-R:0"}, 0},
                                          TRunsCase{{"-R:"}, 0}, TRunsCase{{"-R:x"}, 0}, TRunsCase{{"-R3"}, 1},
                                          TRunsCase{{"R:3"}, 1}));
+
+// The README's recipe for telling a change from noise works without a display.
+TEST(BatchSwitches, TheRunsSwitchIsKnownHeadlessAndInTheHelp) {
+  EXPECT_TRUE(UnknownSwitches({"-B", "-R:5", "/r:2"}).empty());
+  EXPECT_EQ(RefuseHeadlessCommandLine({"-B", "-R:5"}), "");
+  EXPECT_EQ(RefuseHeadlessCommandLine({"-SmokeTest", "-R:2"}), "");
+  EXPECT_EQ(UnknownSwitches({"-R5"}), std::vector<std::string>{"-R5"});
+  const std::vector<std::string> help = BatchSwitchHelp();
+  EXPECT_NE(std::find_if(help.begin(), help.end(), [](const std::string& line) { return line.rfind("-R:N ", 0) == 0; }),
+            help.end());
+}
 
 }  // namespace

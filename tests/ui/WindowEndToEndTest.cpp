@@ -107,6 +107,43 @@ TEST_F(WindowEndToEnd, WithoutADisplayABatchRunsHeadlessAndOtherCommandLinesAreR
                                                                              CompilerName + "_" + MMName));
 }
 
+// "-B -R:2" without a display runs each benchmark twice: the first four rows are two of
+// the first benchmark, then two of the second.
+TEST_F(WindowEndToEnd, WithoutADisplayTheRunsSwitchRunsEachBenchmarkTwice) {
+  const std::string results = Program(std::string("DEVazez_") + CompilerName + ".csv");
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("QT_QPA_PLATFORM");
+    const std::string program = Program("quillbar-vu-glibc");
+    execl(program.c_str(), program.c_str(), "-B", "-R:2", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  std::FILE* progress = fdopen(out[0], "r");
+  int started = 0;
+  char line[4096];
+  while (started < 5 && std::fgets(line, sizeof line, progress) != nullptr)
+    started += std::string(line).find("Running Benchmark:") != std::string::npos;
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::fclose(progress);
+  ASSERT_EQ(started, 5) << "the batch was refused or ended early";
+  TResultsList list(results);
+  list.ReloadResults();
+  ASSERT_GE(list.ResultCount(), 4);
+  EXPECT_EQ(list.Row(0).Benchmark, list.Row(1).Benchmark);
+  EXPECT_EQ(list.Row(2).Benchmark, list.Row(3).Benchmark);
+  EXPECT_NE(list.Row(1).Benchmark, list.Row(2).Benchmark);
+}
+
 // A batch killed after its third result keeps at least those three rows, and the file
 // still reads back whole.
 TEST_F(WindowEndToEnd, ABatchKilledAfterItsThirdResultKeepsItsRows) {
