@@ -73,12 +73,16 @@ validate: build
 hardening: build
 	@ALLOCATORS="$(ALLOCATORS)" sh scripts/hardening.sh $(BIN)
 
+# The bench's own cost: spans beside raw C programs, the child around the span, and
+# the glibc batch's wall time with full pauses and without.
 overhead: build logs
 	@sh scripts/harness-overhead.sh $(BUILD)
 	@sh scripts/child-overhead.sh $(BIN)
+	@sh scripts/batch-overhead.sh --pauses "full none" $(BIN)
 
 child-overhead: build logs
 	@sh scripts/child-overhead.sh $(BIN)
+	@sh scripts/batch-overhead.sh --pauses none $(BIN)
 
 clean:
 	rm -rf $(BUILD) $(CLANG_BUILD) $(SANITIZE_BUILD)

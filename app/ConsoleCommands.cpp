@@ -60,6 +60,7 @@ const std::vector<TConsoleCommand>& ConsoleCommands() {
       {"--timed-span", "", &ConsoleTimedSpan},
       {LiveBytesChildOption, "", &ConsoleLiveBytesChild},
       {"--child-overhead", "", &ConsoleChildOverhead},
+      {"--hand-off-shape", "", &ConsoleHandOffShape},
   };
   return commands;
 }

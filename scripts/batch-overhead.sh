@@ -8,11 +8,11 @@
 # at most 2 %); then each stage of the gap between rows as a median per run and a sum
 # (the child's start up to the span, the instance's creation beyond its pause and its
 # destruction, the child's end, recording the row, its timeline file, the window's
-# updates) and what is in no run (the program's start, the window, the scores at the
-# end); the child's start-up to span (goal: at most 8 ms median) and the window up
-# (goal: within 0.5 s). With two settings, how much shorter the second batch is than
-# the first (goal for none against full: at least 40 % shorter) and whether both ran
-# the same rows. A measurement, not a test: the exit code is 1 only when a batch fails.
+# updates), what comes before the first run and after the last; the child's start-up
+# to span (goal: at most 8 ms median) and the window up (goal: within 0.5 s). With two
+# settings, how much shorter the second batch is than the first (goal for none against
+# full: at least 40 % shorter) and whether both ran the same rows. A measurement, not a
+# test: the exit code is 1 only when a batch fails.
 #
 #   batch-overhead.sh [--pauses "full none"] [BIN_FOLDER]
 set -eu
@@ -62,6 +62,7 @@ for setting in $settings; do
   cut -f1 "$scratch/$setting.stages" >"$scratch/$setting.rows"
   awk -F'\t' -v wall="$(cat "$scratch/$setting.wall")" -v replay_pause="$(replay_pause_ms "$setting")" \
     -v pauses="$(grep '^Run pause (us): ' "$scratch/$setting.err" | awk '{ s += $4 } END { print s + 0 }')" \
+    -v lastPause="$(grep '^Run pause (us): ' "$scratch/$setting.err" | awk '{ s = $4 } END { print s + 0 }')" \
     -v up="$(sed -n 's/^The window is up \([0-9]*\) ms after the start$/\1/p' "$scratch/$setting.err" | head -n 1)" '
     function median(name,   n, i, j, t, v) {
       n = count[name]
@@ -72,13 +73,21 @@ for setting in $settings; do
     {
       runs++
       if ($1 ~ /^Replay: /) replays++
+      total = 0
       for (f = 2; f <= NF; ++f) {
         split($f, kv, "=")
+        if (kv[1] == "at") {
+          if (runs == 1) firstAt = kv[2] * 1000
+          lastAt = kv[2] * 1000
+          continue
+        }
+        total += kv[2]
         # a replay construction holds its pause: the stage is what it takes beyond it
         if (kv[1] == "creation" && $1 ~ /^Replay: /) kv[2] -= replay_pause * 1000
         sum[kv[1]] += kv[2]
         value[kv[1], ++count[kv[1]]] = kv[2]
       }
+      lastTotal = total
     }
     END {
       constructions = replays * replay_pause * 1000
@@ -94,7 +103,11 @@ for setting in $settings; do
       for (s = 1; s <= 7; ++s)
         printf "     %-50s %7.1f ms  %6.2f s\n", labels[s], median(stages[s]) / 1000, sum[stages[s]] / 1e6
       if (count["other"] > 0) printf "     %-50s %7.1f ms  %6.2f s\n", "runs without a measurement (" count["other"] ")", median("other") / 1000, sum["other"] / 1e6
-      printf "     %-50s %17.2f s\n", "in no run (start, window, scores, exit)", (rest - inRuns) / 1e6
+      # the last run ends with the last pause: what follows ends the batch
+      afterLast = wall - lastAt - lastTotal - lastPause
+      printf "     %-50s %17.2f s\n", "before the first run (start, window, environment)", firstAt / 1e6
+      printf "     %-50s %17.2f s\n", "after the last run (scores, summary, saving, exit)", afterLast / 1e6
+      printf "     %-50s %17.2f s\n", "between the runs", (rest - inRuns - firstAt - afterLast) / 1e6
       printf "   child start-up to span: median %.1f ms (goal: at most 8 ms)\n", median("start") / 1000
       if (up != "") printf "   window up %.3f s after the start (goal offscreen: within 0.5 s)\n", up / 1000
     }' "$scratch/$setting.stages"

@@ -157,13 +157,15 @@ void TfBenchmark::RecordResult(const TRunRecord& record) {
 // span (creation left out), the instance's creation, the span, the destruction, the
 // child's end up to its measurement here, recording the row, its timeline file, and
 // the window's own updates (progress, results list, pumping): what the run took
-// beyond those. A run without a measurement has its total only.
+// beyond those; last, when the run began, in ms of the program's age. A run without a
+// measurement has its total only.
 void TfBenchmark::TraceRunStages(const std::string& name, std::int64_t totalNs) const {
   const TRunStageTimes& t = runStages_;
+  const long long beganMs = ProcessAgeMs() - totalNs / 1000000;
   char line[512];
   if (!t.Measured) {
-    std::snprintf(line, sizeof line, "Run stages (us): %s\tother=%lld", name.c_str(),
-                  static_cast<long long>(totalNs / 1000));
+    std::snprintf(line, sizeof line, "Run stages (us): %s\tother=%lld\tat=%lld", name.c_str(),
+                  static_cast<long long>(totalNs / 1000), beganMs);
   } else {
     const std::int64_t creation = t.CreatedNs - t.ReadyNs, start = t.SpanStartNs - t.StartedNs - creation;
     const std::int64_t span = t.SpanEndNs - t.SpanStartNs, destruction = t.DestroyedNs - t.SpanEndNs;
@@ -171,11 +173,11 @@ void TfBenchmark::TraceRunStages(const std::string& name, std::int64_t totalNs) 
     const std::int64_t window = totalNs - start - creation - span - destruction - end - row - t.TimelineNs;
     std::snprintf(line, sizeof line,
                   "Run stages (us): %s\tstart=%lld\tcreation=%lld\tspan=%lld\tdestruction=%lld\tend=%lld\trow=%lld"
-                  "\ttimeline=%lld\twindow=%lld",
+                  "\ttimeline=%lld\twindow=%lld\tat=%lld",
                   name.c_str(), static_cast<long long>(start / 1000), static_cast<long long>(creation / 1000),
                   static_cast<long long>(span / 1000), static_cast<long long>(destruction / 1000),
                   static_cast<long long>(end / 1000), static_cast<long long>(row / 1000),
-                  static_cast<long long>(t.TimelineNs / 1000), static_cast<long long>(window / 1000));
+                  static_cast<long long>(t.TimelineNs / 1000), static_cast<long long>(window / 1000), beganMs);
   }
   DebugTrace(line);
 }
