@@ -20,7 +20,7 @@
 
 const std::vector<TConsoleCommand>& ConsoleCommands() {
   static const std::vector<TConsoleCommand> commands = {
-      {"--list", "--list                 one line per registered benchmark", &ConsoleList},
+      {"--list", "--list                 a header line, then one line per registered benchmark", &ConsoleList},
       {"--run", "--run [--repeat N] [--no-summary] NAME...  run the named benchmarks (display names), each N times", &ConsoleRun},
       {"--latency", "--latency [--every N] NAME...  time every heap call (or one in N) of the named benchmarks", &ConsoleLatency},
       {"--latency-report", "--latency-report [NAME] [--json]  the latest latency run of each manager, side by side", &ConsoleLatencyReport},
@@ -69,6 +69,7 @@ int ConsoleList(const std::vector<std::string>& args) {
     std::fprintf(stderr, "--list takes no arguments\n");
     return 2;
   }
+  std::printf("#\tname\tcategory\tspeed weight\trelative weight\tglobal weight\tdefault\n");
   for (NativeInt i = 0; i < BenchmarkRegistry.Length(); ++i) {
     const TBenchmarkClass& c = *BenchmarkRegistry[i];
     std::printf("%d\t%s\t%s\t%g\t%g\t%s\t%s\n", static_cast<int>(i + 1), c.GetBenchmarkName().c_str(),
