@@ -174,7 +174,7 @@ std::string TReplayBenchmark::LoadGenericLog() {
     if (load.Status == TUsageLogStatus::Loaded) return load.Path;
     if (ExplainsRefusal(load)) reasons += "\n" + load.Message;
   }
-  throw EQuillbarError("The file MMUsage.Log could not be found in the program's folder (" + ProgramFolder() +
+  throw EQuillbarError("The file MMUsage.log could not be found in the program's folder (" + ProgramFolder() +
                        "), the current folder, the folders of PATH or /" + reasons);
 }
 

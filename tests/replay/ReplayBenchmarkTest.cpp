@@ -304,7 +304,7 @@ TEST(GenericReplay, MissingLogFailsConstructionWithItsMessage) {
     delete TReplayBenchmark::Class().Create();
     FAIL() << "construction succeeded";
   } catch (const EQuillbarError& e) {
-    EXPECT_EQ(std::string(e.what()), "The file MMUsage.Log could not be found in the program's folder (" +
+    EXPECT_EQ(std::string(e.what()), "The file MMUsage.log could not be found in the program's folder (" +
                                          ProgramFolder() + "), the current folder, the folders of PATH or /");
   }
 }
