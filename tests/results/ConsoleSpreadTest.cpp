@@ -100,4 +100,16 @@ TEST_F(ConsoleSpreadTest, CompareResultsExitCodes) {
   EXPECT_EQ(Run({"--compare-results", old, slower, "--threshold", "lots"}).ExitCode, 2);
 }
 
+TEST_F(ConsoleSpreadTest, CompareResultsNamesTheManagersInOneFileOnly) {
+  const std::string old = Write("old.csv", {Row(ShortBenchmark, "A", 100, 1000), Row(ShortBenchmark, "B", 100, 1000),
+                                            Row(ShortBenchmark, "C", 100, 1000)});
+  const std::string now = Write("new.csv", {Row(ShortBenchmark, "A", 100, 1000), Row(ShortBenchmark, "D", 100, 1000)});
+  const TChildResult run = Run({"--compare-results", old, now});
+  ASSERT_EQ(run.ExitCode, 0) << run.Stderr;
+  EXPECT_NE(run.Stdout.find("\nOnly in " + old + ": B, C (not compared)\nOnly in " + now + ": D (not compared)\n"),
+            std::string::npos)
+      << run.Stdout;
+  EXPECT_EQ(Run({"--compare-results", old, old}).Stdout.find("Only in "), std::string::npos);
+}
+
 }  // namespace
