@@ -129,6 +129,7 @@ TEST(PreloadBuild, RefusesWhatCannotServeTheHeapAndWritesNoResults) {
        {"a block from malloc comes from glibc's heap, not from ", "qb_forward_every_entry_point.so"}},
       {{"--allocator", LibFolder + "libc.so.6"}, 3, {"operator new comes from ", "libstdc++"}},
       {{"--allocator", "/no/such/allocator.so"}, 2, {"The allocator library '/no/such/allocator.so' does not exist"}},
+      {{"--allocator", "/dev/zero"}, 2, {"The allocator library '/dev/zero' is not a regular file"}},
       {{"--allocator", "/etc/os-release"}, 2, {"/etc/os-release' cannot be used: it is not a shared library"}},
       {{"--allocator", "/usr/bin/ls"}, 2, {"it is a program, not a shared library"}},
       {{}, 2, {"needs the allocator library: --allocator PATH [--mm-name NAME] or the setting QUILLBAR_ALLOCATOR"}},
