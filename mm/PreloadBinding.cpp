@@ -198,6 +198,8 @@ std::string PrepareMemoryManager(int& argc, char** argv) {
     if (options.Name.empty()) options.Name = ManagerNameOfLibrary(soname, library.substr(library.rfind('/') + 1));
     const std::string invalid = WhyManagerNameIsInvalid(options.Name);
     if (!invalid.empty()) return invalid;
+    const std::string taken = WhyManagerNameIsTaken(options.Name, soname);
+    if (!taken.empty()) return taken;
 
     if (RealPath(FirstPreloadedLibrary()) == library && Setting(AllocatorSetting) == library &&
         options.Name == MMName)

@@ -65,6 +65,27 @@ TEST(PreloadNames, ManagerNamesThatNameFilesAndRows) {
   EXPECT_NE(WhyManagerNameIsInvalid(std::string(65, 'a')), "");
 }
 
+// A linked build's name is refused for another manager's library, and kept for its own.
+TEST(PreloadNames, ALinkedBuildsNameIsOnlyForItsManager) {
+  struct TCase {
+    const char* Name;
+    const char* Soname;
+    bool Taken;
+  };
+  for (const TCase& c : {TCase{"glibc-2.36", "libjemalloc.so.2", true}, TCase{"glibc-2.36", "libc.so.6", false},
+                         TCase{"glibc-2.36", "libcrypto.so.3", true}, TCase{"jemalloc-5.3.0", "libmimalloc.so.2", true},
+                         TCase{"jemalloc-5.3.0", "libjemalloc.so.2", false},
+                         TCase{"tcmalloc-2.10", "libtcmalloc_minimal.so.4", false},
+                         TCase{"tcmalloc-2.10", "libtbbmalloc.so.2", true}, TCase{"mimalloc-2.0.9", "libc.so.6", true},
+                         TCase{"tbbmalloc-2021.8", "libtbbmalloc.so.2", false},
+                         TCase{"tbbmalloc-2021.8", "libtbbmalloc_proxy.so.2", false},
+                         TCase{"glibc-tuned", "libjemalloc.so.2", false}, TCase{"glibc-", "libjemalloc.so.2", false},
+                         TCase{"libjemalloc-2", "libjemalloc.so.2", false}, TCase{"myglibc-2.36", "libmine.so", false}}) {
+    const std::string why = WhyManagerNameIsTaken(c.Name, c.Soname);
+    EXPECT_EQ(!why.empty(), c.Taken) << c.Name << " " << c.Soname << ": " << why;
+  }
+}
+
 TEST(PreloadNames, SonameIsReadFromTheFile) {
   EXPECT_EQ(SharedLibrarySoname(Jemalloc), "libjemalloc.so.2");
   EXPECT_EQ(SharedLibrarySoname(LibFolder + "libtcmalloc_minimal.so.4.5.10"), "libtcmalloc_minimal.so.4");
@@ -135,6 +156,9 @@ TEST(PreloadBuild, RefusesWhatCannotServeTheHeapAndWritesNoResults) {
       {{}, 2, {"needs the allocator library: --allocator PATH [--mm-name NAME] or the setting QUILLBAR_ALLOCATOR"}},
       {{"--allocator"}, 2, {"--allocator needs a value"}},
       {{"--allocator", Jemalloc, "--mm-name", "two words"}, 2, {"'two words' may hold only"}},
+      {{"--allocator", Jemalloc, "--mm-name", "glibc-2.36"},
+       2,
+       {"The memory-manager name 'glibc-2.36' is the name of a linked glibc build, and libjemalloc.so.2 is not glibc"}},
   };
   for (const TCase& c : cases) {
     TScratchFolder scratch;
