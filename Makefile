@@ -3,7 +3,7 @@ BUILD := build
 BIN := $(BUILD)/bin
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build test test-long test-clang test-sanitize run logs compare compare-program validate overhead child-overhead clean
+.PHONY: all setup build test test-long test-clang test-sanitize run logs compare compare-program validate hardening overhead child-overhead clean
 
 all: build
 
@@ -39,7 +39,7 @@ logs: build
 # memory is stopped. Left out are the suites that depend on glibc's own heap: the
 # validations and their fault injection (double frees, leaks and exhaustion done on
 # purpose, which the sanitizer reports or which need the address-space budget; the
-# contract checks, whose overflowing sizes the sanitizer reports as errors), the
+# contract and hardening checks, whose faults the sanitizer reports as errors), the
 # tests that exhaust the heap (no budget under AddressSanitizer), the timing of a
 # killed benchmark child, the element-by-element array growth, whose millions of
 # resizes each move the block under the sanitizer's allocator, and the replay that
@@ -49,7 +49,7 @@ SANITIZE_BUILD := build-sanitize
 SANITIZE_OPTIONS := ASAN_OPTIONS=detect_leaks=1:hard_rss_limit_mb=4096 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-SANITIZE_EXCLUDED := 'Faults/|GlibcWithoutFault|GlibcContract|ContractFork|ContractList\.RunsOnTheConsole|DoubleFreeUnderGlibc|LeakCheck|ExhaustionInASmallBudget|FaultShim|ValidationChild|BenchmarkChildren\.AKilledChild|OutOfMemoryArrivesWhenTheHeapIsExhausted|ArrayUpsize|UnderABudget.*/Small'
+SANITIZE_EXCLUDED := 'Faults/|GlibcWithoutFault|GlibcContract|ContractFork|ContractList\.RunsOnTheConsole|KnownHardeningOutcome|HardeningTimeLimit|HardeningPlacement|HardeningList\.Runs|APageWritten|CannotStartUnderTheBudget|ScudoStops|DoubleFreeUnderGlibc|LeakCheck|ExhaustionInASmallBudget|FaultShim|ValidationChild|BenchmarkChildren\.AKilledChild|OutOfMemoryArrivesWhenTheHeapIsExhausted|ArrayUpsize|UnderABudget.*/Small'
 test-sanitize: setup
 	@[ -f $(SANITIZE_BUILD)/build.ninja ] || cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DQUILLBAR_SANITIZE=address,undefined
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
@@ -69,6 +69,9 @@ compare-program: build
 
 validate: build
 	@ALLOCATORS="$(ALLOCATORS)" sh scripts/validate.sh $(BIN)
+
+hardening: build
+	@ALLOCATORS="$(ALLOCATORS)" sh scripts/hardening.sh $(BIN)
 
 overhead: build logs
 	@sh scripts/harness-overhead.sh $(BUILD)

@@ -8,12 +8,14 @@
 #endif
 #include "framework/BenchmarkChild.h"
 #include "framework/BenchmarkClassUnit.h"
+#include "framework/ChildStartCheck.h"
 #include "framework/BuildNames.h"
 #include "framework/LatencyEntryPoints.h"
 #include "framework/LiveBytesRun.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "results/BenchmarkResults.h"
 #include "results/ScoreReports.h"
+#include "validation/HardeningChecks.h"
 #include "validation/ValidationChild.h"
 
 const std::vector<TConsoleCommand>& ConsoleCommands() {
@@ -49,8 +51,12 @@ const std::vector<TConsoleCommand>& ConsoleCommands() {
       {"--extra-validate", "--extra-validate       the extra validation list (exit 1 if one fails)", &ConsoleExtraValidate},
       {"--contract-validate", "--contract-validate    the contract validation list, below (exit 1 if one fails)",
        &ConsoleContractValidate},
+      {"--hardening", "--hardening [--json]   which heap-corruption bugs the manager stops (a report, not a validation)",
+       &ConsoleHardening},
+      {HardeningChildOption, "", &ConsoleHardeningChild},
       {ValidationChildOption, "", &ConsoleValidationChild},
       {BenchmarkChildOption, "", &ConsoleBenchmarkChild},
+      {StartCheckChildOption, "", [](const std::vector<std::string>&) { return RunStartCheckChild(); }},
       {"--timed-span", "", &ConsoleTimedSpan},
       {LiveBytesChildOption, "", &ConsoleLiveBytesChild},
       {"--child-overhead", "", &ConsoleChildOverhead},
@@ -100,6 +106,11 @@ int ConsoleRun(const std::vector<std::string>& args) {
   }
   const std::optional<std::vector<const TBenchmarkClass*>> classes = BenchmarkClassesNamed(names);
   if (!classes) return 2;
+  const std::string cannotStart = WhyChildCannotStart(OwnStartCheckCommand());
+  if (!cannotStart.empty()) {
+    std::fprintf(stderr, "%s\n", cannotStart.c_str());
+    return 2;
+  }
   const TBenchmarkMeasurer measure = BenchmarkMeasurer(OwnBenchmarkChildCommand());
   TResultsList results;
   ReloadResultsTellingUnread(results);

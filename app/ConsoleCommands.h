@@ -33,6 +33,8 @@ int ConsoleExportChart(const std::vector<std::string>& args);
 int ConsoleValidate(const std::vector<std::string>& args);
 int ConsoleExtraValidate(const std::vector<std::string>& args);
 int ConsoleContractValidate(const std::vector<std::string>& args);
+int ConsoleHardening(const std::vector<std::string>& args);
+int ConsoleHardeningChild(const std::vector<std::string>& args);
 int ConsoleValidationChild(const std::vector<std::string>& args);
 int ConsoleBenchmarkChild(const std::vector<std::string>& args);
 int ConsoleTimedSpan(const std::vector<std::string>& args);

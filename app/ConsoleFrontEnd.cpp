@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "framework/BenchmarkChild.h"
+#include "framework/ChildStartCheck.h"
 #include "framework/SettlePauses.h"
 #include "results/BenchmarkResults.h"
 
@@ -12,6 +13,7 @@
 #include "app/WindowLibrary.h"
 #endif
 #include "validation/ContractValidations.h"
+#include "validation/HardeningChecks.h"
 #include "validation/ValidationChild.h"
 
 bool IsConsoleInvocation(int argc, char** argv) {
@@ -26,7 +28,9 @@ bool KeepsUsageTimeline(int argc, char** argv) {
 }
 
 bool IsChildInvocation(int argc, char** argv) {
-  return argc >= 2 && (std::strcmp(argv[1], BenchmarkChildOption) == 0 || std::strcmp(argv[1], ValidationChildOption) == 0);
+  return argc >= 2 && (std::strcmp(argv[1], BenchmarkChildOption) == 0 || std::strcmp(argv[1], ValidationChildOption) == 0 ||
+                       std::strcmp(argv[1], StartCheckChildOption) == 0 ||
+                       std::strcmp(argv[1], HardeningChildOption) == 0);
 }
 
 void TConsoleRunHost::AppendProgressLine(const std::string& line) {

@@ -205,6 +205,27 @@ TProcessOutcome RunForkedChild(int (*body)(), std::uint32_t timeLimitMs) {
   return outcome;
 }
 
+void MergeStandardErrorIntoOutput() { dup2(1, 2); }
+
+bool IsExecutableAddress(const void* p) {
+  const auto address = reinterpret_cast<std::uintptr_t>(p);
+  std::FILE* maps = std::fopen("/proc/self/maps", "r");
+  if (maps == nullptr) throw EOSError(errno, "/proc/self/maps");
+  bool executable = false;
+  unsigned long low = 0, high = 0;
+  char permissions[8] = {};
+  char line[512];
+  while (std::fgets(line, sizeof line, maps) != nullptr) {
+    if (std::sscanf(line, "%lx-%lx %7s", &low, &high, permissions) != 3) continue;
+    if (address >= low && address < high) {
+      executable = permissions[2] == 'x';
+      break;
+    }
+  }
+  std::fclose(maps);
+  return executable;
+}
+
 bool EndedByAbort(const TProcessOutcome& outcome) { return !outcome.TimedOut && outcome.Signal == SIGABRT; }
 
 std::string SignalName(int signal) {

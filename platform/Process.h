@@ -30,6 +30,13 @@ void KillRunningChildren();
 // Raises the system's error when the fork fails.
 TProcessOutcome RunForkedChild(int (*body)(), std::uint32_t timeLimitMs);
 
+// From now on what the process writes on standard error goes to its standard output,
+// so that a parent that reads the output reads a manager's own messages there too.
+void MergeStandardErrorIntoOutput();
+
+// True when the page that holds p is mapped executable.
+bool IsExecutableAddress(const void* p);
+
 // The file of the shared object that serves malloc in this process.
 std::string LibraryServingMalloc();
 

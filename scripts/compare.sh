@@ -9,7 +9,7 @@ BIN="$1"
 . "$(dirname "$0")/allocators.sh"
 LOG=$(mktemp) || exit 1
 LIST=$(mktemp) || exit 1
-trap 'rm -f "$LOG" "$LOG.rc" "$LIST"' EXIT INT TERM
+trap 'rm -f "$LOG" "$LOG.rc" "$LOG.err" "$LIST"' EXIT INT TERM
 if [ -n "$ALLOCATORS" ]; then
   read_allocators "$BIN" "$ALLOCATORS" > "$LIST" || exit 2
 fi
@@ -34,7 +34,8 @@ batch() {
   name=$1
   shift
   echo "=== $name"
-  { QT_QPA_PLATFORM=offscreen "$@" -B < /dev/null; echo $? > "$LOG.rc"; } | tee "$LOG"
+  { QT_QPA_PLATFORM=offscreen "$@" -B < /dev/null 2> "$LOG.err"; echo $? > "$LOG.rc"; } | tee "$LOG"
+  cat "$LOG.err" >&2
   rc=$(cat "$LOG.rc")
   # Progress lines begin with the time; the others tell a benchmark without a result.
   failed=$(grep -v -e '^[0-9][0-9]*:' -e '^\*\*\*' -e '^Benchmark Time: ' "$LOG")
@@ -46,6 +47,8 @@ $(printf '%s\n' "$failed" | sed 's/^/  /')"
     status=1
     case $rc in
       137) why="killed (exit code 137: the kernel ends the largest process when memory runs out)" ;;
+      # The manager cannot start a benchmark's child under the budget: its last line says why.
+      2) why="did not start: $(tail -n 1 "$LOG.err")" ;;
       *) why="ended with exit code $rc before its last benchmark" ;;
     esac
     notes="$notes

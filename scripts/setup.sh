@@ -1,12 +1,12 @@
 #!/bin/sh
 # Installs the Debian packages the build, the tests and the workloads need; the
-# allocators' run-time libraries are named too, since the preload build's tests and
-# examples load them by path. An argument "clang" adds the compiler of the clang build.
+# allocators' run-time libraries are named too (scudo from libclang-rt-14-dev), since
+# the preload build's tests and examples load them by path. An argument "clang" adds the compiler of the clang build.
 set -e
 PACKAGES="build-essential cmake ninja-build pkg-config libgtest-dev \
   qt6-base-dev qt6-charts-dev qt6-svg-dev libgl-dev xvfb xauth \
   libjemalloc-dev libgoogle-perftools-dev libmimalloc-dev libtbb-dev binutils \
-  libjemalloc2 libtcmalloc-minimal4 libgoogle-perftools4 libmimalloc2.0 nlohmann-json3-dev"
+  libjemalloc2 libtcmalloc-minimal4 libgoogle-perftools4 libmimalloc2.0 libclang-rt-14-dev nlohmann-json3-dev"
 for extra in "$@"; do
   case "$extra" in
     clang) PACKAGES="$PACKAGES clang" ;;

@@ -2,9 +2,10 @@
 # The three validation lists (normal, extra, contract) for every built manager and for
 # every library in the allocator list ALLOCATORS (see allocators.sh), then one table of
 # every manager's failures beside the outcomes README.md expects, saying per manager and
-# list "as expected" or how it differs. Each list's lines are shown as it runs. A list
-# with failures is an outcome, not an error: the exit code is 0 when every list ran to
-# its end.
+# list "as expected" or how it differs; each build's hardening report (outcomes, not
+# failures) after its lists. Each list's lines are shown as it runs. A list with
+# failures is an outcome, not an error: the exit code is 0 when every list ran to its
+# end.
 BIN="$1"
 README="$(dirname "$0")/../README.md"
 . "$(dirname "$0")/allocators.sh"
@@ -37,6 +38,8 @@ lists() {
     fi
     printf '%s\t%s\t%s\n' "$mm" "$list" "$failed" >> "$TABLE"
   done
+  # The hardening report: outcomes, no failures, not in the table.
+  "$@" --hardening < /dev/null || status=1
 }
 
 for exe in "$BIN"/quillbar-vu-*; do
@@ -57,8 +60,6 @@ expected() {
       next }
     inside && seen { exit }' "$README"
 }
-OUTCOMES="Outcome on Debian 12 with the default budget"
-CONTRACT_OUTCOMES="Outcome of the contract list on Debian 12"
 # verdict FAILED EXPECTED: "as expected" when the failed names (";"-separated) are those
 # of the README's cell (", "-separated, "none" for none, "A to B" for a range of
 # numbered names; a name marked "(not every run)" or "(about half of the runs)" may fail

@@ -292,10 +292,17 @@ void TfBenchmark::HandleCommandLine() {
   Pump();
   int exitCode = 0;
   switch (switches.Action) {
-    case TBatchAction::Benchmarks:
+    case TBatchAction::Benchmarks: {
+      const std::string cannotStart = WhyBatchCannotStart();
+      if (!cannotStart.empty()) {
+        std::fprintf(stderr, "%s\n", cannotStart.c_str());
+        exitCode = 2;
+        break;
+      }
       bRunAllCheckedBenchmarksClick();
       if (FailedBenchmarks > 0) exitCode = 1;
       break;
+    }
     case TBatchAction::BothValidations:
       ValidateButtonClick(ValidateButton);
       ValidateButtonClick(ExtraValidateButton);

@@ -79,6 +79,10 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   void HandleCommandLine();
   void bRunSelectedBenchmarkClick();
   void bRunAllCheckedBenchmarksClick();
+  // Empty when a benchmark's child can start under the budget (or none is checked, or
+  // the benchmarks run in this process);
+  // otherwise what to do, said once before the batch.
+  std::string WhyBatchCannotStart() const;
   void ValidateButtonClick(QPushButton* sender);
   void ValidationProgress(const std::string& validationName, const std::string& failedSoFar);
   void ValidationNote(const std::string& validationName, const std::string& note);

@@ -24,6 +24,7 @@
 
 #include "framework/BenchmarkChild.h"
 #include "framework/BenchmarkClassUnit.h"
+#include "framework/ChildStartCheck.h"
 #include "framework/SettlePauses.h"
 #include "platform/AddressSpace.h"
 #include "platform/Clock.h"
@@ -351,6 +352,14 @@ void TfBenchmark::bRunSelectedBenchmarkClick() {
   bRunSelectedBenchmark->setText(RunSelectedCaption);
   Pump();
   EndBusy("Benchmark Time: ");
+}
+
+std::string TfBenchmark::WhyBatchCannotStart() const {
+  if (BenchmarkChildCommand.empty()) return {};  // the benchmarks run in this process
+  for (int i = 0; i < ListViewBenchmarks->topLevelItemCount(); ++i)
+    if (ListViewBenchmarks->topLevelItem(i)->checkState(0) == Qt::Checked)
+      return WhyChildCannotStart({BenchmarkChildCommand.front(), StartCheckChildOption});
+  return {};
 }
 
 void TfBenchmark::bRunAllCheckedBenchmarksClick() {

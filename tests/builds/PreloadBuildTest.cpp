@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "framework/ChildStartCheck.h"
+#include "ui/WindowEntry.h"
 #include "mm/PreloadLibrary.h"
+#include "validation/HardeningChecks.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
@@ -291,4 +294,83 @@ TEST(AllocatorList, AnUnusableListStopsBothScriptsBeforeAnyWork) {
               std::string::npos)
         << r.Stderr;
   }
+}
+
+namespace {
+
+const std::string Scudo = "/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.scudo-x86_64.so";
+
+// The command as a user's shell starts it: without the budget this test process runs
+// under (a process that starts under a limit has scudo reserve less).
+std::vector<std::string> WithoutInheritedBudget(const std::vector<std::string>& argv) {
+  std::vector<std::string> command = {"/bin/sh", "-c", "ulimit -S -v unlimited && exec \"$@\"", "sh"};
+  command.insert(command.end(), argv.begin(), argv.end());
+  return command;
+}
+
+}  // namespace
+
+// scudo reserves its address space up front, so no child of it starts under a budget:
+// --run and -B say so once, before any benchmark, with exit code 2, and write nothing;
+// a manager that can start under the budget runs as before. glibc under a budget
+// smaller than its start-up mappings stands for one that cannot.
+TEST(PreloadBuild, AManagerThatCannotStartUnderTheBudgetIsToldOnce) {
+  if (!std::filesystem::exists(Scudo)) GTEST_SKIP() << Scudo << " is missing (libclang-rt-14-dev)";
+  struct TCase {
+    std::vector<std::string> Args;
+    std::vector<std::string> Environment;
+    std::string Message;
+  };
+  const std::string reason = " address-space budget (it reserves its address space up front): set "
+                             "QUILLBAR_ADDRESS_SPACE=unlimited and compare by resident memory (--memory resident)\n";
+  const std::vector<TCase> cases = {
+      {{Preload(), "--allocator", Scudo, "--run", "Small upsize benchmark"}, {"QUILLBAR_ADDRESS_SPACE=12G"},
+       "libclang_rt.scudo-x86_64 cannot start under the 12.0 GiB" + reason},
+      {{Preload(), "--allocator", Scudo, "-B"}, {"QUILLBAR_ADDRESS_SPACE=12G", "QT_QPA_PLATFORM=offscreen"},
+       "libclang_rt.scudo-x86_64 cannot start under the 12.0 GiB" + reason},
+      {{ManagerExecutable("glibc"), "--run", "Small upsize benchmark"}, {"QUILLBAR_ADDRESS_SPACE=8M"},
+       "glibc-2.36 cannot start under the 8.0 MiB" + reason},
+  };
+  for (const TCase& c : cases) {
+    TScratchFolder scratch;
+    std::vector<std::string> argv = c.Args;
+    argv[0] = scratch.CopyExecutableWithWindow(argv[0]);
+    const std::string program = std::filesystem::path(argv[0]).filename().string();
+    const TChildResult r = RunChild(WithoutInheritedBudget(argv), c.Environment, scratch.Path());
+    EXPECT_EQ(r.ExitCode, 2) << program << ": " << r.Stderr << r.Stdout;
+    ASSERT_GE(r.Stderr.size(), c.Message.size()) << r.Stderr;
+    EXPECT_EQ(r.Stderr.substr(r.Stderr.size() - c.Message.size()), c.Message) << r.Stderr;
+    EXPECT_EQ(r.Stdout.find("without a result"), std::string::npos) << r.Stdout;
+    EXPECT_EQ(r.Stdout.find("Running Benchmark"), std::string::npos) << r.Stdout;
+    // No results and no summary; the window's executable copy is no result.
+    std::vector<std::string> written = OtherFiles(scratch.Path(), {program, WindowLibraryName});
+    std::erase_if(written, [&](const std::string& name) { return name.rfind(program + "_", 0) == 0; });
+    EXPECT_EQ(written, std::vector<std::string>{}) << program;
+  }
+  // Without a budget scudo starts its children.
+  const TChildResult unlimited = RunChild(WithoutInheritedBudget({Preload(), "--allocator", Scudo, StartCheckChildOption}),
+                                          {"QUILLBAR_ADDRESS_SPACE=unlimited"});
+  EXPECT_EQ(unlimited.Stdout, "started\n") << unlimited.Stderr;
+}
+
+// scudo, without a budget, stops every double free and the unaligned free of its small
+// blocks (its large ones go back to the kernel at the first free: the second crashes),
+// and puts consecutive 16-byte blocks at more than one distance.
+TEST(PreloadBuild, ScudoStopsEveryDoubleFreeAndPlacesBlocksAtRandom) {
+  if (!std::filesystem::exists(Scudo)) GTEST_SKIP() << Scudo << " is missing (libclang-rt-14-dev)";
+  const std::vector<std::string> child =
+      WithoutInheritedBudget({Preload(), "--allocator", Scudo, HardeningChildOption});
+  for (const THardeningCheck& check : HardeningChecks()) {
+    const std::string name = check.Name;
+    if (name.rfind("Double free", 0) != 0 && name != "Invalid free, unaligned pointer") continue;
+    for (const std::size_t size : check.Sizes) {
+      if (size > 4096) continue;
+      const THardeningResult r = RunHardeningCheck(child, check, size, UINT64_MAX, HardeningChildTimeLimitMs);
+      EXPECT_EQ(r.Outcome, THardeningOutcome::Stopped) << FormatHardeningLine(r);
+    }
+  }
+  const THardeningResult placement = RunHardeningCheck(child, *FindHardeningCheck("Placement of consecutive small blocks"),
+                                                       0, UINT64_MAX, HardeningChildTimeLimitMs);
+  ASSERT_EQ(placement.Outcome, THardeningOutcome::Measured) << FormatHardeningLine(placement);
+  EXPECT_NE(placement.Message.rfind("1 distinct distance ", 0), 0u) << placement.Message;
 }

@@ -36,7 +36,8 @@ enum TFault {
   FaultUnalignedNew,     /* aligned operator new ignores the alignment */
   FaultSharedEmptyBlock, /* malloc(0) hands out one and the same block every time */
   FaultForkUnsafeLock,   /* a lock around every call, with no fork handler */
-  FaultThreadCacheKept   /* blocks freed by threads other than the first are kept */
+  FaultThreadCacheKept,  /* blocks freed by threads other than the first are kept */
+  FaultHangOnDoubleFree  /* a free of a block that is already free never returns */
 };
 
 static const struct {
@@ -61,6 +62,7 @@ static const struct {
     {"shared-empty-block", FaultSharedEmptyBlock},
     {"fork-unsafe-lock", FaultForkUnsafeLock},
     {"thread-cache-kept", FaultThreadCacheKept},
+    {"hang-on-double-free", FaultHangOnDoubleFree},
 };
 
 static enum TFault fault = FaultNone;
@@ -335,7 +337,7 @@ static void* RacyResize(void* block, size_t size) {
 /* ---- double frees: blocks freed by the executable and not handed out since ---- */
 
 static void Reissued(void* block) {
-  if (fault != FaultIgnoredDoubleFree || block == NULL) return;
+  if ((fault != FaultIgnoredDoubleFree && fault != FaultHangOnDoubleFree) || block == NULL) return;
   pthread_mutex_lock(&lock);
   SetRemove((uintptr_t)block);
   pthread_mutex_unlock(&lock);
@@ -425,6 +427,11 @@ SHIM_EXPORT void free(void* block) {
       if (!AlreadyFree(block)) realFree(block);
       return;
     case FaultFreeDoesNothing: return;
+    case FaultHangOnDoubleFree:
+      if (!AlreadyFree(block)) realFree(block);
+      else
+        for (;;) pause();
+      return;
     case FaultForkUnsafeLock: LockedFree(block); return;
     case FaultThreadCacheKept:
       if (!OnLaterThread()) realFree(block);

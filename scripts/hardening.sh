@@ -1,0 +1,23 @@
+#!/bin/sh
+# The hardening checks of every built manager and of every library in the allocator
+# list ALLOCATORS (see allocators.sh): which heap-corruption bugs each one stops. A
+# report, not a validation: the exit code is 0 when every list ran to its end.
+BIN="$1"
+. "$(dirname "$0")/allocators.sh"
+LIST=$(mktemp) || exit 1
+trap 'rm -f "$LIST"' EXIT INT TERM
+if [ -n "$ALLOCATORS" ]; then
+  read_allocators "$BIN" "$ALLOCATORS" > "$LIST" || exit 2
+fi
+status=0
+for exe in "$BIN"/quillbar-vu-*; do
+  case "$exe" in *_* | *-preload) continue ;; esac
+  [ -x "$exe" ] || continue
+  echo "=== $(basename "$exe")"
+  "$exe" --hardening < /dev/null || status=1
+done
+while IFS="$(printf '\t')" read -r name library; do
+  echo "=== quillbar-vu-preload $library"
+  "$BIN/quillbar-vu-preload" --allocator "$library" --mm-name "$name" --hardening < /dev/null || status=1
+done < "$LIST"
+exit $status
