@@ -128,6 +128,8 @@ NativeInt FindBenchmarkByName(const std::string& name);
 // user's own program's log): the finder gives the class or null.
 using TUnregisteredBenchmarkFinder = const TBenchmarkClass* (*)(const std::string& name);
 void SetUnregisteredBenchmarkFinder(TUnregisteredBenchmarkFinder finder);
+// How the names of those replays begin: "Usage Replay: NAME".
+constexpr const char* ProgramReplayPrefix = "Usage Replay: ";
 // The registered class of this name, else the finder's, else null.
 const TBenchmarkClass* FindBenchmarkClass(const std::string& name);
 

@@ -104,7 +104,9 @@ bool AnyRegression(const std::vector<TPairComparison>& pairs) {
 }
 
 void LoadResultsForComparison(TScoreModel& model, const std::string& fileName) {
-  if (!FileExists(fileName)) throw EQuillbarError("The results file '" + fileName + "' does not exist");
+  if (!FileExists(fileName))
+    throw EQuillbarError("The results file '" + fileName +
+                         (PathExists(fileName) ? "' is not a regular file" : "' does not exist"));
   model.LoadResultsFile(fileName);
   if (model.BenchmarkNames.empty())
     throw EQuillbarError("'" + fileName + "' holds no benchmark results (is it a results file?)");

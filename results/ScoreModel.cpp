@@ -76,8 +76,12 @@ NativeInt TScoreModel::FindRegisteredBenchmark(const std::string& name) {
 // ---- Groups ----
 
 void TScoreModel::AddGroup(const std::string& name, TBenchmarkCategories categories,
-                           const TBenchmarkClass* benchmarkClass) {
-  GroupResults.push_back({name, categories, benchmarkClass, std::vector<TMMScore>(MMNames.size())});
+                           const TBenchmarkClass* benchmarkClass, bool programs) {
+  GroupResults.push_back({name, categories, benchmarkClass, programs, std::vector<TMMScore>(MMNames.size())});
+}
+
+bool TScoreModel::IsProgramReplay(std::size_t benchmark) const {
+  return BenchmarkNames[benchmark].starts_with(ProgramReplayPrefix);
 }
 
 bool TScoreModel::GroupHolds(const TBenchmarkGroupResult& group, const TBenchmarkClass* benchmarkClass) {
@@ -86,6 +90,7 @@ bool TScoreModel::GroupHolds(const TBenchmarkGroupResult& group, const TBenchmar
 }
 
 bool TScoreModel::IsGroupMember(const TBenchmarkGroupResult& group, std::size_t benchmark) const {
+  if (IsProgramReplay(benchmark)) return group.Programs;
   return GroupHolds(group, BenchmarkClasses[benchmark]);
 }
 
@@ -160,6 +165,11 @@ void TScoreModel::CalculateScores() {
              nullptr);
   for (NativeInt i = 0; i < BenchmarkRegistry.Length(); ++i)
     AddGroup("Benchmark: " + BenchmarkRegistry[i]->GetBenchmarkName(), 0, BenchmarkRegistry[i]);
+  for (std::size_t k = 0; k < BenchmarkNames.size(); ++k)
+    if (IsProgramReplay(k)) {
+      AddGroup(ProgramsGroupName, 0, nullptr, true);
+      break;
+    }
   if (OnNamesChanged) OnNamesChanged();
 
   for (const std::string& name : BenchmarkNames) {
@@ -227,7 +237,8 @@ void TScoreModel::NormaliseBenchmark(std::vector<std::vector<TMMScore>>& scores,
   }
 }
 
-// A manager's group score is the weighted mean over the member benchmarks it ran; the
+// A manager's group score is the weighted mean over the member benchmarks it ran (in
+// "Your programs" the plain mean, their global weight being 0); the
 // maxima start at 1.0, so a group where every mean is below 1 is scaled against 1.
 std::vector<TMMScore> TScoreModel::GroupScores(const TBenchmarkGroupResult& group,
                                                const std::vector<std::vector<TMMScore>>& scores) const {
@@ -238,7 +249,7 @@ std::vector<TMMScore> TScoreModel::GroupScores(const TBenchmarkGroupResult& grou
     for (std::size_t k = 0; k < BenchmarkNames.size(); ++k) {
       const TMMScore& score = scores[i][k];
       if (!IsGroupMember(group, k) || score.RunCount <= 0) continue;
-      const double g = BenchmarkWeights[k];
+      const double g = group.Programs ? 1.0 : BenchmarkWeights[k];
       sumC += score.CombinedScore * g;
       sumS += score.SpeedScore * g;
       sumM += score.MemoryScore * g;

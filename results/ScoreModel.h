@@ -30,6 +30,9 @@ struct TBenchmarkGroupResult {
   std::string GroupName;
   TBenchmarkCategories Categories = 0;
   const TBenchmarkClass* BenchmarkClass = nullptr;  // one-benchmark groups only
+  // The group "Your programs": the replays of the users' own logs, weighed alike. They
+  // belong to no other group.
+  bool Programs = false;
   std::vector<TMMScore> MMScores;  // one per entry of MMNames
 };
 using TBenchmarkGroupResults = std::vector<TBenchmarkGroupResult>;
@@ -39,6 +42,9 @@ struct TRunFigures {
   std::vector<std::int32_t> Ticks;
   std::vector<std::int32_t> Memory;  // the memory figure that is scored
 };
+
+// The group of the users' programs, last of the groups when the file holds a row of one.
+constexpr const char* ProgramsGroupName = "Your programs";
 
 // The class of the base benchmark TQuillbarDEVazezmark, given to benchmark names that no
 // registered benchmark carries.
@@ -76,7 +82,9 @@ class TScoreModel {
   void CalculateScores();
   // Appends a group with one zeroed entry per memory manager.
   void AddGroup(const std::string& name, TBenchmarkCategories categories,
-                const TBenchmarkClass* benchmarkClass);
+                const TBenchmarkClass* benchmarkClass, bool programs = false);
+  // True when BenchmarkNames[benchmark] is the replay of a user's own log.
+  bool IsProgramReplay(std::size_t benchmark) const;
   // The scores of every manager and benchmark made from these runs ([memory
   // manager][benchmark], shaped as Runs), and the group's scores made from such scores:
   // the calculation of Scores and GroupResults, which resampled runs repeat.

@@ -35,22 +35,23 @@ std::string PaddedName(const std::string& name, std::size_t width) {
 
 // "(ran N of M)": of the group's benchmarks, those the manager has rows for, out of
 // the group's default benchmarks and any others it ran (registered benchmarks only); so that a score made of a
-// few rows cannot pass for a full one.
+// few rows cannot pass for a full one. In "Your programs", out of the programs in the file.
 std::string RunCountText(const TScoreModel& model, const TBenchmarkGroupResult& group, std::size_t mm) {
-  std::size_t ran = 0, defaultsNotRun = 0;
+  std::size_t ran = 0, notRun = 0;
   for (std::size_t k = 0; k < model.BenchmarkNames.size(); ++k)
-    if (model.BenchmarkClasses.at(k) != &BaseBenchmarkClass() && model.IsGroupMember(group, k) &&
-        model.Scores.at(mm).at(k).RunCount > 0)
-      ++ran;
+    if ((group.Programs || model.BenchmarkClasses.at(k) != &BaseBenchmarkClass()) && model.IsGroupMember(group, k)) {
+      if (model.Scores.at(mm).at(k).RunCount > 0) ++ran;
+      else notRun += group.Programs;
+    }
   for (NativeInt r = 0; r < BenchmarkRegistry.Length(); ++r) {
     const TBenchmarkClass* c = BenchmarkRegistry[r];
     if (!TScoreModel::GroupHolds(group, c) || !c->IsDefaultBenchmark()) continue;
     bool run = false;
     for (std::size_t k = 0; k < model.BenchmarkNames.size() && !run; ++k)
       run = model.BenchmarkClasses.at(k) == c && model.Scores.at(mm).at(k).RunCount > 0;
-    defaultsNotRun += !run;
+    notRun += !run;
   }
-  return "(ran " + std::to_string(ran) + " of " + std::to_string(ran + defaultsNotRun) + ")";
+  return "(ran " + std::to_string(ran) + " of " + std::to_string(ran + notRun) + ")";
 }
 
 // The three kinds of score, as the blocks of the scores text show them.
@@ -69,17 +70,17 @@ constexpr TScoreBlock ScoreBlocks[] = {
      &TScoreStatistics::Memory},
 };
 
-// The three blocks of the group "All", each manager's line made by formatLine from the
+// The three blocks of a group, each manager's line made by formatLine from the
 // manager's position, name, score and the member of its statistics for the block.
 template <class TFormatLine>
-void AddScoreBlocks(const TScoreModel& model, TTextLines& lines, TFormatLine formatLine) {
+void AddScoreBlocks(const TScoreModel& model, std::size_t group, TTextLines& lines, TFormatLine formatLine) {
   for (const TScoreBlock& block : ScoreBlocks) {
     if (&block != ScoreBlocks) lines.emplace_back();
     lines.emplace_back(block.Heading);
     // Checked access: after an interrupted calculation the members do not match.
     for (std::size_t i = 0; i < model.MMNames.size(); ++i)
       lines.push_back(
-          formatLine(i, model.MMNames[i], model.GroupResults.at(0).MMScores.at(i).*block.Score, block.Statistic));
+          formatLine(i, model.MMNames[i], model.GroupResults.at(group).MMScores.at(i).*block.Score, block.Statistic));
   }
 }
 
@@ -105,12 +106,12 @@ std::string RunsEachText(const TScoreModel& model, const TBenchmarkGroupResult& 
 
 // "  tied with B, C": the managers whose interval of the same score overlaps this one's
 // as printed (to a tenth).
-std::string TiedText(const TScoreModel& model, const TScoreResampling& resampling, std::size_t mm,
+std::string TiedText(const TScoreModel& model, const TScoreResampling& resampling, std::size_t group, std::size_t mm,
                      TScoreStatistic TScoreStatistics::*statistic) {
   std::string names;
-  const TInterval& own = (resampling.Group(0, mm).*statistic).Interval;
+  const TInterval& own = (resampling.Group(group, mm).*statistic).Interval;
   for (std::size_t j = 0; j < model.MMNames.size(); ++j)
-    if (j != mm && own.Overlaps((resampling.Group(0, j).*statistic).Interval, 0.05))
+    if (j != mm && own.Overlaps((resampling.Group(group, j).*statistic).Interval, 0.05))
       names += (names.empty() ? "" : ", ") + model.MMNames[j];
   return names.empty() ? names : "  tied with " + names;
 }
@@ -119,26 +120,39 @@ std::string TiedText(const TScoreModel& model, const TScoreResampling& resamplin
 
 namespace {
 
-// The scores text, with the intervals, rank shares and ties of the resampling when
-// there is one.
-void AddScoresText(const TScoreModel& model, TTextLines& lines, const TScoreResampling* resampling) {
+// The blocks of one group, with the intervals, rank shares and ties of the resampling
+// when there is one.
+void AddGroupBlocks(const TScoreModel& model, std::size_t group, TTextLines& lines, const TScoreResampling* resampling) {
   const std::size_t width = NameWidth(model);
   const TRegionalSettings& settings = model.Settings();
+  const TBenchmarkGroupResult& groupResult = model.GroupResults.at(group);
   if (resampling == nullptr) {
-    AddScoreBlocks(model, lines, [&](std::size_t i, const std::string& name, double value, auto) {
+    AddScoreBlocks(model, group, lines, [&](std::size_t i, const std::string& name, double value, auto) {
       return "  " + PaddedName(name, width) + " : " + FormatFixed(settings, value, 1, 6) + "  " +
-             RunCountText(model, model.GroupResults.at(0), i);
+             RunCountText(model, groupResult, i);
     });
     return;
   }
-  AddScoreBlocks(model, lines, [&](std::size_t i, const std::string& name, double value,
-                                   TScoreStatistic TScoreStatistics::*statistic) {
-    const TScoreStatistic& own = resampling->Group(0, i).*statistic;
-    std::string runs = RunCountText(model, model.GroupResults.at(0), i);
-    runs.insert(runs.size() - 1, ", " + RunsEachText(model, model.GroupResults.at(0), i));
+  AddScoreBlocks(model, group, lines, [&](std::size_t i, const std::string& name, double value,
+                                          TScoreStatistic TScoreStatistics::*statistic) {
+    const TScoreStatistic& own = resampling->Group(group, i).*statistic;
+    std::string runs = RunCountText(model, groupResult, i);
+    runs.insert(runs.size() - 1, ", " + RunsEachText(model, groupResult, i));
     return "  " + PaddedName(name, width) + " : " + ScoreWithInterval(settings, value, own, 6, "  ") + "  " + runs +
-           TiedText(model, *resampling, i, statistic);
+           TiedText(model, *resampling, group, i, statistic);
   });
+}
+
+// The scores text: the blocks of "All", then those of "Your programs" when the file
+// holds a program's rows, then what the intervals mean.
+void AddScoresText(const TScoreModel& model, TTextLines& lines, const TScoreResampling* resampling) {
+  AddGroupBlocks(model, 0, lines, resampling);
+  if (model.GroupResults.back().Programs) {
+    lines.emplace_back();
+    lines.push_back(std::string(ProgramsGroupName) + " (outside the scores above):");
+    AddGroupBlocks(model, model.GroupResults.size() - 1, lines, resampling);
+  }
+  if (resampling == nullptr) return;
   lines.emplace_back();
   lines.push_back("[low\u2013high]: 95 % interval of the score over " + std::to_string(resampling->Resamples()) +
                   " resamples of the runs; first in: the share of resamples where the manager ranks first");
@@ -170,7 +184,7 @@ TTextLines GroupIntervalText(const TScoreModel& model, const TScoreResampling& r
 }
 
 void AddSummaryText(const TScoreModel& model, TTextLines& lines) {
-  AddScoreBlocks(model, lines, [&](std::size_t, const std::string& name, double value, auto) {
+  AddScoreBlocks(model, 0, lines, [&](std::size_t, const std::string& name, double value, auto) {
     return name + "\t" + FormatFixed(model.Settings(), value, 1);
   });
 }

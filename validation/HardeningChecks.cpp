@@ -147,8 +147,10 @@ void WriteAfterFree(std::size_t size) {
 // ---- C++ ----
 
 // The mismatch is the fault under check.
+#ifndef __clang__
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void DeleteOfArrayNew(std::size_t size) {
   void* p = ::operator new[](size);
   KeepWrites(p);
@@ -161,7 +163,9 @@ void ArrayDeleteOfNew(std::size_t size) {
   ::operator delete[](p);
 }
 
+#ifndef __clang__
 #pragma GCC diagnostic pop
+#endif
 
 void SizedDeleteWrongSize(std::size_t size) {
   void* p = ::operator new(size);

@@ -7,8 +7,6 @@
 
 #include "benchmarks/replay/ReplayBenchmarkUnit.h"
 
-constexpr const char* ProgramReplayPrefix = "Usage Replay: ";
-
 // The folder of the programs' logs: "logs/" in the data folder.
 std::string ProgramLogsFolder();
 // Where the log of the program NAME is kept.

@@ -128,7 +128,7 @@ namespace {
 
 // The generic log's places: Windows matched "MMUsage.Log" in any letter case, and the
 // usage recorder writes "MMUsage.log" by default, so both spellings are looked for.
-const char* const GenericLogPlaces[] = {"MMUsage.Log", "MMUsage.log", "/MMUsage.Log", "/MMUsage.log"};
+const char* const GenericLogPlaces[] = {"MMUsage.Log", "MMUsage.log"};
 
 }  // namespace
 
@@ -175,7 +175,7 @@ std::string TReplayBenchmark::LoadGenericLog() {
     if (ExplainsRefusal(load)) reasons += "\n" + load.Message;
   }
   throw EQuillbarError("The file MMUsage.log could not be found in the program's folder (" + ProgramFolder() +
-                       "), the current folder, the folders of PATH or /" + reasons);
+                       "), the current folder or the folders of PATH" + reasons);
 }
 
 // Checks every record once, sizes the slot table and pauses; a log outside the

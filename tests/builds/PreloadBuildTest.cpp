@@ -68,6 +68,27 @@ TEST(PreloadNames, ManagerNamesThatNameFilesAndRows) {
   EXPECT_NE(WhyManagerNameIsInvalid(std::string(65, 'a')), "");
 }
 
+// A linked build's name is refused for another manager's library, and kept for its own.
+TEST(PreloadNames, ALinkedBuildsNameIsOnlyForItsManager) {
+  struct TCase {
+    const char* Name;
+    const char* Soname;
+    bool Taken;
+  };
+  for (const TCase& c : {TCase{"glibc-2.36", "libjemalloc.so.2", true}, TCase{"glibc-2.36", "libc.so.6", false},
+                         TCase{"glibc-2.36", "libcrypto.so.3", true}, TCase{"jemalloc-5.3.0", "libmimalloc.so.2", true},
+                         TCase{"jemalloc-5.3.0", "libjemalloc.so.2", false},
+                         TCase{"tcmalloc-2.10", "libtcmalloc_minimal.so.4", false},
+                         TCase{"tcmalloc-2.10", "libtbbmalloc.so.2", true}, TCase{"mimalloc-2.0.9", "libc.so.6", true},
+                         TCase{"tbbmalloc-2021.8", "libtbbmalloc.so.2", false},
+                         TCase{"tbbmalloc-2021.8", "libtbbmalloc_proxy.so.2", false},
+                         TCase{"glibc-tuned", "libjemalloc.so.2", false}, TCase{"glibc-", "libjemalloc.so.2", false},
+                         TCase{"libjemalloc-2", "libjemalloc.so.2", false}, TCase{"myglibc-2.36", "libmine.so", false}}) {
+    const std::string why = WhyManagerNameIsTaken(c.Name, c.Soname);
+    EXPECT_EQ(!why.empty(), c.Taken) << c.Name << " " << c.Soname << ": " << why;
+  }
+}
+
 TEST(PreloadNames, SonameIsReadFromTheFile) {
   EXPECT_EQ(SharedLibrarySoname(Jemalloc), "libjemalloc.so.2");
   EXPECT_EQ(SharedLibrarySoname(LibFolder + "libtcmalloc_minimal.so.4.5.10"), "libtcmalloc_minimal.so.4");
@@ -132,11 +153,15 @@ TEST(PreloadBuild, RefusesWhatCannotServeTheHeapAndWritesNoResults) {
        {"a block from malloc comes from glibc's heap, not from ", "qb_forward_every_entry_point.so"}},
       {{"--allocator", LibFolder + "libc.so.6"}, 3, {"operator new comes from ", "libstdc++"}},
       {{"--allocator", "/no/such/allocator.so"}, 2, {"The allocator library '/no/such/allocator.so' does not exist"}},
+      {{"--allocator", "/dev/zero"}, 2, {"The allocator library '/dev/zero' is not a regular file"}},
       {{"--allocator", "/etc/os-release"}, 2, {"/etc/os-release' cannot be used: it is not a shared library"}},
       {{"--allocator", "/usr/bin/ls"}, 2, {"it is a program, not a shared library"}},
       {{}, 2, {"needs the allocator library: --allocator PATH [--mm-name NAME] or the setting QUILLBAR_ALLOCATOR"}},
       {{"--allocator"}, 2, {"--allocator needs a value"}},
       {{"--allocator", Jemalloc, "--mm-name", "two words"}, 2, {"'two words' may hold only"}},
+      {{"--allocator", Jemalloc, "--mm-name", "glibc-2.36"},
+       2,
+       {"The memory-manager name 'glibc-2.36' is the name of a linked glibc build, and libjemalloc.so.2 is not glibc"}},
   };
   for (const TCase& c : cases) {
     TScratchFolder scratch;

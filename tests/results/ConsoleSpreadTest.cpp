@@ -93,6 +93,12 @@ TEST_F(ConsoleSpreadTest, CompareResultsExitCodes) {
   const TChildResult missing = Run({"--compare-results", old, folder.File("missing.csv")});
   EXPECT_EQ(missing.ExitCode, 2);
   EXPECT_NE(missing.Stderr.find("does not exist"), std::string::npos) << missing.Stderr;
+  for (const std::string notAFile : {"/dev/zero", "/"}) {
+    const TChildResult refused = Run({"--compare-results", old, notAFile});
+    EXPECT_EQ(refused.ExitCode, 2);
+    EXPECT_NE(refused.Stderr.find("The results file '" + notAFile + "' is not a regular file"), std::string::npos)
+        << refused.Stderr;
+  }
   const TChildResult wrongFormat = Run({"--compare-results", garbage, old});
   EXPECT_EQ(wrongFormat.ExitCode, 2);
   EXPECT_NE(wrongFormat.Stderr.find("holds no benchmark results"), std::string::npos) << wrongFormat.Stderr;

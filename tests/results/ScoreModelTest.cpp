@@ -272,6 +272,64 @@ TEST_F(ScoreModelTest, UnregisteredBenchmarkHasTheBaseClassAndWeightZero) {
     }
 }
 
+// The rows of the users' programs change no default group, no default benchmark's
+// scores and no count; the only change is the group "Your programs", last.
+TEST_F(ScoreModelTest, ProgramRowsLeaveEveryDefaultScoreAsItIs) {
+  const std::vector<std::string> defaults = {Row(ReallocBench, "A", 100, 1000), Row(ReallocBench, "B", 200, 3000),
+                                             Row(ReallocBench, "B", 150, 2500), Row(LinkedListBench, "A", 90, 800),
+                                             Row(LinkedListBench, "C", 80, 900)};
+  Calculate(defaults);
+  const TBenchmarkGroupResults without = model.GroupResults;
+  const std::vector<std::vector<TMMScore>> scoresWithout = model.Scores;
+  const std::vector<std::string> namesWithout = model.BenchmarkNames;
+  std::vector<std::string> lines = defaults;
+  lines.insert(lines.begin() + 2, {Row("Usage Replay: app", "B", 10, 100), Row("Usage Replay: app", "C", 5000, 90000),
+                                   Row("Usage Replay: app", "B", 12, 100)});
+  Calculate(lines);
+  ASSERT_EQ(model.GroupResults.size(), without.size() + 1);
+  EXPECT_EQ(model.GroupResults.back().GroupName, "Your programs");
+  for (std::size_t g = 0; g < without.size(); ++g) {
+    const TBenchmarkGroupResult& group = model.GroupResults[g];
+    EXPECT_EQ(group.GroupName, without[g].GroupName);
+    EXPECT_FALSE(model.IsGroupMember(group, Bench("Usage Replay: app"))) << group.GroupName;
+    for (std::size_t i = 0; i < model.MMNames.size(); ++i) {
+      EXPECT_EQ(group.MMScores[i].SpeedScore, without[g].MMScores[i].SpeedScore) << group.GroupName;
+      EXPECT_EQ(group.MMScores[i].MemoryScore, without[g].MMScores[i].MemoryScore) << group.GroupName;
+      EXPECT_EQ(group.MMScores[i].CombinedScore, without[g].MMScores[i].CombinedScore) << group.GroupName;
+    }
+  }
+  for (std::size_t k = 0; k < namesWithout.size(); ++k)
+    for (std::size_t i = 0; i < model.MMNames.size(); ++i) {
+      const std::string& name = namesWithout[k];
+      const TMMScore& with = model.Scores[i][Bench(name)];
+      EXPECT_EQ(with.RunCount, scoresWithout[i][k].RunCount) << name;
+      EXPECT_EQ(with.CombinedScore, scoresWithout[i][k].CombinedScore) << name;
+    }
+}
+
+// "Your programs" is the plain mean of the programs' scores (their global weight is 0),
+// scaled so that the best manager gets 100, and holds nothing else.
+TEST_F(ScoreModelTest, YourProgramsAveragesTheProgramsAlike) {
+  Calculate({Row(ReallocBench, "A", 100, 1000), Row("Usage Replay: app", "A", 100, 1000),
+             Row("Usage Replay: app", "B", 200, 3000), Row("Usage Replay: tool", "A", 300, 1000),
+             Row("Usage Replay: tool", "B", 100, 1000), Row("Usage Replay Benchmark", "B", 1, 1)});
+  const TBenchmarkGroupResult& programs = Group("Your programs");
+  EXPECT_TRUE(programs.Programs);
+  for (const std::string& name : model.BenchmarkNames)
+    EXPECT_EQ(model.IsGroupMember(programs, Bench(name)), name.starts_with("Usage Replay: ")) << name;
+  ExpectScores(model.Scores[MM("B")][Bench("Usage Replay: app")], 50, 91.30, 70.65, "B on app");
+  ExpectScores(model.Scores[MM("A")][Bench("Usage Replay: tool")], 33.33, 100, 66.67, "A on tool");
+  ExpectScores(programs.MMScores[MM("A")], 88.89, 100, 97.66, "A");
+  ExpectScores(programs.MMScores[MM("B")], 100, 95.65, 100, "B");
+  ExpectScores(Group("All").MMScores[MM("A")], 100, 100, 100, "A in All");
+}
+
+TEST_F(ScoreModelTest, WithoutProgramRowsThereIsNoProgramsGroup) {
+  Calculate({Row(ReallocBench, "A", 100, 1000), Row("Usage Replay Benchmark", "A", 1, 1), Row("Usage Replay:", "A", 1, 1)});
+  EXPECT_EQ(model.GroupResults.size(), GroupCount());
+  EXPECT_THROW(Group("Your programs"), std::runtime_error);
+}
+
 TEST_F(ScoreModelTest, NamesAreSortedAndCaseInsensitiveKeepingTheFirstSpelling) {
   Calculate({Row("reallocmem BENCHMARK", "GLIBC", 100, 1000), Row(ReallocBench, "glibc", 300, 1000),
              Row(ReallocBench, "b-mm", 100, 1000), Row(ReallocBench, "A-mm", 100, 1000)});

@@ -143,6 +143,29 @@ TEST(ScoreReports, EachManagersLineSaysHowManyOfTheGroupsBenchmarksItRan) {
   EXPECT_NE(lines[2].find("  (ran 2 of 46, 1\u2013" "2 runs)"), std::string::npos) << lines[2];
 }
 
+// Below the default blocks, untouched, come those of "Your programs", counting the
+// programs in the file that each manager ran.
+TEST(ScoreReports, ScoresTextShowsYourProgramsAfterTheDefaultBlocks) {
+  TScoreModel model(Comma);
+  LoadExample(model);
+  model.ResultLines.insert(model.ResultLines.end(),
+                           {Row("Usage Replay: app", "A", 100, 1000), Row("Usage Replay: app", "B", 200, 3000),
+                            Row("Usage Replay: tool", "A", 300, 1000)});
+  model.CalculateScores();
+  TTextLines lines;
+  AddScoresText(model, lines);
+  ASSERT_GT(lines.size(), ExampleScoresText.size());
+  EXPECT_EQ(TTextLines(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(ExampleScoresText.size())),
+            ExampleScoresText);
+  const TTextLines programs(lines.begin() + static_cast<std::ptrdiff_t>(ExampleScoresText.size()), lines.end());
+  ASSERT_EQ(programs.size(), 13u);
+  EXPECT_EQ(programs[0], "");
+  EXPECT_EQ(programs[1], "Your programs (outside the scores above):");
+  EXPECT_EQ(programs[2], ExampleScoresText[0]);
+  EXPECT_EQ(programs[3], "  A           :  100,0  (ran 2 of 2)");
+  EXPECT_EQ(programs[4], "  B           :   70,7  (ran 1 of 2)");
+}
+
 TEST(ScoreReports, SummaryTextIsTabSeparated) {
   TScoreModel model(Comma);
   LoadExample(model);
