@@ -184,9 +184,13 @@ TFileRead ReadResultsFile(const std::string& fileName) {
   TFileRead read;
   read.Exists = FileExists(fileName);
   if (!read.Exists) {
-    // A folder, FIFO or device in the file's place is no missing file.
-    if (std::filesystem::exists(fileName)) throw EQuillbarError(fileName + " is not a regular file");
-    return read;
+    // A folder, FIFO or device in the file's place is no missing file; a file that
+    // another process made since the first look is read.
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(fileName, error);
+    if (!std::filesystem::exists(status)) return read;
+    if (!std::filesystem::is_regular_file(status)) throw EQuillbarError(fileName + " is not a regular file");
+    read.Exists = true;
   }
   std::string text = ReadWholeFile(fileName);
   if (text.starts_with(ByteOrderMark)) text.erase(0, ByteOrderMark.size());
