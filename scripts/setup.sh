@@ -6,7 +6,7 @@ set -e
 PACKAGES="build-essential cmake ninja-build pkg-config libgtest-dev \
   qt6-base-dev qt6-charts-dev qt6-svg-dev libgl-dev xvfb xauth \
   libjemalloc-dev libgoogle-perftools-dev libmimalloc-dev libtbb-dev binutils \
-  libjemalloc2 libtcmalloc-minimal4 libgoogle-perftools4 libmimalloc2.0 libclang-rt-14-dev nlohmann-json3-dev"
+  libjemalloc2 libtcmalloc-minimal4 libgoogle-perftools4 libmimalloc2.0 libclang-rt-14-dev nlohmann-json3-dev python3"
 for extra in "$@"; do
   case "$extra" in
     clang) PACKAGES="$PACKAGES clang" ;;
