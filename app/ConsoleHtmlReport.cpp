@@ -4,13 +4,16 @@
 #include <optional>
 
 #include "app/ConsoleCommands.h"
+#include "platform/Files.h"
 #include "results/BenchmarkResults.h"
+#include "results/DelimitedText.h"
 #include "results/HtmlReport.h"
 
 namespace {
 
 constexpr const char* Usage =
-    "--html-report takes FILE.html, then optionally --memory address-space|resident and --results A.csv B.csv ...\n";
+    "--html-report takes FILE.html, then optionally --memory address-space|resident, --notes FILE and --results "
+    "A.csv B.csv ...\n";
 
 }  // namespace
 
@@ -26,6 +29,12 @@ int ConsoleHtmlReport(const std::vector<std::string>& args) {
       }
       input.Measure = *measure;
       ++i;
+    } else if (args[i] == "--notes") {
+      if (i + 1 >= args.size()) {
+        std::fprintf(stderr, "--notes needs a file\n");
+        return 2;
+      }
+      input.Notes = SplitTextLines(ReadWholeFile(args[++i]));
     } else if (args[i] == "--results") {
       for (++i; i < args.size() && args[i].rfind("--", 0) != 0; ++i) input.ResultsFiles.push_back(args[i]);
       --i;

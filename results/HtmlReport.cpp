@@ -569,7 +569,7 @@ std::string HardeningSection(const std::vector<TManagerChecks>& checks) {
 
 // ---- How the figures were made ----
 
-std::string MethodSection(const TMachine& machine, TMemoryMeasure chosen) {
+std::string MethodSection(const TMachine& machine, TMemoryMeasure chosen, const std::vector<std::string>& notes) {
   const TScoreModel& model = *machine.Models.at(chosen);
   std::string html = "<ul>\n";
   const auto item = [&](const std::string& text) { html += "<li>" + E(text) + "</li>\n"; };
@@ -614,12 +614,19 @@ std::string MethodSection(const TMachine& machine, TMemoryMeasure chosen) {
   if (!machine.UnreadLines.empty()) item(machine.UnreadLines);
   for (const std::string& file : machine.Unreadable) item("Not shown: " + file + ".");
   html += "</ul>\n";
+  if (!notes.empty()) {
+    html += Paragraph("What the runs reported:");
+    html += "<pre class=\"notes\">";
+    for (const std::string& line : notes) html += E(line) + "\n";
+    html += "</pre>\n";
+  }
   return html;
 }
 
 // ---- A machine's sections ----
 
-std::string MachineSections(TMachine& machine, TMemoryMeasure chosen, int level) {
+std::string MachineSections(TMachine& machine, TMemoryMeasure chosen, const std::vector<std::string>& notes,
+                            int level) {
   const auto section = [&](const std::string& id, const std::string& body) {
     return SectionOpen(machine, id, level, SectionTitle(id)) + body + "</section>\n";
   };
@@ -644,7 +651,7 @@ std::string MachineSections(TMachine& machine, TMemoryMeasure chosen, int level)
   html += section("live-bytes", LiveBytesSection(machine));
   html += section("validation", ValidationSection(checks));
   html += section("hardening", HardeningSection(checks));
-  html += section("method", MethodSection(machine, chosen));
+  html += section("method", MethodSection(machine, chosen, notes));
   return html;
 }
 
@@ -741,6 +748,7 @@ th[aria-sort=ascending] button::after{content:" \25B2"}th[aria-sort=descending] 
 .swatch{display:inline-block;width:.8em;height:.8em;margin-right:.3em;border:1px solid #333;vertical-align:baseline}
 .interval,.share{color:#444;font-size:.9em}
 .library{font-family:monospace;font-size:.9em;color:#333}
+pre.notes{white-space:pre-wrap;background:#f6f6f6;padding:4px 8px}
 dl.environment{display:grid;grid-template-columns:max-content 1fr;gap:2px 12px}dl.environment dt{font-weight:600}
 dl.environment dd{margin:0;overflow-wrap:anywhere}
 figure{margin:.6em 0}figcaption{font-size:.9em;color:#444}
@@ -851,7 +859,8 @@ std::string HtmlReportPage(const THtmlReportInput& input, const TRegionalSetting
     if (several)
       page << "<article class=\"machine\" id=\"m" << std::to_string(m + 1) << "\" aria-label=\""
            << E(MachineLabel(machines[m], m)) << "\">\n<h2>" << E(MachineLabel(machines[m], m)) << "</h2>\n";
-    page << MachineSections(machines[m], input.Measure, several ? 3 : 2);
+    page << MachineSections(machines[m], input.Measure, m == 0 ? input.Notes : std::vector<std::string>{},
+                            several ? 3 : 2);
     if (several) page << "</article>\n";
   }
   page << "</main>\n<footer>" << Paragraph("Made by Quillbar V&U " + ProgramVersion() + " on " + date + ".")

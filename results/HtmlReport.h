@@ -15,6 +15,9 @@
 struct THtmlReportInput {
   std::vector<std::string> ResultsFiles;  // one per machine, at least one
   TMemoryMeasure Measure = TMemoryMeasure::AddressSpace;  // shown first
+  // What the run commands told about the runs (the benchmarks that ended without a
+  // result and why), shown under how the figures were made.
+  std::vector<std::string> Notes;
 };
 
 // The sections of a machine, in page order; the page's element ids ("m2-scores" for the
