@@ -170,19 +170,15 @@ std::string MachineDescription(const TMachine& machine, int level) {
                       "note");
   html += Heading(level + 1, "Memory managers");
   html += "<ul class=\"managers\">\n";
-  std::set<std::string> listed;
-  const auto item = [&](const std::string& name, const std::string& library) {
+  for (const std::string& name : model.MMNames) {
+    std::string library;
+    if (machine.Environment)
+      for (const TManagerBuild& m : machine.Environment->Managers)
+        if (m.Name == name) library = m.Library;
     html += "<li>" + Swatch(name) + E(name);
     if (!library.empty()) html += " <span class=\"library\">" + E(library) + "</span>";
     html += "</li>\n";
-  };
-  if (machine.Environment)
-    for (const TManagerBuild& m : machine.Environment->Managers)
-      if (std::find(model.MMNames.begin(), model.MMNames.end(), m.Name) != model.MMNames.end() &&
-          listed.insert(m.Name).second)
-        item(m.Name, m.Library);
-  for (const std::string& name : model.MMNames)
-    if (listed.insert(name).second) item(name, "");
+  }
   html += "</ul>\n";
   return html;
 }

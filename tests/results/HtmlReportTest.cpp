@@ -3,7 +3,6 @@
 // an XML parser for each chart), and its figures set beside --scores and --stats.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -11,14 +10,11 @@
 
 #include "framework/BuildNames.h"
 #include "platform/Files.h"
-#include "results/CheckOutcomes.h"
 #include "results/DelimitedText.h"
 #include "results/HtmlReport.h"
-#include "results/LatencyRuns.h"
-#include "results/LiveBytesFile.h"
 #include "results/MachineEnvironment.h"
 #include "results/ManagerComparison.h"
-#include "results/UsageTimelines.h"
+#include "tests/results/HtmlReportFixture.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
@@ -27,40 +23,6 @@ using nlohmann::json;
 namespace {
 
 const std::string Checker = std::string(QB_SOURCE_DIR) + "/tests/results/html_page_check.py";
-const std::vector<std::string> Managers = {"glibc-2.36", "jemalloc-5.3.0", "mimalloc-2.0.9"};
-// Two of "Single Thread ReallocMem" (registry order: "ReallocMem benchmark" first) and
-// one of "Multi-threaded GetMem and FreeMem".
-const std::string Realloc = "ReallocMem benchmark", Upsize = "Small upsize benchmark",
-                  Threads = "Multi-threaded allocate, use and free";
-
-struct TFixtureRow {
-  std::string Benchmark;
-  std::vector<int> Ticks;  // per manager; each run adds its index to it
-  std::vector<int> Peak;
-};
-// glibc is slowest in "ReallocMem benchmark" by far, nearly the best in "Small upsize
-// benchmark": sorted by glibc's time the group's first row changes.
-const std::vector<TFixtureRow> FixtureRows = {
-    {Realloc, {300, 100, 200}, {5000, 9000, 7000}},
-    {Upsize, {110, 100, 120}, {8000, 6000, 9000}},
-    {Threads, {400, 500, 350}, {70000, 60000, 90000}},
-};
-constexpr int Repeats = 3;
-
-std::string TimeRan(int run, int row) {
-  char text[32];
-  std::snprintf(text, sizeof text, "20270102 03:%02d:%02d.000", row, run);
-  return text;
-}
-
-// The python3 of PATH, as a person's shell would find it.
-std::string Python() {
-  const char* path = std::getenv("PATH");
-  for (const std::string& folder : SplitTextLines(std::regex_replace(path ? path : "", std::regex(":"), "\n")))
-    if (!folder.empty() && FileExists(folder + "/python3")) return folder + "/python3";
-  return "/usr/bin/python3";
-}
-
 // A page's parsed contents, or its faults.
 struct TCheckedPage {
   TChildResult Child;
@@ -69,19 +31,13 @@ struct TCheckedPage {
 
 TCheckedPage CheckPage(const std::string& page, const std::vector<std::string>& sections,
                        const std::vector<std::string>& benchmarks) {
-  std::vector<std::string> argv = {Python(), Checker, page, "--sections"};
+  std::vector<std::string> argv = {PythonOnPath(), Checker, page, "--sections"};
   argv.insert(argv.end(), sections.begin(), sections.end());
   argv.push_back("--benchmarks");
   argv.insert(argv.end(), benchmarks.begin(), benchmarks.end());
   TCheckedPage checked{RunChild(argv), {}};
   if (!checked.Child.Stdout.empty()) checked.Found = json::parse(checked.Child.Stdout);
   return checked;
-}
-
-std::vector<std::string> FixtureBenchmarks() {
-  std::vector<std::string> names;
-  for (const TFixtureRow& row : FixtureRows) names.push_back(row.Benchmark);
-  return names;
 }
 
 // "  name : 88.8  [84.3–93.3]  first in 0 %  (ran ...": the score, its interval and
@@ -116,45 +72,8 @@ class HtmlReportTest : public testing::Test {
     return SplitTextLines(version.Stdout).at(0).substr(std::string("Quillbar V&U ").size());
   }
 
-  // Three managers, three runs each of every benchmark (the resident figure only for
-  // two of them), a timeline of the multi-threaded benchmark, a latency run, live
-  // bytes, validation and hardening outcomes and an environment report.
   void WriteFixture(const std::string& file, const std::string& processor, const std::vector<int>& slowdown = {1, 1, 1}) {
-    std::vector<std::string> lines;
-    for (std::size_t r = 0; r < FixtureRows.size(); ++r)
-      for (int run = 0; run < Repeats; ++run)
-        for (std::size_t mm = 0; mm < Managers.size(); ++mm) {
-          const TFixtureRow& row = FixtureRows[r];
-          std::vector<std::string> fields = {row.Benchmark, Managers[mm], std::to_string(row.Ticks[mm] * slowdown[mm] + 7 * run),
-                                             std::to_string(row.Peak[mm]), TimeRan(run, static_cast<int>(r))};
-          if (mm < 2) fields.push_back(std::to_string(row.Peak[mm] / 2 + run));
-          lines.push_back(JoinDelimitedText(fields));
-        }
-    ReplaceFileAtomically(file, JoinTextLines(lines));
-    for (std::size_t mm = 0; mm < 2; ++mm) {
-      TUsageTimelinePoints points;
-      for (int i = 0; i < 50; ++i) points.push_back({i * 2.0, 1000 * i + static_cast<int>(mm) * 500, 800 * i});
-      SaveTimeline(TimelineFile(file, Threads, Managers[mm], TimeRan(Repeats - 1, 2)), points);
-    }
-    TLatencyRun latency{Realloc, Managers[1], "20270102 04:00:00.000", {}};
-    for (TLatencyLadder& ladder : latency.Figures.Kinds) ladder = {1000, {20, 40, 80, 160, 1500, 90000}};
-    latency.Figures.TicksPerNs = 2.5;
-    latency.Figures.FloorNs = 9;
-    SaveLatencyRun(file, latency);
-    StoreLiveBytes((std::filesystem::path(file).parent_path() / (std::string("LiveBytes_") + CompilerName + ".csv")).string(),
-                   Threads, ProgramVersionOfCopy(), {std::int64_t{40} << 20, 0});
-    KeepValidationOutcome(file, Managers[0], "normal", "");
-    KeepValidationOutcome(file, Managers[2], "extra", "ExtraValidation3;");
-    KeepHardeningReport(file, Managers[0], {{"Double free, immediate", 64, "64 B", "stopped by the manager", "free(): double free"}});
-    const json environment = {{"processor", processor},
-                              {"os", "Debian GNU/Linux 12 (bookworm) (Linux.6.1.0) #1 SMP"},
-                              {"compiler", CompilerName},
-                              {"budget", "8 GiB"},
-                              {"pauses", "full"},
-                              {"updated", "20270102 05:00:00"},
-                              {"managers", {{{"name", Managers[0]}, {"library", "/lib/x86_64-linux-gnu/libc.so.6"}},
-                                            {{"name", "mimalloc-2.0.9"}, {"library", "/usr/lib/libmimalloc.so.2"}}}}};
-    ReplaceFileAtomically(EnvironmentFile(file), environment.dump(2));
+    WriteHtmlReportFixture(file, processor, ProgramVersionOfCopy(), slowdown);
   }
 };
 
@@ -193,7 +112,7 @@ TEST_F(HtmlReportTest, EveryScoreIsTheOneThatScoresPrintsUnderBothMeasures) {
     ASSERT_EQ(scores.ExitCode, 0) << scores.Stderr;
     const auto expected = ScoresOfText(scores.Stdout);
     const json& rows = checked.Found["tables"]["scores"][measure];
-    ASSERT_EQ(rows.size(), 1 + Managers.size()) << measure;
+    ASSERT_EQ(rows.size(), 1 + FixtureManagers.size()) << measure;
     for (std::size_t r = 1; r < rows.size(); ++r) {
       const std::string manager = rows[r][0];
       for (int kind = 0; kind < 3; ++kind)
@@ -214,10 +133,10 @@ TEST_F(HtmlReportTest, TheComparisonAndTheRunsAreTheWindowsModelAndWhatStatsPrin
   const TComparisonTable table = BuildComparisonTable(model);
   std::map<std::string, std::vector<std::string>> shown;
   for (const json& row : checked.Found["tables"]["comparison"]["address-space"])
-    if (row.size() == 1 + 2 * Managers.size()) shown[row[0]] = row.get<std::vector<std::string>>();
+    if (row.size() == 1 + 2 * FixtureManagers.size()) shown[row[0]] = row.get<std::vector<std::string>>();
   for (const TComparisonRow& row : table.Rows) {
     ASSERT_EQ(shown.count(row.Name), 1u) << row.Name;
-    for (std::size_t mm = 0; mm < Managers.size(); ++mm) {
+    for (std::size_t mm = 0; mm < FixtureManagers.size(); ++mm) {
       EXPECT_EQ(shown[row.Name][1 + 2 * mm], FormatRelative(row.Time[mm])) << row.Name;
       EXPECT_EQ(shown[row.Name][2 + 2 * mm], FormatRelative(row.Memory[mm])) << row.Name;
     }
@@ -236,7 +155,7 @@ TEST_F(HtmlReportTest, TheComparisonAndTheRunsAreTheWindowsModelAndWhatStatsPrin
     EXPECT_NE(html.find("<title>" + summary + "</title>"), std::string::npos) << summary;
     ++boxes;
   }
-  EXPECT_EQ(boxes, static_cast<int>(FixtureRows.size() * Managers.size()));
+  EXPECT_EQ(boxes, static_cast<int>(FixtureRowsPerRun * FixtureManagers.size()));
 }
 
 // The checker itself: each fault the page must not have makes it fail.
@@ -297,11 +216,11 @@ TEST_F(HtmlReportTest, TwoMachinesShowBothScoresAndTheRankTable) {
   EXPECT_NE(html.find("First machine"), std::string::npos);
   EXPECT_NE(html.find("Second machine"), std::string::npos);
   // Both machines' scores tables, and a rank per manager and machine.
-  EXPECT_EQ(checked.Found["tables"]["scores"]["address-space"].size(), 2 * (1 + Managers.size()));
+  EXPECT_EQ(checked.Found["tables"]["scores"]["address-space"].size(), 2 * (1 + FixtureManagers.size()));
   std::map<std::string, std::vector<std::string>> ranks;
   for (const json& row : checked.Found["tables"]["ranks"]["address-space"])
     ranks[row[0]] = row.get<std::vector<std::string>>();
-  ASSERT_EQ(ranks.size(), 1 + Managers.size());
+  ASSERT_EQ(ranks.size(), 1 + FixtureManagers.size());
   EXPECT_EQ(ranks["Memory manager"], (std::vector<std::string>{"Memory manager", "Machine 1", "Machine 2",
                                                                "Same rank everywhere"}));
   // mimalloc's combined rank falls from the first machine to the second.
@@ -345,7 +264,10 @@ TEST_F(HtmlReportTest, ARunLeavesTheMachinesEnvironmentReportBesideTheResults) {
   const std::optional<TMachineEnvironment> environment = LoadMachineEnvironment(resultsFile);
   ASSERT_TRUE(environment);
   const TChildResult shown = Run({"--environment"});
-  EXPECT_EQ(environment->Processor, SplitTextLines(shown.Stdout).at(0));
+  // The clock rate is measured anew by each process.
+  const std::regex rate("[0-9.]+ MHz");
+  EXPECT_EQ(std::regex_replace(environment->Processor, rate, "MHz"),
+            std::regex_replace(SplitTextLines(shown.Stdout).at(0), rate, "MHz"));
   EXPECT_EQ(environment->OS, SplitTextLines(shown.Stdout).at(2));
   EXPECT_EQ(environment->Compiler, CompilerName);
   ASSERT_EQ(environment->Managers.size(), 1u);
