@@ -14,6 +14,7 @@
 #include "results/HtmlReport.h"
 #include "results/MachineEnvironment.h"
 #include "results/ManagerComparison.h"
+#include "sysinfo/SystemInfoUnit.h"
 #include "tests/results/HtmlReportFixture.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
@@ -263,12 +264,11 @@ TEST_F(HtmlReportTest, ARunLeavesTheMachinesEnvironmentReportBesideTheResults) {
   ASSERT_EQ(run.ExitCode, 0) << run.Stderr;
   const std::optional<TMachineEnvironment> environment = LoadMachineEnvironment(resultsFile);
   ASSERT_TRUE(environment);
-  const TChildResult shown = Run({"--environment"});
   // The clock rate is measured anew by each process.
   const std::regex rate("[0-9.]+ MHz");
   EXPECT_EQ(std::regex_replace(environment->Processor, rate, "MHz"),
-            std::regex_replace(SplitTextLines(shown.Stdout).at(0), rate, "MHz"));
-  EXPECT_EQ(environment->OS, SplitTextLines(shown.Stdout).at(2));
+            std::regex_replace(ProcessorDescription(), rate, "MHz"));
+  EXPECT_EQ(environment->OS, OSDescription());
   EXPECT_EQ(environment->Compiler, CompilerName);
   ASSERT_EQ(environment->Managers.size(), 1u);
   EXPECT_EQ(environment->Managers[0].Name, ResultMMName);
