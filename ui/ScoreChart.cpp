@@ -18,9 +18,13 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <numeric>
+
+#include "ui/ChartCaptions.h"
 
 const char* const ScoreKindCaptions[3] = {"Speed Score", "Memory Usage Score", "Combined Weighted Score"};
 const char* const AllScoreKindsCaption = "Speed, Memory & Combined Score";
+const char* const ScoreAxisTitle = "Score (% of the best)";
 
 namespace {
 
@@ -71,8 +75,12 @@ std::uint32_t StableHash(const std::string& text) {
 
 // ---- Sizes ----
 
-// Each bar stays at least this thick, and a label keeps this much room above and below.
+// Each bar stays at least this thick, and as thick as its value label is high; a label
+// keeps this much room above and below.
 constexpr qreal MinimumBarThickness = 6;
+// The value at the end of each bar, in a smaller font than the labels, and its gap.
+constexpr qreal ValueLabelScale = 0.85;
+constexpr qreal ValueLabelGap = 4;
 constexpr qreal LabelRowPadding = 3;
 constexpr qreal BarWidth = 0.8;
 // The label column takes at most this share of the chart's width.
@@ -81,13 +89,26 @@ constexpr qreal LabelColumnShare = 0.4;
 constexpr qreal LabelGap = 8;
 constexpr qreal LegendGap = 12;
 
-qreal WrappedHeight(const QString& text, const QFont& font, qreal width) {
+qreal WrappedHeight(const QString& text, const QFont& font, qreal width, bool html = false) {
   QTextDocument document;
   document.setDocumentMargin(0);
   document.setDefaultFont(font);
-  document.setPlainText(text);
+  if (html) document.setHtml(text);
+  else document.setPlainText(text);
   document.setTextWidth(width);
   return document.size().height();
+}
+
+QFont ValueLabelFont(const QFont& labels) {
+  QFont font = labels;
+  font.setPointSizeF(font.pointSizeF() > 0 ? font.pointSizeF() * ValueLabelScale : 7);
+  return font;
+}
+
+// "1 run", "1 to 3 runs" per benchmark and manager.
+QString RunsText(int fewest, int most) {
+  if (fewest == most) return QStringLiteral("%1 %2").arg(most).arg(most == 1 ? QStringLiteral("run") : QStringLiteral("runs"));
+  return QStringLiteral("%1 to %2 runs").arg(fewest).arg(most);
 }
 
 }  // namespace
@@ -116,6 +137,7 @@ TScoreChart::TScoreChart() {
   ValueAxis->setMinorGridLineVisible(true);
   // Its labels are short numbers: never "1…" for "100" where the ticks stand close.
   ValueAxis->setTruncateLabels(false);
+  ValueAxis->setTitleText(AxisTitle(QString::fromLatin1(ScoreAxisTitle), true));
   addAxis(ValueAxis, Qt::AlignBottom);
 
   LabelAxis = new QBarCategoryAxis;
@@ -147,9 +169,15 @@ TScoreChart::TScoreChart() {
   // Placed by the chart, as large as its entries.
   legend->detachFromChart();
   baseMargins_ = margins();
+  emptyNote_ = new QGraphicsTextItem(this);
+  emptyNote_->setVisible(false);
+  titleItem_ = new QGraphicsTextItem(this);
+  titleItem_->document()->setDocumentMargin(0);
+  titleItem_->setFont(titleFont());
   connect(this, &QChart::plotAreaChanged, this, [this](const QRectF& plot) {
     PlaceLabels(plot);
     PlaceLegend();
+    PlaceEmptyNote();
   });
   ClearBars();
   legendSize_ = LegendSize();
@@ -165,16 +193,32 @@ void TScoreChart::ClearBars() {
   barSets_ = 0;
   ValueAxis->setVisible(false);
   LabelAxis->setVisible(false);
+  emptyNote_->setVisible(false);
 }
 
 void TScoreChart::Build(const TScoreModel& model, const TChartChoice& choice) {
   legend()->setVisible(true);
   ClearBars();
+  QString title, subtitle, note = QStringLiteral("No runs in this group yet — check its benchmarks and press Run");
   if (choice.Group < model.GroupResults.size()) {
     const TBenchmarkGroupResult& group = model.GroupResults[choice.Group];
     // A one-benchmark group has no categories and is always drawn in detail.
     const bool summary = !choice.Detail && group.Categories != 0;
     const auto kindChosen = [&](int k) { return choice.Results == k || choice.Results == AllScoreKinds; };
+    title = (choice.Results == AllScoreKinds ? QStringLiteral("Scores") : QString::fromLatin1(ScoreKindCaptions[choice.Results])) +
+            QStringLiteral(": ") + QString::fromStdString(group.GroupName);
+    if (group.BenchmarkClass != nullptr) note = QStringLiteral("No runs of this benchmark yet — select it and press Run");
+
+    // The managers shown, in the order of their bars from the lowest of a label up.
+    std::vector<std::size_t> managers;
+    for (std::size_t i = 0; i < model.MMNames.size(); ++i)
+      if (choice.MemoryManager.empty() || choice.MemoryManager == model.MMNames[i]) managers.push_back(i);
+    if (choice.SortByScore) {
+      const double TMMScore::*field = ScoreFields[choice.Results == AllScoreKinds ? 2 : choice.Results];
+      std::stable_sort(managers.begin(), managers.end(), [&](std::size_t a, std::size_t b) {
+        return group.MMScores[a].*field < group.MMScores[b].*field;
+      });
+    }
 
     // The bars of every memory manager, in the order of their labels from the top; in
     // summary mode the first benchmark stands for the group.
@@ -184,8 +228,20 @@ void TScoreChart::Build(const TScoreModel& model, const TChartChoice& choice) {
     };
     std::vector<TBar> bars;
     QStringList labels;
+    int runs = 0, benchmarks = 0, fewest = 0, most = 0;
     for (std::size_t j = 0; j < model.BenchmarkNames.size(); ++j) {
-      if (summary ? j != 0 : !model.IsGroupMember(group, j)) continue;
+      if (!model.IsGroupMember(group, j)) continue;
+      bool ran = false;
+      for (std::size_t i : managers) {
+        const int count = model.Scores[i][j].RunCount;
+        if (count == 0) continue;
+        ran = true;
+        runs += count;
+        fewest = fewest == 0 ? count : std::min(fewest, count);
+        most = std::max(most, count);
+      }
+      benchmarks += ran ? 1 : 0;
+      if (summary && j != 0) continue;
       for (int k = 0; k < AllScoreKinds; ++k) {
         if (!kindChosen(k)) continue;
         QString label = QString::fromStdString(summary ? "Summary: " + group.GroupName : model.BenchmarkNames[j]);
@@ -194,6 +250,18 @@ void TScoreChart::Build(const TScoreModel& model, const TChartChoice& choice) {
         labels << label;
       }
     }
+    subtitle = QStringLiteral("Memory measure: %1 · %2 %3 of %4 %5 (%6 per benchmark and manager)")
+                   .arg(MemoryMeasureCaption(model.MemoryMeasure).toLower())
+                   .arg(runs)
+                   .arg(runs == 1 ? QStringLiteral("run") : QStringLiteral("runs"))
+                   .arg(benchmarks)
+                   .arg(benchmarks == 1 ? QStringLiteral("benchmark") : QStringLiteral("benchmarks"))
+                   .arg(RunsText(fewest, most));
+    if (runs == 0) {
+      subtitle = QStringLiteral("Memory measure: %1").arg(MemoryMeasureCaption(model.MemoryMeasure).toLower());
+      bars.clear();
+      labels.clear();
+    }
     // The category axis cannot be inverted: the bars go in from the last, whose place
     // is at the bottom, so that the first label is at the top.
     QStringList bottomUp = labels;
@@ -201,12 +269,14 @@ void TScoreChart::Build(const TScoreModel& model, const TChartChoice& choice) {
     LabelAxis->append(bottomUp);
 
     auto* series = new QHorizontalBarSeries;
-    series->setLabelsVisible(false);
     series->setBarWidth(BarWidth);
-    for (std::size_t i = 0; i < model.MMNames.size(); ++i) {
-      const std::string& name = model.MMNames[i];
-      if (!choice.MemoryManager.empty() && choice.MemoryManager != name) continue;
-      auto* set = new QBarSet(QString::fromStdString(name));
+    // The value at the end of each bar.
+    series->setLabelsVisible(true);
+    series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+    series->setLabelsFormat(QStringLiteral("@value"));
+    series->setLabelsPrecision(3);
+    for (std::size_t i : managers) {
+      auto* set = new QBarSet(QString::fromStdString(model.MMNames[i]));
       for (auto bar = bars.rbegin(); bar != bars.rend(); ++bar) {
         const TMMScore& score = summary ? group.MMScores[i] : model.Scores[i][bar->Benchmark];
         set->append(score.*ScoreFields[bar->Kind]);
@@ -221,6 +291,8 @@ void TScoreChart::Build(const TScoreModel& model, const TChartChoice& choice) {
       const QColor colour = ManagerColour(set->label().toStdString());
       set->setColor(colour);
       set->setBorderColor(colour.darker(150));
+      set->setLabelColor(ValueAxis->labelsBrush().color());
+      set->setLabelFont(ValueLabelFont(ValueAxis->labelsFont()));
     }
     barSets_ = static_cast<int>(series->count());
     ReverseLegendEntries(series);
@@ -230,6 +302,18 @@ void TScoreChart::Build(const TScoreModel& model, const TChartChoice& choice) {
       LabelAxis->setVisible(true);
       AddLabels(labels);
     }
+  }
+  SetChartTitles(*this, title, subtitle);
+  // Drawn by the chart itself: the chart's own title would stand only between the label
+  // column and the legend, and cut a long subtitle there.
+  titleItem_->setHtml(this->title());
+  titleItem_->setVisible(!this->title().isEmpty());
+  setTitle(QString());
+  if (labelItems_.isEmpty()) {
+    emptyNote_->setFont(ValueAxis->labelsFont());
+    emptyNote_->setDefaultTextColor(ValueAxis->labelsBrush().color());
+    emptyNote_->setPlainText(note);
+    emptyNote_->setVisible(true);
   }
   legendSize_ = LegendSize();
   Arrange();
@@ -267,6 +351,8 @@ void TScoreChart::AddLabels(const QStringList& labels) {
   }
 }
 
+QString TScoreChart::EmptyNote() const { return emptyNote_->isVisible() ? emptyNote_->toPlainText() : QString(); }
+
 QStringList TScoreChart::Labels() const {
   QStringList labels;
   for (const QGraphicsTextItem* item : labelItems_) labels << item->toPlainText();
@@ -286,14 +372,26 @@ qreal TScoreChart::RowHeight(qreal labelColumnWidth) const {
   qreal label = 0;
   for (const QGraphicsTextItem* item : labelItems_)
     label = std::max(label, WrappedHeight(item->toPlainText(), item->font(), labelColumnWidth));
-  return std::max(label + 2 * LabelRowPadding, barSets_ * MinimumBarThickness / BarWidth);
+  const qreal bar = std::max(MinimumBarThickness, QFontMetricsF(ValueLabelFont(ValueAxis->labelsFont())).height());
+  return std::max(label + 2 * LabelRowPadding, barSets_ * bar / BarWidth);
+}
+
+// The title and subtitle above the plot area, wrapped within the chart's width, with a
+// gap under them.
+qreal TScoreChart::TitleHeight(qreal width) const {
+  if (!titleItem_->isVisible()) return 0;
+  const qreal textWidth = std::max<qreal>(100, width - baseMargins_.left() - baseMargins_.right());
+  return std::ceil(WrappedHeight(titleItem_->toHtml(), titleItem_->font(), textWidth, true)) + LabelGap;
 }
 
 int TScoreChart::PreferredHeight(int width, int minimumHeight) const {
   if (labelItems_.isEmpty()) return minimumHeight;
   const QFontMetricsF metrics(ValueAxis->labelsFont());
-  // The value axis below the plot area: its labels, their padding and the ticks.
-  const qreal overhead = baseMargins_.top() + baseMargins_.bottom() + 2 * metrics.height() + 12;
+  const QFontMetricsF axisTitle(ValueAxis->titleFont());
+  // Above the plot area the titles; below it the value axis: its labels, their padding,
+  // the ticks and its title.
+  const qreal overhead =
+      baseMargins_.top() + baseMargins_.bottom() + TitleHeight(width) + 2 * metrics.height() + 12 + axisTitle.height() + 8;
   const qreal rows = labelItems_.size() * RowHeight(LabelColumnWidth(width));
   return std::max(minimumHeight, static_cast<int>(std::ceil(rows + overhead)));
 }
@@ -306,12 +404,21 @@ void TScoreChart::Arrange() {
   const qreal column = LabelColumnWidth(size().width());
   for (QGraphicsTextItem* item : labelItems_) item->setTextWidth(column);
   const qreal lastValueLabel = QFontMetricsF(ValueAxis->labelsFont()).horizontalAdvance(QStringLiteral("100"));
+  // The value label of a full bar stands right of the plot area.
+  const qreal fullBarLabel =
+      QFontMetricsF(ValueLabelFont(ValueAxis->labelsFont())).horizontalAdvance(QStringLiteral("100")) + ValueLabelGap;
   QMargins margins = baseMargins_;
+  const qreal titleHeight = TitleHeight(size().width());
+  margins.setTop(margins.top() + static_cast<int>(titleHeight));
+  titleItem_->setTextWidth(std::max<qreal>(100, size().width() - baseMargins_.left() - baseMargins_.right()));
+  titleItem_->setPos(baseMargins_.left(), baseMargins_.top());
   if (!labelItems_.isEmpty()) margins.setLeft(margins.left() + static_cast<int>(std::ceil(column + LabelGap)));
-  margins.setRight(margins.right() + static_cast<int>(std::ceil(legendSize_.width() + LegendGap + lastValueLabel / 2)));
+  margins.setRight(margins.right() + static_cast<int>(std::ceil(legendSize_.width() + LegendGap +
+                                                                std::max(lastValueLabel / 2, fullBarLabel))));
   setMargins(margins);
   PlaceLabels(plotArea());
   PlaceLegend();
+  PlaceEmptyNote();
 }
 
 void TScoreChart::resizeEvent(QGraphicsSceneResizeEvent* event) {
@@ -327,6 +434,16 @@ void TScoreChart::PlaceLabels(const QRectF& plot) {
     const QRectF box = item->boundingRect();
     item->setPos(plot.left() - LabelGap - item->textWidth(), plot.top() + (i + 0.5) * row - box.height() / 2);
   }
+}
+
+// In the middle of the chart, wrapped within its width.
+void TScoreChart::PlaceEmptyNote() {
+  if (!emptyNote_->isVisible()) return;
+  const qreal width = std::max<qreal>(100, size().width() - legendSize_.width() - 2 * LegendGap);
+  emptyNote_->setTextWidth(-1);
+  if (emptyNote_->boundingRect().width() > width) emptyNote_->setTextWidth(width);
+  const QRectF box = emptyNote_->boundingRect();
+  emptyNote_->setPos((width - box.width()) / 2, (size().height() - box.height()) / 2);
 }
 
 void TScoreChart::SetVisibleTop(qreal top) {

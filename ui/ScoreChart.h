@@ -37,7 +37,13 @@ struct TChartChoice {
   int Results = AllScoreKinds;      // a kind of score, or AllScoreKinds
   bool Detail = false;              // a one-benchmark group is always drawn in detail
   std::string MemoryManager;        // one memory manager (exact name); empty for all
+  // The managers' bars from the best score of the group (the kind shown, the combined
+  // one when all three are) down, instead of in name order.
+  bool SortByScore = false;
 };
+
+// The value axis's title: what the bars measure, and which way is better.
+extern const char* const ScoreAxisTitle;
 
 class TScoreChart : public QChart {
   Q_OBJECT
@@ -45,8 +51,10 @@ class TScoreChart : public QChart {
  public:
   TScoreChart();
 
-  // Rebuilds every bar and label from the model. A choice of a group that the model
-  // does not have leaves the chart empty: no bars, no axes, only the legend frame.
+  // Rebuilds every bar and label from the model, the title (what is shown) and the
+  // subtitle (the memory measure and the runs). A choice of a group that the model
+  // does not have, or a group without runs, leaves the chart empty: no bars, no axes,
+  // the legend frame and a note of what to do.
   void Build(const TScoreModel& model, const TChartChoice& choice);
 
   // The height at which every bar and every label of the chart is readable at this
@@ -60,6 +68,8 @@ class TScoreChart : public QChart {
 
   // The labels from the top, as the user reads them.
   QStringList Labels() const;
+  // The note of an empty chart, else empty.
+  QString EmptyNote() const;
   // The text items that draw the labels, from the top, for the tests that measure them.
   const QList<QGraphicsTextItem*>& LabelItemsForTests() const { return labelItems_; }
 
@@ -77,10 +87,15 @@ class TScoreChart : public QChart {
   void Arrange();
   void PlaceLabels(const QRectF& plotArea);
   void PlaceLegend();
+  void PlaceEmptyNote();
+  qreal TitleHeight(qreal width) const;
   QSizeF LegendSize();
   void ReverseLegendEntries(QHorizontalBarSeries* series);
 
   QList<QGraphicsTextItem*> labelItems_;
+  QGraphicsTextItem* emptyNote_;
+  // The title and subtitle across the whole width, above the labels and the legend.
+  QGraphicsTextItem* titleItem_;
   int barSets_ = 0;
   qreal visibleTop_ = 0;
   QSizeF legendSize_;

@@ -288,8 +288,11 @@ TEST_F(GraphsFormTest, SummaryOfAllWithEveryKindGivesEachManagerThreeBarsInKindO
   ASSERT_EQ(SetNames(*graphs), (QStringList{"A", "B"}));
   ExpectValues(Sets(*graphs)[0], {100, 100, 100});
   ExpectValues(Sets(*graphs)[1], {50, 91.3, 70.65});
-  for (QAbstractSeries* series : graphs->Chart->chart()->series())
-    EXPECT_FALSE(static_cast<QHorizontalBarSeries*>(series)->isLabelsVisible());
+  // Each bar's value at its end.
+  for (QAbstractSeries* series : graphs->Chart->chart()->series()) {
+    EXPECT_TRUE(static_cast<QHorizontalBarSeries*>(series)->isLabelsVisible());
+    EXPECT_EQ(static_cast<QHorizontalBarSeries*>(series)->labelsPosition(), QAbstractBarSeries::LabelsOutsideEnd);
+  }
 }
 
 TEST_F(GraphsFormTest, OneKindGivesOneBarWithoutTheKindInItsLabel) {
