@@ -43,8 +43,10 @@ const QColor Lime(0, 255, 0);
 // The captions with their access keys.
 const QString RunSelectedCaption = QStringLiteral("Run &Selected Benchmark");
 const QString RunAllCheckedCaption = QStringLiteral("Run &All Checked Benchmarks");
+// Dark enough that white text on them, and they as text on a light button, read at a
+// contrast of at least 4.5 to 1.
 const QColor ValidationPassed(0, 128, 0);
-const QColor ValidationFailed(255, 0, 0);
+const QColor ValidationFailed(192, 0, 0);
 
 // Raised from a validation's progress step once Stop was pressed: it ends the list.
 class EValidationStopped : public std::exception {};
@@ -493,7 +495,12 @@ void TfBenchmark::ValidationProgress(const std::string& validationName, const st
   const std::string text = FormatValidationProgress(validationName, failedSoFar);
   SetMemoColours(MemoValidation, failedSoFar.empty() ? ValidationPassed : ValidationFailed);
   RunTimeEdit->setText(Q(text));
-  AppendMemoLine(MemoValidation, text);
+  // The results say what each validation checks; the status line and the batch's
+  // output keep the bare name.
+  const TValidationStep* step = FindValidationStep(validationName);
+  AppendMemoLine(MemoValidation, step == nullptr || step->Purpose == nullptr
+                                     ? text
+                                     : FormatValidationProgress(validationName + " (" + step->Purpose + ")", failedSoFar));
   EchoLine(text);
   Pump();
   Pause(ValidationStepPauseMs);
