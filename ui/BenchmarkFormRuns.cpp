@@ -45,7 +45,7 @@ const QString RunSelectedCaption = QStringLiteral("Run &Selected Benchmark");
 const QString RunAllCheckedCaption = QStringLiteral("Run &All Checked Benchmarks");
 // Dark enough that white text on them, and they as text on a light button, read at a
 // contrast of at least 4.5 to 1.
-const QColor ValidationPassed(0, 128, 0);
+const QColor ValidationPassed(0, 112, 0);
 const QColor ValidationFailed(192, 0, 0);
 
 // Raised from a validation's progress step once Stop was pressed: it ends the list.

@@ -3,6 +3,8 @@
 // the scores, the validation display and the close handler.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QHeaderView>
 
 #include <QApplication>
@@ -1006,16 +1008,20 @@ TEST(BenchmarkFormValidation, ProgressShowsTheStepInGreenUntilSomethingFailed) {
   std::vector<std::uint32_t> pauses;
   form->Pause = [&](std::uint32_t ms) { pauses.push_back(ms); };
   form->ValidationProgress("Validate1", "");
+  // The status line keeps the bare name; the results say what the step checks.
   EXPECT_EQ(form->RunTimeEdit->text(), QStringLiteral("Running Validate1..."));
-  EXPECT_EQ(MemoLines(form->MemoValidation), QStringList{"Running Validate1..."});
-  EXPECT_EQ(Background(form->MemoValidation), QColor(0, 128, 0));
+  EXPECT_EQ(MemoLines(form->MemoValidation), QStringList{"Running Validate1 (a one-byte array can be had)..."});
+  EXPECT_EQ(Background(form->MemoValidation), QColor(0, 112, 0));
   form->ValidationProgress("Validate3", "Validate2;");
   EXPECT_EQ(form->RunTimeEdit->text(), QStringLiteral("Running Validate3... - Failed: Validate2;"));
-  EXPECT_EQ(MemoLines(form->MemoValidation).last(), QStringLiteral("Running Validate3... - Failed: Validate2;"));
-  EXPECT_EQ(Background(form->MemoValidation), QColor(255, 0, 0));
+  EXPECT_EQ(MemoLines(form->MemoValidation).last(),
+            QStringLiteral("Running Validate3 (growing a one-byte array keeps its byte)... - Failed: Validate2;"));
+  EXPECT_EQ(Background(form->MemoValidation), QColor(192, 0, 0));
   form->ValidationNote("Validate3", "killed by SIGSEGV");
   EXPECT_EQ(MemoLines(form->MemoValidation),
-            (QStringList{"Running Validate1...", "Running Validate3... - Failed: Validate2; (killed by SIGSEGV)"}));
+            (QStringList{"Running Validate1 (a one-byte array can be had)...",
+                         "Running Validate3 (growing a one-byte array keeps its byte)... - Failed: Validate2; (killed "
+                         "by SIGSEGV)"}));
   EXPECT_TRUE(form->isEnabled());
   // A quarter second after each line; the list's own pauses take the same way.
   form->Validation().Pause(7);
@@ -1035,14 +1041,14 @@ TEST(BenchmarkFormValidation, EachButtonTellsTheOutcomeOfItsLastList) {
   form->ValidateButton->click();
   EXPECT_EQ(form->ValidationFailures, "Validate3;Validate24;");
   EXPECT_EQ(form->ValidateButton->text(), QStringLiteral("Fails Validations (2)"));
-  EXPECT_EQ(form->ValidateButton->palette().color(QPalette::ButtonText), QColor(255, 0, 0));
+  EXPECT_EQ(form->ValidateButton->palette().color(QPalette::ButtonText), QColor(192, 0, 0));
   EXPECT_EQ(form->ValidateButton->toolTip(), QStringLiteral("Failed: Validate3, Validate24"));
   EXPECT_EQ(form->ExtraValidateButton->text(), QStringLiteral("E&xtra Validate")) << "its list has not run";
 
   form->Validation().ChildCommand = ChildFailing("");
   form->ValidateButton->click();
   EXPECT_EQ(form->ValidateButton->text(), QStringLiteral("Passes Validations"));
-  EXPECT_EQ(form->ValidateButton->palette().color(QPalette::ButtonText), QColor(0, 128, 0));
+  EXPECT_EQ(form->ValidateButton->palette().color(QPalette::ButtonText), QColor(0, 112, 0));
   EXPECT_EQ(form->MemoValidation->palette().color(QPalette::Text), QColor(Qt::white)) << "readable on green";
 
   form->Validation().ChildCommand = ChildFailing("Validate27");
@@ -1060,6 +1066,55 @@ TEST(BenchmarkFormValidation, BatchModeEchoesTheValidationLines) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Running Validate14... - Failed: Validate9;\n");
 }
 
+// Every step of the two lists has a purpose of one line, and its names stay bare.
+TEST(BenchmarkFormValidation, EveryStepOfTheTwoListsHasAOneLinePurpose) {
+  for (const auto* list : {&NormalValidationList(), &ExtraValidationList()})
+    for (const TValidationStep& step : *list) {
+      ASSERT_NE(step.Purpose, nullptr) << step.Name;
+      const std::string purpose = step.Purpose;
+      EXPECT_FALSE(purpose.empty()) << step.Name;
+      EXPECT_EQ(purpose.find('\n'), std::string::npos) << step.Name;
+      EXPECT_LE(purpose.size(), 80u) << step.Name;
+    }
+}
+
+namespace {
+
+// The contrast ratio of two colours as the accessibility guidelines define it.
+double Luminance(const QColor& c) {
+  const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+double Contrast(const QColor& a, const QColor& b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+}  // namespace
+
+// The memo while a list runs, after a pass and after a failure, and the buttons that
+// tell the outcome: every text reads at a contrast of at least 4.5 to 1.
+TEST(BenchmarkFormValidation, TheValidationColoursReadAtAContrastOfAtLeastFourAndAHalf) {
+  TScratchFolder current(true);
+  TFormFolder folder;
+  auto form = NewForm(folder);
+  const auto memoContrast = [&] {
+    const QPalette palette = form->MemoValidation->palette();
+    return Contrast(palette.color(QPalette::Text), palette.color(QPalette::Base));
+  };
+  form->ValidationProgress("Validate1", "");
+  EXPECT_GE(memoContrast(), 4.5) << "passed so far";
+  form->ValidationProgress("Validate3", "Validate2;");
+  EXPECT_GE(memoContrast(), 4.5) << "failed so far";
+  for (const char* failing : {"Validate3", ""}) {
+    form->Validation().ChildCommand = ChildFailing(failing);
+    form->ValidateButton->click();
+    EXPECT_GE(memoContrast(), 4.5) << failing;
+    const QPalette button = form->ValidateButton->palette();
+    EXPECT_GE(Contrast(button.color(QPalette::ButtonText), button.color(QPalette::Button)), 4.5) << failing;
+  }
+}
+
 // The contract list runs in the real glibc build's children, and the challenge XML,
 // which holds only the two lists, is left as it was.
 TEST(BenchmarkFormValidation, TheContractButtonRunsItsListOutsideTheChallengeXml) {
@@ -1070,7 +1125,7 @@ TEST(BenchmarkFormValidation, TheContractButtonRunsItsListOutsideTheChallengeXml
   form->ContractValidateButton->click();
   QStringList expected;
   for (const TValidationStep& step : ContractValidationList())
-    expected << QStringLiteral("Running %1...").arg(QString::fromUtf8(step.Name));
+    expected << QStringLiteral("Running %1 (%2)...").arg(QString::fromUtf8(step.Name), QString::fromUtf8(step.Purpose));
   EXPECT_EQ(MemoLines(form->MemoValidation), expected);
   EXPECT_EQ(form->ChallengeXml.LinesForTests(), xmlBefore);
   EXPECT_FALSE(form->ValidationDone || form->ExtraValidationDone);
