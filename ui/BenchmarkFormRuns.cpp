@@ -20,7 +20,6 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdlib>
-#include <thread>
 
 #include "framework/BenchmarkChild.h"
 #include "framework/BenchmarkClassUnit.h"
@@ -170,7 +169,8 @@ void TfBenchmark::SetCommandsEnabled(bool enabled) {
        std::initializer_list<QWidget*>{bRunSelectedBenchmark, bRunAllCheckedBenchmarks, ValidateButton, ExtraValidateButton,
                                        ContractValidateButton, RunsPerBenchmarkEdit, ToolBarResults})
     control->setEnabled(enabled);
-  for (QAction* action : {MenuRunSelected, MenuRunAllChecked, MenuValidate, MenuExtraValidate}) action->setEnabled(enabled);
+  for (QAction* action : {MenuRunSelected, MenuRunAllChecked, MenuValidate, MenuExtraValidate, MenuHardening})
+    action->setEnabled(enabled);
   bStop->setEnabled(!enabled);
   MenuStop->setEnabled(!enabled);
 }
@@ -240,19 +240,7 @@ TBenchmarkMeasurer TfBenchmark::RunCommandMeasurer() {
   if (BenchmarkChildCommand.empty()) return measure;
   return [measure](const TBenchmarkClass& benchmarkClass) {
     TBenchmarkMeasurement measurement;
-    std::exception_ptr error;
-    QEventLoop loop;
-    std::thread worker([&] {
-      try {
-        measurement = measure(benchmarkClass);
-      } catch (...) {
-        error = std::current_exception();
-      }
-      QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec();
-    worker.join();
-    if (error) std::rethrow_exception(error);
+    RunWhileAnswering([&] { measurement = measure(benchmarkClass); });
     return measurement;
   };
 }
