@@ -1,6 +1,9 @@
 #include "ui/ChartCaptions.h"
 
 #include <QChart>
+#include <QFontMetricsF>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
@@ -19,6 +22,22 @@ QString MemoryMeasureCaption(TMemoryMeasure measure) {
 
 QString AxisTitle(const QString& quantity, bool higherIsBetter) {
   return quantity + (higherIsBetter ? QStringLiteral(", higher is better") : QStringLiteral(", lower is better"));
+}
+
+QString WrapToWidth(const QString& text, const QFont& font, qreal width) {
+  const QFontMetricsF metrics(font);
+  QStringList lines;
+  for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
+    const QString longer = lines.isEmpty() ? word : lines.last() + u' ' + word;
+    if (!lines.isEmpty() && metrics.horizontalAdvance(longer) <= width) lines.last() = longer;
+    else lines << word;
+  }
+  for (QString& line : lines) line = line.toHtmlEscaped();
+  return lines.join(QStringLiteral("<br>"));
+}
+
+void EscapeLegendLabels(QChart& chart) {
+  for (QLegendMarker* marker : chart.legend()->markers()) marker->setLabel(marker->label().toHtmlEscaped());
 }
 
 void SetChartTitles(QChart& chart, const QString& title, const QString& subtitle) {

@@ -7,6 +7,7 @@
 #include "results/ScoreModel.h"
 
 class QChart;
+class QFont;
 class QValueAxis;
 
 // "Address space", "Resident set": the measure as every selector and chart names it.
@@ -14,6 +15,15 @@ QString MemoryMeasureCaption(TMemoryMeasure measure);
 
 // "Score (% of the best), higher is better".
 QString AxisTitle(const QString& quantity, bool higherIsBetter);
+
+// The text as rich text broken at blanks into lines no wider than width, where a word
+// allows (a title that the chart would otherwise cut to "...").
+QString WrapToWidth(const QString& text, const QFont& font, qreal width);
+
+// The legend and the axes draw their texts as rich text: a name with '<' or '&' keeps
+// its every character only escaped. Escapes the labels of the chart's legend entries,
+// once its series are in.
+void EscapeLegendLabels(QChart& chart);
 
 // The chart's title in bold over a smaller subtitle (none when empty); the plain texts
 // stay readable for the chart files and the tests.

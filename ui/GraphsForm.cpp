@@ -344,10 +344,6 @@ void TfGraphs::ShowScoreIntervals(std::size_t group) {
 void TfGraphs::BuildRunsChart() {
   QChart* chart = RunsChart->chart();
   chart->removeAllSeries();
-  for (QAbstractAxis* axis : chart->axes()) {
-    chart->removeAxis(axis);
-    delete axis;
-  }
   const int group = cbBenchmarks->currentIndex();
   const auto& groups = ScoreModel.GroupResults;
   const TBenchmarkClass* benchmarkClass =
@@ -357,15 +353,22 @@ void TfGraphs::BuildRunsChart() {
   const bool memory = cbResults->currentIndex() == 1;
   const std::string benchmark = benchmarkClass->GetBenchmarkName();
   const std::string onlyManager = cbMemoryManager->currentIndex() > 0 ? cbMemoryManager->currentText().toStdString() : "";
-  auto* categories = new QBarCategoryAxis;
-  categories->setTitleText(QStringLiteral("Memory manager (runs)"));
-  // Whole names: turned upright where they are wider than their share of the axis.
-  categories->setTruncateLabels(false);
-  auto* values = new QValueAxis;
+  // The same two axes from one build to the next: a removed axis leaves its texts in the
+  // scene until the event loop deletes them.
+  if (chart->axes().isEmpty()) {
+    auto* categories = new QBarCategoryAxis;
+    categories->setTitleText(QStringLiteral("Memory manager (runs)"));
+    // Whole names: turned upright where they are wider than their share of the axis.
+    categories->setTruncateLabels(false);
+    auto* values = new QValueAxis;
+    values->setTruncateLabels(false);
+    chart->addAxis(categories, Qt::AlignBottom);
+    chart->addAxis(values, Qt::AlignLeft);
+  }
+  auto* categories = static_cast<QBarCategoryAxis*>(chart->axes(Qt::Horizontal).first());
+  auto* values = static_cast<QValueAxis*>(chart->axes(Qt::Vertical).first());
+  categories->clear();
   values->setTitleText(AxisTitle(memory ? QStringLiteral("Memory (K)") : QStringLiteral("MTicks"), false));
-  values->setTruncateLabels(false);
-  chart->addAxis(categories, Qt::AlignBottom);
-  chart->addAxis(values, Qt::AlignLeft);
   double highest = 1;
   int runCount = 0;
   qreal widest = 0;
@@ -381,7 +384,7 @@ void TfGraphs::BuildRunsChart() {
     auto* box = new QBoxSet(f.Min, f.LowerQuartile, f.Median, f.UpperQuartile, f.Max, label);
     box->setBrush(ManagerColour(runs.MemoryManager));  // each manager keeps its colour
     series->append(box);
-    categories->append(label);
+    categories->append(label.toHtmlEscaped());  // drawn as rich text
     highest = std::max(highest, f.Max);
     runCount += runs.Runs;
     widest = std::max(widest, metrics.horizontalAdvance(label));

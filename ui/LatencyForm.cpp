@@ -91,6 +91,7 @@ QStringList DrawLadders(QChart& chart, const std::string& benchmark, const std::
     series->attachAxis(rungs);
     series->attachAxis(ns);
   }
+  EscapeLegendLabels(chart);
   if (low > high) low = 1;
   ns->setRange(std::pow(10, std::floor(std::log10(low))), std::pow(10, std::ceil(std::log10(high * 1.01))));
   return without;

@@ -83,8 +83,11 @@ constexpr qreal ValueLabelScale = 0.85;
 constexpr qreal ValueLabelGap = 4;
 constexpr qreal LabelRowPadding = 3;
 constexpr qreal BarWidth = 0.8;
-// The label column takes at most this share of the chart's width.
+// The label column takes at most this share of the chart's width, and leaves the plot
+// area at least the other; a label column is never narrower than the minimum.
 constexpr qreal LabelColumnShare = 0.4;
+constexpr qreal PlotShare = 0.45;
+constexpr qreal MinimumLabelColumn = 80;
 // Between the labels and the label axis, and between the plot area and the legend.
 constexpr qreal LabelGap = 8;
 constexpr qreal LegendGap = 12;
@@ -137,7 +140,6 @@ TScoreChart::TScoreChart() {
   ValueAxis->setMinorGridLineVisible(true);
   // Its labels are short numbers: never "1…" for "100" where the ticks stand close.
   ValueAxis->setTruncateLabels(false);
-  ValueAxis->setTitleText(AxisTitle(QString::fromLatin1(ScoreAxisTitle), true));
   addAxis(ValueAxis, Qt::AlignBottom);
 
   LabelAxis = new QBarCategoryAxis;
@@ -327,7 +329,7 @@ void TScoreChart::ReverseLegendEntries(QHorizontalBarSeries* series) {
   const QList<QBarSet*> sets = series->barSets();
   for (int k = 0; k < markers.size() && k < sets.size(); ++k) {
     const QBarSet* set = sets[sets.size() - 1 - k];
-    markers[k]->setLabel(set->label());
+    markers[k]->setLabel(set->label().toHtmlEscaped());
     markers[k]->setBrush(set->brush());
     markers[k]->setPen(set->pen());
   }
@@ -359,13 +361,16 @@ QStringList TScoreChart::Labels() const {
   return labels;
 }
 
-// As wide as the longest label, but no wider than its share of the chart.
+// As wide as the longest label, but no wider than its share of the chart, and narrow
+// enough that the bars keep theirs beside the legend (the labels wrap instead).
 qreal TScoreChart::LabelColumnWidth(qreal width) const {
   qreal longest = 0;
   const QFontMetricsF metrics(ValueAxis->labelsFont());
   for (const QGraphicsTextItem* item : labelItems_)
     longest = std::max(longest, metrics.horizontalAdvance(item->toPlainText()));
-  return std::min(std::ceil(longest) + 1, std::floor(width * LabelColumnShare));
+  const qreal besideBars = width - width * PlotShare - RightMargin() - baseMargins_.left() - LabelGap;
+  const qreal share = std::max(MinimumLabelColumn, std::min(width * LabelColumnShare, besideBars));
+  return std::min(std::ceil(longest) + 1, std::floor(share));
 }
 
 qreal TScoreChart::RowHeight(qreal labelColumnWidth) const {
@@ -389,9 +394,10 @@ int TScoreChart::PreferredHeight(int width, int minimumHeight) const {
   const QFontMetricsF metrics(ValueAxis->labelsFont());
   const QFontMetricsF axisTitle(ValueAxis->titleFont());
   // Above the plot area the titles; below it the value axis: its labels, their padding,
-  // the ticks and its title.
-  const qreal overhead =
-      baseMargins_.top() + baseMargins_.bottom() + TitleHeight(width) + 2 * metrics.height() + 12 + axisTitle.height() + 8;
+  // the ticks and the lines of its title.
+  const qreal titleLines = ValueAxisTitleFor(width).count(QStringLiteral("<br>")) + 1;
+  const qreal overhead = baseMargins_.top() + baseMargins_.bottom() + TitleHeight(width) + 2 * metrics.height() + 12 +
+                         titleLines * axisTitle.height() + 8;
   const qreal rows = labelItems_.size() * RowHeight(LabelColumnWidth(width));
   return std::max(minimumHeight, static_cast<int>(std::ceil(rows + overhead)));
 }
@@ -403,22 +409,41 @@ int TScoreChart::PreferredHeight(int width, int minimumHeight) const {
 void TScoreChart::Arrange() {
   const qreal column = LabelColumnWidth(size().width());
   for (QGraphicsTextItem* item : labelItems_) item->setTextWidth(column);
-  const qreal lastValueLabel = QFontMetricsF(ValueAxis->labelsFont()).horizontalAdvance(QStringLiteral("100"));
-  // The value label of a full bar stands right of the plot area.
-  const qreal fullBarLabel =
-      QFontMetricsF(ValueLabelFont(ValueAxis->labelsFont())).horizontalAdvance(QStringLiteral("100")) + ValueLabelGap;
-  QMargins margins = baseMargins_;
-  const qreal titleHeight = TitleHeight(size().width());
-  margins.setTop(margins.top() + static_cast<int>(titleHeight));
   titleItem_->setTextWidth(std::max<qreal>(100, size().width() - baseMargins_.left() - baseMargins_.right()));
   titleItem_->setPos(baseMargins_.left(), baseMargins_.top());
-  if (!labelItems_.isEmpty()) margins.setLeft(margins.left() + static_cast<int>(std::ceil(column + LabelGap)));
-  margins.setRight(margins.right() + static_cast<int>(std::ceil(legendSize_.width() + LegendGap +
-                                                                std::max(lastValueLabel / 2, fullBarLabel))));
-  setMargins(margins);
+  setMargins(MarginsFor(size().width()));
+  const QString axisTitle = ValueAxisTitleFor(size().width());
+  if (ValueAxis->titleText() != axisTitle) ValueAxis->setTitleText(axisTitle);
   PlaceLabels(plotArea());
   PlaceLegend();
   PlaceEmptyNote();
+}
+
+// The legend, and right of the plot area the value axis's last label or the value of a
+// full bar.
+int TScoreChart::RightMargin() const {
+  const qreal lastValueLabel = QFontMetricsF(ValueAxis->labelsFont()).horizontalAdvance(QStringLiteral("100"));
+  const qreal fullBarLabel =
+      QFontMetricsF(ValueLabelFont(ValueAxis->labelsFont())).horizontalAdvance(QStringLiteral("100")) + ValueLabelGap;
+  return baseMargins_.right() +
+         static_cast<int>(std::ceil(legendSize_.width() + LegendGap + std::max(lastValueLabel / 2, fullBarLabel)));
+}
+
+QMargins TScoreChart::MarginsFor(qreal width) const {
+  QMargins margins = baseMargins_;
+  margins.setTop(margins.top() + static_cast<int>(TitleHeight(width)));
+  if (!labelItems_.isEmpty())
+    margins.setLeft(margins.left() + static_cast<int>(std::ceil(LabelColumnWidth(width) + LabelGap)));
+  margins.setRight(RightMargin());
+  return margins;
+}
+
+// The chart's own layout leaves the title less than the plot area's width and measures
+// it with a document's margins: the lines keep well within it.
+QString TScoreChart::ValueAxisTitleFor(qreal width) const {
+  const QMargins margins = MarginsFor(width);
+  return WrapToWidth(AxisTitle(QString::fromLatin1(ScoreAxisTitle), true), ValueAxis->titleFont(),
+                     0.85 * (width - margins.left() - margins.right()) - 16);
 }
 
 void TScoreChart::resizeEvent(QGraphicsSceneResizeEvent* event) {

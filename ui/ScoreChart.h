@@ -85,6 +85,11 @@ class TScoreChart : public QChart {
   qreal LabelColumnWidth(qreal width) const;
   qreal RowHeight(qreal labelColumnWidth) const;
   void Arrange();
+  // The margins around the plot area at this width, and the value axis's title wrapped
+  // within the plot area's width.
+  QMargins MarginsFor(qreal width) const;
+  int RightMargin() const;
+  QString ValueAxisTitleFor(qreal width) const;
   void PlaceLabels(const QRectF& plotArea);
   void PlaceLegend();
   void PlaceEmptyNote();

@@ -77,6 +77,7 @@ void DrawScaling(QChart& chart, const TScalingWork& work) {
     series->attachAxis(threads);
     series->attachAxis(calls);
   }
+  EscapeLegendLabels(chart);
   threads->setRange(lowest / 1.25, std::max(highest, lowest * 2) * 1.25);
   SetRoundRange(*calls, most);
 }

@@ -145,6 +145,7 @@ void TfTimeline::BuildChart() {
     series->attachAxis(time);
     series->attachAxis(usage);
   }
+  EscapeLegendLabels(*Chart);
   SetRoundRange(*time, maxTime);
   SetRoundRange(*usage, maxUsage);
   const int drawn = static_cast<int>(Chart->series().size());
