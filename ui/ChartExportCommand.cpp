@@ -29,8 +29,11 @@ int ExportChartCommand(const std::vector<std::string>& args) {
         return 2;
       }
       const std::string& value = args[++i];
-      if (arg == "--latency" || arg == "--kind" ||
-               arg == "--thread-scaling") {
+      if (arg == "--thread-scaling") {
+        scaling.Work = value;
+        continue;
+      }
+      if (arg == "--latency" || arg == "--kind") {
         (arg == "--latency" ? latency.Benchmark : latency.Kind) = value;
         continue;
       }
