@@ -81,15 +81,20 @@ bool FileExists(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool PathExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
 std::string SearchDataFile(const std::string& name) {
   std::string normalised = NormaliseWindowsPath(name);
   if (normalised.empty()) return {};
-  if (normalised.find('/') != std::string::npos) return FileExists(normalised) ? normalised : "";
+  if (normalised.find('/') != std::string::npos) return PathExists(normalised) ? normalised : "";
   std::string candidate = ProgramFolder() + normalised;
-  if (FileExists(candidate)) return candidate;
+  if (PathExists(candidate)) return candidate;
   candidate = ProgramFolder() + QB_INSTALLED_DATA_FROM_BIN + normalised;
-  if (FileExists(candidate)) return candidate;
-  if (FileExists(normalised)) return normalised;
+  if (PathExists(candidate)) return candidate;
+  if (PathExists(normalised)) return normalised;
   if (const char* path = std::getenv("PATH")) {
     std::string folders = path;
     std::size_t start = 0;
@@ -99,7 +104,7 @@ std::string SearchDataFile(const std::string& name) {
       std::string folder = folders.substr(start, end - start);
       if (!folder.empty()) {
         candidate = folder + "/" + normalised;
-        if (FileExists(candidate)) return candidate;
+        if (PathExists(candidate)) return candidate;
       }
       start = end + 1;
     }

@@ -203,8 +203,8 @@ TEST_F(ConsoleResultsTest, ScoresPrintTheScoresTextOfTheFile) {
   const TChildResult run = Run("quillbar-vu-glibc", {"--scores"});
   ASSERT_EQ(run.ExitCode, 0) << run.Stderr;
   TScoreModel model;
-  EXPECT_EQ(run.Stdout, JoinWithNewlines(ScoresTextOfFile(model, resultsFile)));
-  EXPECT_EQ(SplitTextLines(run.Stdout).size(), 11u);
+  EXPECT_EQ(run.Stdout, "Memory measure: address space\n\n" + JoinWithNewlines(ScoresTextOfFile(model, resultsFile)));
+  EXPECT_EQ(SplitTextLines(run.Stdout).size(), 13u);
 }
 
 TEST_F(ConsoleResultsTest, ReportWritesTheScoreReportToTheFile) {
@@ -311,7 +311,7 @@ TEST_F(ConsoleResultsTest, ScoresAndReportTakeTheMemoryMeasure) {
   EXPECT_EQ(addressSpace.Stdout, Run("quillbar-vu-glibc", {"--scores"}).Stdout);
   TScoreModel model;
   model.MemoryMeasure = TMemoryMeasure::Resident;
-  EXPECT_EQ(resident.Stdout, JoinWithNewlines(ScoresTextOfFile(model, resultsFile)));
+  EXPECT_EQ(resident.Stdout, "Memory measure: resident set\n\n" + JoinWithNewlines(ScoresTextOfFile(model, resultsFile)));
   EXPECT_NE(resident.Stdout, addressSpace.Stdout);
   // Resident: B best, C not run; address space: C best.
   EXPECT_NE(resident.Stdout.find("Average Memory Performance: (Scaled so that the winner = 100%)\n"
@@ -353,8 +353,11 @@ TEST_F(ConsoleResultsTest, RunsOfTwoExecutablesGiveScoresOfBothManagers) {
 
   const TChildResult scores = Run("quillbar-vu-glibc", {"--scores"});
   ASSERT_EQ(scores.ExitCode, 0) << scores.Stderr;
-  const TTextLines lines = SplitTextLines(scores.Stdout);
-  ASSERT_EQ(lines.size(), 11u);
+  const TTextLines all = SplitTextLines(scores.Stdout);
+  ASSERT_EQ(all.size(), 13u);
+  EXPECT_EQ(all[0], "Memory measure: address space");
+  EXPECT_EQ(all[1], "");
+  const TTextLines lines(all.begin() + 2, all.end());
   // Each block: a heading and two managers, one of them the winner at 100.0.
   for (std::size_t block = 0; block < 3; ++block) {
     const std::string& first = lines[block * 4 + 1];
