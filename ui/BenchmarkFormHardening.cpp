@@ -56,6 +56,7 @@ void TfBenchmark::HardeningClick() {
                                 .arg(total)
                                 .arg(Q(check.Name), sizeText.empty() ? QString() : Q(", " + sizeText)));
       Pump();
+      if (StopRequested) break;  // pressed while the window answered
       THardeningResult result;
       RunWhileAnswering([&] { result = RunHardeningCheck(HardeningChildCommand, check, size, budget, HardeningTimeLimitMs); });
       // A child that Stop ended tells nothing of the manager.

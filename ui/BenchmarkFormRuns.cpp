@@ -287,6 +287,8 @@ void TfBenchmark::RunBenchmarks(const std::vector<int>& benchmarks, bool pauseAf
       progress.Start(static_cast<int>(b), run);
       ShowRunProgress(progress);
       Pump();
+      // Stop pressed while the window answered: the next child never starts.
+      if (StopRequested) break;
       QElapsedTimer runTimer;
       runTimer.start();
       const bool ran = RunBenchmarkToOutcome(*BenchmarkRegistry[benchmarks[b]], *this, measure);

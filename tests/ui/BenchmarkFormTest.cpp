@@ -978,6 +978,25 @@ TEST_F(BenchmarkFormStop, StopEndsTheChildAtOnceKeepsTheRowsBeforeAndRecordsNone
   EXPECT_EQ(form->bRunAllCheckedBenchmarks->text(), QStringLiteral("Run &All Checked Benchmarks"));
 }
 
+// Stop pressed in the moment the window answers before the second benchmark's child
+// starts: that child never starts.
+TEST_F(BenchmarkFormStop, StopBeforeTheNextChildStartsStartsNone) {
+  auto* poll = new QTimer(form.get());
+  QObject::connect(poll, &QTimer::timeout, form.get(), [this, poll] {
+    if (!form->lRunProgress->text().startsWith(QStringLiteral("Benchmark 2 of 3"))) return;
+    poll->stop();
+    stopped.start();
+    form->bStop->click();
+  });
+  poll->start(0);  // at every pass of the event loop, the window's answering included
+  form->bRunAllCheckedBenchmarks->click();
+  EXPECT_LT(stopped.elapsed(), 1000) << "the child of a minute did not run";
+  const QStringList progress = MemoLines(form->mResults);
+  EXPECT_FALSE(progress.join('\n').contains(QStringLiteral("Failing test bench"))) << progress.join('\n').toStdString();
+  EXPECT_EQ(progress.last(), QStringLiteral("***Stopped***"));
+  EXPECT_EQ(form->ResultCount(), 1);
+}
+
 TEST_F(BenchmarkFormStop, ClosingDuringARunStopsItAndThenCloses) {
   StopDuringTheSecond([this] { form->close(); });
   form->bRunAllCheckedBenchmarks->click();
