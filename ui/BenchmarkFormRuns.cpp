@@ -255,8 +255,8 @@ double TfBenchmark::PriorRunSeconds(const std::string& benchmark) const {
   }
   if (ticks.empty()) return -1;
   std::nth_element(ticks.begin(), ticks.begin() + ticks.size() / 2, ticks.end());
-  const double megahertz = MeasureClockRate();
-  return megahertz > 0 ? ticks[ticks.size() / 2] * (1 << 20) / (megahertz * 1e6) : -1;
+  const double ticksPerSecond = MeasureClockRate();
+  return ticksPerSecond > 0 ? ticks[ticks.size() / 2] * (1 << 20) / ticksPerSecond : -1;
 }
 
 void TfBenchmark::ShowRunProgress(const TRunProgress& progress) {

@@ -997,6 +997,26 @@ TEST_F(BenchmarkFormStop, StopBeforeTheNextChildStartsStartsNone) {
   EXPECT_EQ(form->ResultCount(), 1);
 }
 
+// An earlier row of a million MTicks: the time left is that at the measured clock rate.
+TEST_F(BenchmarkFormStop, TheTimeLeftOfABenchmarkWithEarlierRowsIsTheirTimeAtTheClockRate) {
+  WriteFile(folder.Files().ResultsFile,
+            JoinTextLines({JoinDelimitedText({"Failing test bench", ResultMMName, "1000000", "1000", "20260102 03:04:05.006"})}));
+  form->ReloadResults();
+  QString seen;
+  StopDuringTheSecond([&] {
+    seen = form->lRunProgress->text();
+    form->bStop->click();
+  });
+  form->bRunAllCheckedBenchmarks->click();
+  const QRegularExpressionMatch left =
+      QRegularExpression(QStringLiteral("about (?:(\\d+):)?(\\d+):(\\d+) left")).match(seen);
+  ASSERT_TRUE(left.hasMatch()) << seen.toStdString();
+  const double seconds = left.captured(1).toDouble() * 3600 + left.captured(2).toDouble() * 60 + left.captured(3).toDouble();
+  const double expected = 1e6 * (1 << 20) / MeasureClockRate();
+  EXPECT_GT(seconds, 0.9 * expected - 1) << seen.toStdString();
+  EXPECT_LT(seconds, 1.1 * expected + 30) << seen.toStdString();
+}
+
 TEST_F(BenchmarkFormStop, ClosingDuringARunStopsItAndThenCloses) {
   StopDuringTheSecond([this] { form->close(); });
   form->bRunAllCheckedBenchmarks->click();
