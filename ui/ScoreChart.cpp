@@ -5,7 +5,9 @@
 #include <QFontMetricsF>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsSceneResizeEvent>
+#include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
+#include <QLocale>
 #include <QHorizontalBarSeries>
 #include <QGraphicsLayout>
 #include <QLegend>
@@ -192,6 +194,9 @@ void TScoreChart::ClearBars() {
   LabelAxis->clear();
   qDeleteAll(labelItems_);
   labelItems_.clear();
+  qDeleteAll(valueItems_);
+  valueItems_.clear();
+  values_.clear();
   barSets_ = 0;
   ValueAxis->setVisible(false);
   LabelAxis->setVisible(false);
@@ -272,11 +277,7 @@ void TScoreChart::Build(const TScoreModel& model, const TChartChoice& choice) {
 
     auto* series = new QHorizontalBarSeries;
     series->setBarWidth(BarWidth);
-    // The value at the end of each bar.
-    series->setLabelsVisible(true);
-    series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
-    series->setLabelsFormat(QStringLiteral("@value"));
-    series->setLabelsPrecision(3);
+    series->setLabelsVisible(false);
     for (std::size_t i : managers) {
       auto* set = new QBarSet(QString::fromStdString(model.MMNames[i]));
       for (auto bar = bars.rbegin(); bar != bars.rend(); ++bar) {
@@ -293,8 +294,6 @@ void TScoreChart::Build(const TScoreModel& model, const TChartChoice& choice) {
       const QColor colour = ManagerColour(set->label().toStdString());
       set->setColor(colour);
       set->setBorderColor(colour.darker(150));
-      set->setLabelColor(ValueAxis->labelsBrush().color());
-      set->setLabelFont(ValueLabelFont(ValueAxis->labelsFont()));
     }
     barSets_ = static_cast<int>(series->count());
     ReverseLegendEntries(series);
@@ -303,6 +302,17 @@ void TScoreChart::Build(const TScoreModel& model, const TChartChoice& choice) {
       ValueAxis->setVisible(true);
       LabelAxis->setVisible(true);
       AddLabels(labels);
+      // The values in the order of the labels from the top, each label's sets from the first.
+      const QList<QBarSet*> sets = series->barSets();
+      for (int row = 0; row < labels.size(); ++row)
+        for (const QBarSet* set : sets) {
+          const qreal value = set->at(static_cast<int>(labels.size()) - 1 - row);
+          auto* item = new QGraphicsSimpleTextItem(QLocale().toString(value, 'g', 3), this);
+          item->setFont(ValueLabelFont(ValueAxis->labelsFont()));
+          item->setBrush(ValueAxis->labelsBrush());
+          valueItems_ << item;
+          values_ << value;
+        }
     }
   }
   SetChartTitles(*this, title, subtitle);
@@ -354,6 +364,12 @@ void TScoreChart::AddLabels(const QStringList& labels) {
 }
 
 QString TScoreChart::EmptyNote() const { return emptyNote_->isVisible() ? emptyNote_->toPlainText() : QString(); }
+
+QStringList TScoreChart::ValueLabels() const {
+  QStringList values;
+  for (const QGraphicsSimpleTextItem* item : valueItems_) values << item->text();
+  return values;
+}
 
 QStringList TScoreChart::Labels() const {
   QStringList labels;
@@ -458,6 +474,16 @@ void TScoreChart::PlaceLabels(const QRectF& plot) {
     QGraphicsTextItem* item = labelItems_[i];
     const QRectF box = item->boundingRect();
     item->setPos(plot.left() - LabelGap - item->textWidth(), plot.top() + (i + 0.5) * row - box.height() / 2);
+  }
+  // A label's bars share the middle BarWidth of its row, its last set at the top.
+  if (barSets_ == 0) return;
+  const qreal bar = row * BarWidth / barSets_;
+  for (int v = 0; v < valueItems_.size(); ++v) {
+    const int label = v / barSets_, set = v % barSets_;
+    const qreal middle = plot.top() + label * row + row * (1 - BarWidth) / 2 + (barSets_ - 1 - set + 0.5) * bar;
+    const qreal end = plot.left() + plot.width() * std::clamp<qreal>(values_[v], 0, 100) / 100;
+    QGraphicsSimpleTextItem* item = valueItems_[v];
+    item->setPos(end + ValueLabelGap, middle - item->boundingRect().height() / 2);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "results/ScoreModel.h"
 
 class QBarCategoryAxis;
+class QGraphicsSimpleTextItem;
 class QGraphicsTextItem;
 class QHorizontalBarSeries;
 class QValueAxis;
@@ -68,10 +69,13 @@ class TScoreChart : public QChart {
 
   // The labels from the top, as the user reads them.
   QStringList Labels() const;
+  // The values at the ends of the bars: per label from the top, the sets' from the top.
+  QStringList ValueLabels() const;
   // The note of an empty chart, else empty.
   QString EmptyNote() const;
   // The text items that draw the labels, from the top, for the tests that measure them.
   const QList<QGraphicsTextItem*>& LabelItemsForTests() const { return labelItems_; }
+  const QList<QGraphicsSimpleTextItem*>& ValueItemsForTests() const { return valueItems_; }
 
   QValueAxis* ValueAxis;        // bottom
   QBarCategoryAxis* LabelAxis;  // left; its own labels stay hidden, the chart draws them
@@ -98,6 +102,10 @@ class TScoreChart : public QChart {
   void ReverseLegendEntries(QHorizontalBarSeries* series);
 
   QList<QGraphicsTextItem*> labelItems_;
+  // The value of each bar right of its end, also of a full bar (the series' own labels
+  // would go inside it there); per label from the top, then per set from the first.
+  QList<QGraphicsSimpleTextItem*> valueItems_;
+  QList<qreal> values_;
   QGraphicsTextItem* emptyNote_;
   // The title and subtitle across the whole width, above the labels and the legend.
   QGraphicsTextItem* titleItem_;

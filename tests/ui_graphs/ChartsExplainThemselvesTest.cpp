@@ -219,6 +219,34 @@ TEST_F(ChartsExplainThemselves, TheScoreChartNamesWhatItShowsTheMeasureAndTheRun
   EXPECT_EQ(ChartSubtitle(chart), QStringLiteral("Memory measure: resident set"));
 }
 
+// Each value right of its bar's end, the best ones right of the plot area, none under
+// the legend, each in its own bar's band from the top.
+TEST_F(ChartsExplainThemselves, EachBarsValueStandsRightOfItsEndBesideIt) {
+  Load(FiveManagerRows());
+  ShowAt(*graphs, QSize(937, 718));
+  graphs->BuildChart();
+  const TScoreChart& chart = *graphs->ScoreChart;
+  const QRectF plot = chart.plotArea();
+  const QRectF legend = chart.legend()->geometry();
+  const QList<QGraphicsSimpleTextItem*>& values = chart.ValueItemsForTests();
+  ASSERT_EQ(values.size(), 3 * 5);
+  const qreal band = plot.height() / 3 * 0.8 / 5;
+  qreal previous = plot.top();
+  for (int v = 0; v < values.size(); ++v) {
+    const QRectF box = values[v]->mapRectToParent(values[v]->boundingRect());
+    const double value = QLocale().toDouble(values[v]->text());
+    EXPECT_NEAR(box.left(), plot.left() + plot.width() * value / 100, 6) << v;
+    EXPECT_LE(box.right(), legend.left()) << v;
+    if (value == 100) {
+      EXPECT_GT(box.left(), plot.right()) << v;
+    }
+    if (v % 5 != 0) {
+      EXPECT_NEAR(box.center().y() - previous, -band, 1) << v << " one band above the set before";
+    }
+    previous = box.center().y();
+  }
+}
+
 TEST_F(ChartsExplainThemselves, SortByScorePutsTheBestManagerOfTheGroupOnTop) {
   // B is the fastest and C the slowest; in name order A's bars come first.
   Load({Row(Upsize, "A", 200, 1000), Row(Upsize, "B", 100, 1000), Row(Upsize, "C", 400, 1000)});

@@ -288,11 +288,8 @@ TEST_F(GraphsFormTest, SummaryOfAllWithEveryKindGivesEachManagerThreeBarsInKindO
   ASSERT_EQ(SetNames(*graphs), (QStringList{"A", "B"}));
   ExpectValues(Sets(*graphs)[0], {100, 100, 100});
   ExpectValues(Sets(*graphs)[1], {50, 91.3, 70.65});
-  // Each bar's value at its end.
-  for (QAbstractSeries* series : graphs->Chart->chart()->series()) {
-    EXPECT_TRUE(static_cast<QHorizontalBarSeries*>(series)->isLabelsVisible());
-    EXPECT_EQ(static_cast<QHorizontalBarSeries*>(series)->labelsPosition(), QAbstractBarSeries::LabelsOutsideEnd);
-  }
+  // Each bar's value at its end, in three figures: per label from the top, A's then B's.
+  EXPECT_EQ(graphs->ScoreChart->ValueLabels(), (QStringList{"100", "50", "100", "91.3", "100", "70.7"}));
 }
 
 TEST_F(GraphsFormTest, OneKindGivesOneBarWithoutTheKindInItsLabel) {
