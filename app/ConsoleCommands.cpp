@@ -28,6 +28,10 @@ const std::vector<TConsoleCommand>& ConsoleCommands() {
       {"--results", "--results              the results list as tab-separated text", &ConsoleResults},
       {"--scores", "--scores [--memory M]  the memory measure used, then the scores text of the results file (M: address-space, resident)", &ConsoleScores},
       {"--report", "--report FILE [--memory M]  write the score report with every benchmark to FILE", &ConsoleReport},
+      {"--html-report",
+       "--html-report FILE.html [--memory M] [--notes FILE] [--results A.csv B.csv ...]  the comparison page of\n"
+       "                         the results file (or of several machines' files) as one self-contained HTML file",
+       &ConsoleHtmlReport},
       {"--stats", "--stats [--json]       spread of the benchmarks run more than once (min, median, max, 95 % intervals, paired ratios)", &ConsoleStats},
       {"--compare-results", "--compare-results OLD.csv NEW.csv [--threshold PCT]  median changes whose 95 % interval lies beyond the threshold (exit 1 if worse)", &ConsoleCompareResults},
       {"--live-bytes", "--live-bytes NAME...    the peak live bytes of the named benchmarks (counted once per version)", &ConsoleLiveBytes},
@@ -61,6 +65,7 @@ const std::vector<TConsoleCommand>& ConsoleCommands() {
       {"--timed-span", "", &ConsoleTimedSpan},
       {LiveBytesChildOption, "", &ConsoleLiveBytesChild},
       {"--child-overhead", "", &ConsoleChildOverhead},
+      {"--hand-off-shape", "", &ConsoleHandOffShape},
   };
   return commands;
 }
