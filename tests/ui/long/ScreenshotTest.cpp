@@ -1,6 +1,6 @@
 // scripts/screenshot.sh under Xvfb with the real glibc build and a results file of five
 // managers: the window, the graphs window in summary and detail, the comparison tab and
-// the exported chart, kept in build/test-artefacts/screenshots for a person to look at.
+// the exported chart, kept in build/test-artifacts/screenshots for a person to look at.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -15,7 +15,7 @@
 
 namespace {
 
-const std::string Artefacts = std::string(QB_BUILD_DIR) + "/test-artefacts/screenshots";
+const std::string Artefacts = std::string(QB_BUILD_DIR) + "/test-artifacts/screenshots";
 
 // Three runs of six benchmarks by each of the five managers.
 std::vector<std::string> FiveManagerRows() {
