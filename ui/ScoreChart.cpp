@@ -42,6 +42,8 @@ constexpr qreal MinimumBarThickness = 6;
 // The value at the end of each bar, in a smaller font than the labels, and its gap.
 constexpr qreal ValueLabelScale = 0.85;
 constexpr qreal ValueLabelGap = 4;
+// At least this much between two tick labels of the value axis.
+constexpr qreal TickLabelGap = 10;
 constexpr qreal LabelRowPadding = 3;
 constexpr qreal BarWidth = 0.8;
 // The label column takes at most this share of the chart's width, and leaves the plot
@@ -384,6 +386,17 @@ void TScoreChart::Arrange() {
   setMargins(MarginsFor(size().width()));
   const QString axisTitle = ValueAxisTitleFor(size().width());
   if (ValueAxis->titleText() != axisTitle) ValueAxis->setTitleText(axisTitle);
+  // A tick every 10 where the labels have room, else every 20, 25 or 50: never
+  // "90100" run together.
+  const QMargins margins = MarginsFor(size().width());
+  const qreal plotWidth = size().width() - margins.left() - margins.right();
+  const qreal label = QFontMetricsF(ValueAxis->labelsFont()).horizontalAdvance(QStringLiteral("100")) + TickLabelGap;
+  int ticks = 11;
+  for (const int step : {10, 20, 25, 50, 100}) {
+    ticks = 100 / step + 1;
+    if (plotWidth / (ticks - 1) >= label) break;
+  }
+  if (ValueAxis->tickCount() != ticks) ValueAxis->setTickCount(ticks);
   PlaceLabels(plotArea());
   PlaceLegend();
   PlaceEmptyNote();

@@ -10,6 +10,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
@@ -175,6 +176,11 @@ TEST_F(ChartsExplainThemselves, NoTextOfTheScoreChartOrTheBoxPlotIsCutAtTheDefau
           QCoreApplication::processEvents();
           const std::string which = std::to_string(size.width()) + " " + group + " " + type + " " + kind;
           ExpectNothingCut(*graphs->ScoreChart, which);
+          // The value axis's tick labels stand apart: "90" and "100" never run together.
+          const qreal tickSpace = graphs->ScoreChart->plotArea().width() / (graphs->ValueAxis->tickCount() - 1);
+          EXPECT_GE(tickSpace, QFontMetricsF(graphs->ValueAxis->labelsFont()).horizontalAdvance(QStringLiteral("100")) + 4)
+              << which;
+          ExpectRoundTicks(*graphs->ValueAxis, which);
           if (graphs->RunsChart->isVisible()) {
             // One pair of axes, and no texts of an earlier build left in the scene.
             EXPECT_EQ(graphs->RunsChart->chart()->axes().size(), 2) << which;
