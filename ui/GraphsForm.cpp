@@ -394,7 +394,8 @@ void TfGraphs::BuildRunsChart() {
   series->attachAxis(values);
   chart->legend()->hide();
   SetRoundRange(*values, highest);
-  const int width = RunsChart->width() > 100 ? RunsChart->width() : this->width() * 2 / 5;
+  // Its share of the window's width (3 to 2 beside the bars), known before its layout has run.
+  const int width = this->width() * 2 / 5;
   const int boxes = std::max(1, static_cast<int>(series->count()));
   categories->setLabelsAngle(widest > 0.7 * width / boxes ? -90 : 0);
   SetChartTitles(*chart, QStringLiteral("Runs: %1").arg(Q(benchmark)),

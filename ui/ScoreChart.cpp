@@ -20,7 +20,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
-#include <numeric>
 
 #include "ui/ChartCaptions.h"
 
@@ -383,12 +382,12 @@ void TScoreChart::Arrange() {
   for (QGraphicsTextItem* item : labelItems_) item->setTextWidth(column);
   titleItem_->setTextWidth(std::max<qreal>(100, size().width() - baseMargins_.left() - baseMargins_.right()));
   titleItem_->setPos(baseMargins_.left(), baseMargins_.top());
-  setMargins(MarginsFor(size().width()));
+  const QMargins margins = MarginsFor(size().width());
+  setMargins(margins);
   const QString axisTitle = ValueAxisTitleFor(size().width());
   if (ValueAxis->titleText() != axisTitle) ValueAxis->setTitleText(axisTitle);
   // A tick every 10 where the labels have room, else every 20, 25 or 50: never
   // "90100" run together.
-  const QMargins margins = MarginsFor(size().width());
   const qreal plotWidth = size().width() - margins.left() - margins.right();
   const qreal label = QFontMetricsF(ValueAxis->labelsFont()).horizontalAdvance(QStringLiteral("100")) + TickLabelGap;
   int ticks = 11;
