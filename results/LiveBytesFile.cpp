@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "framework/BuildNames.h"
+#include "framework/SettlePauses.h"
 #include "platform/Files.h"
 #include "results/DelimitedText.h"
+#include "sysinfo/SystemInfoUnit.h"
 
 namespace {
 
@@ -45,4 +47,12 @@ void StoreLiveBytes(const std::string& fileName, const std::string& benchmark, c
   }
   kept.push_back(JoinDelimitedText({benchmark, version, std::to_string(live.PeakBytes), std::to_string(live.EndBytes)}));
   ReplaceFileAtomically(fileName, JoinTextLines(kept));
+}
+
+TIdleSampleChoice IdleSampleChoice(const std::string& fileName) {
+  if (!IdleSampleWanted()) return {};
+  return [fileName, version = ProgramVersion()](const TBenchmarkClass& benchmarkClass) {
+    const std::optional<TLiveBytes> live = StoredLiveBytes(fileName, benchmarkClass.GetBenchmarkName(), version);
+    return live && live->EndBytes == 0;
+  };
 }

@@ -311,7 +311,8 @@ void TfBenchmark::RunBenchmarks(const std::vector<int>& benchmarks, bool pauseAf
       progress.Done(runTimer.elapsed() / 1000.0);
       ShowRunProgress(progress);
       const bool last = b + 1 == benchmarks.size() && run + 1 == runs;
-      if (!last || pauseAfterLast) Pause(BenchmarkSettlePauseMs);
+      // The child's idle second after its span stands in for the pause.
+      if ((!last || pauseAfterLast) && !IdleSecondStandsInForPause()) Pause(BenchmarkSettlePauseMs);
     }
   }
   if (StopRequested) AppendProgressLine("***Stopped***");
