@@ -26,6 +26,11 @@ std::vector<std::string> Lines(const std::string& fileName) {
 
 std::string LiveBytesFile() { return DataFolder() + "LiveBytes_" + CompilerName + ".csv"; }
 
+std::string LiveBytesFileBeside(const std::string& resultsFile) {
+  const std::size_t slash = resultsFile.rfind('/');
+  return (slash == std::string::npos ? "" : resultsFile.substr(0, slash + 1)) + "LiveBytes_" + CompilerName + ".csv";
+}
+
 std::optional<TLiveBytes> StoredLiveBytes(const std::string& fileName, const std::string& benchmark,
                                           const std::string& version) {
   for (const std::string& line : Lines(fileName)) {
@@ -54,5 +59,11 @@ TIdleSampleChoice IdleSampleChoice(const std::string& fileName) {
   return [fileName, version = ProgramVersion()](const TBenchmarkClass& benchmarkClass) {
     const std::optional<TLiveBytes> live = StoredLiveBytes(fileName, benchmarkClass.GetBenchmarkName(), version);
     return live && live->EndBytes == 0;
+  };
+}
+
+TLiveBytesOf StoredLiveBytesOf(const std::string& fileName) {
+  return [fileName, version = ProgramVersion()](const std::string& benchmark) {
+    return StoredLiveBytes(fileName, benchmark, version);
   };
 }

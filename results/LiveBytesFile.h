@@ -7,9 +7,12 @@
 
 #include "framework/BenchmarkChild.h"
 #include "framework/LiveBytesEntryPoints.h"
+#include "results/MemoryPerLiveByte.h"
 
 // The results file's folder, "LiveBytes_", CompilerName, ".csv".
 std::string LiveBytesFile();
+// The same name in the folder of that results file.
+std::string LiveBytesFileBeside(const std::string& resultsFile);
 
 // The figures kept for the benchmark and version, if any (a missing file is none).
 std::optional<TLiveBytes> StoredLiveBytes(const std::string& fileName, const std::string& benchmark,
@@ -24,3 +27,6 @@ void StoreLiveBytes(const std::string& fileName, const std::string& benchmark, c
 // (IdleSampleWanted, read now), else those whose figures for this program version end
 // with nothing live, as the file holds them when a benchmark starts.
 TIdleSampleChoice IdleSampleChoice(const std::string& fileName = LiveBytesFile());
+
+// The figures of this program version in the file, as the file holds them when asked.
+TLiveBytesOf StoredLiveBytesOf(const std::string& fileName = LiveBytesFile());

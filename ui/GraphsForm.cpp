@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "results/LiveBytesFile.h"
 #include "results/RunSpread.h"
 #include "results/ScoreReports.h"
 #include "sysinfo/SystemInfoUnit.h"
@@ -421,5 +422,5 @@ void TfGraphs::ThreadScalingClick() {
 
 void TfGraphs::bSaveResultsClick() {
   if (SaveDialog->exec() != QDialog::Accepted) return;
-  SaveScoreReport(ScoreModel, SaveDialog->selectedFiles().value(0).toStdString());
+  SaveScoreReport(ScoreModel, SaveDialog->selectedFiles().value(0).toStdString(), StoredLiveBytesOf());
 }
