@@ -33,6 +33,7 @@
 #include "ui/QuillbarApplication.h"
 #include "ui/ScoreChart.h"
 #include "ui/LatencyForm.h"
+#include "ui/LiveByteChart.h"
 #include "ui/ThreadScalingForm.h"
 #include "ui/TimelineForm.h"
 
@@ -143,6 +144,11 @@ void TfGraphs::CreateControls() {
   RunsChart->setRenderHint(QPainter::Antialiasing);
   RunsChart->hide();
   charts->addWidget(RunsChart, 2);
+  PerLiveByteChart = new TLiveByteChart;
+  PerLiveByteView = new QChartView(PerLiveByteChart, central);
+  PerLiveByteView->setRenderHint(QPainter::Antialiasing);
+  PerLiveByteView->hide();
+  charts->addWidget(PerLiveByteView, 2);
   layout->addLayout(charts, 1);
   lScoreIntervals = new QLabel(central);
   lScoreIntervals->setWordWrap(true);
@@ -238,6 +244,12 @@ void TfGraphs::CreateChartToolBar() {
   ShowRuns = ToolBarChart->addAction(style()->standardIcon(QStyle::SP_FileDialogListView), QStringLiteral("Runs"));
   ShowRuns->setCheckable(true);
   ShowRuns->setToolTip(QStringLiteral("Beside the bars of one benchmark: each manager's runs as a box plot"));
+  ShowPerLiveByte = ToolBarChart->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                                            QStringLiteral("Memory per live byte"));
+  ShowPerLiveByte->setCheckable(true);
+  ShowPerLiveByte->setToolTip(QStringLiteral(
+      "Beside the bars: each manager's median peak over the peak live bytes of the group's benchmarks (1.0 is the "
+      "floor; --live-bytes counts them)"));
 }
 
 // Only a choice of the user fires the selectors' handler, not a selection from code.
@@ -254,6 +266,7 @@ void TfGraphs::ConnectHandlers() {
   connect(ShowThreadScaling, &QAction::triggered, this, command(&TfGraphs::ThreadScalingClick));
   connect(ShowLatency, &QAction::triggered, this, command(&TfGraphs::LatencyClick));
   connect(ShowRuns, &QAction::toggled, this, command(&TfGraphs::BuildChart));
+  connect(ShowPerLiveByte, &QAction::toggled, this, command(&TfGraphs::BuildChart));
   connect(bbClose, &QPushButton::clicked, this, &QWidget::close);
   ScoreModel.OnNamesChanged = [this] { RefillSelectors(); };
   ScoreModel.OnScoresCalculated = [this] {
@@ -317,7 +330,21 @@ void TfGraphs::BuildChart() {
   chartView_->verticalScrollBar()->setValue(0);
   chartView_->FitChart();
   BuildRunsChart();
+  BuildPerLiveByteChart();
   ShowScoreIntervals(choice.Group);
+}
+
+void TfGraphs::BuildPerLiveByteChart() {
+  if (!ShowPerLiveByte->isChecked()) {
+    PerLiveByteView->hide();
+    return;
+  }
+  const int group = cbBenchmarks->currentIndex();
+  const std::string onlyManager = cbMemoryManager->currentIndex() > 0 ? cbMemoryManager->currentText().toStdString() : "";
+  const std::string liveFile = ResultsFileName.empty() ? LiveBytesFile() : LiveBytesFileBeside(ResultsFileName);
+  PerLiveByteChart->Build(ScoreModel, group < 0 ? ScoreModel.GroupResults.size() : static_cast<std::size_t>(group),
+                          onlyManager, MemoryPerLiveBytes(ScoreModel, StoredLiveBytesOf(liveFile)));
+  PerLiveByteView->show();
 }
 
 void TfGraphs::ShowScoreIntervals(std::size_t group) {
