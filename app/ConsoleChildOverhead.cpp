@@ -101,6 +101,8 @@ int ConsoleChildOverhead(const std::vector<std::string>& args) {
                 name.c_str(), child.Before, child.Launch, child.Creation, here.Before, here.Creation, child.After,
                 child.Destruction, child.Return, here.After, here.Destruction, addedBefore, addedAfter,
                 addedBefore + addedAfter);
+    if (addedBefore < 0 || addedAfter < 0)
+      std::printf("  (a negative figure is noise: the two runs differ by more than the child adds)\n");
     std::fflush(stdout);
   }
   return 0;

@@ -14,6 +14,7 @@ int ConsoleRounds(const std::vector<std::string>& args);
 int ConsoleResults(const std::vector<std::string>& args);
 int ConsoleScores(const std::vector<std::string>& args);
 int ConsoleReport(const std::vector<std::string>& args);
+int ConsoleHtmlReport(const std::vector<std::string>& args);
 int ConsoleTimeline(const std::vector<std::string>& args);
 int ConsoleLatency(const std::vector<std::string>& args);
 int ConsoleLatencyReport(const std::vector<std::string>& args);

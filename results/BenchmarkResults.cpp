@@ -4,12 +4,15 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <set>
 #include <unordered_map>
 
 #include "framework/BuildNames.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/Process.h"
 #include "results/DelimitedText.h"
+#include "results/MachineEnvironment.h"
 #include "results/UsageTimelines.h"
 
 namespace {
@@ -294,6 +297,18 @@ bool TimelineTaken(const TContents& contents, const std::string& resultsFile, co
 
 }  // namespace
 
+namespace {
+
+// The machine's environment report beside the file, once per process, file and
+// manager: the process's own manager with the library that serves its heap.
+void KeepEnvironmentOnce(const std::string& file, const std::string& manager) {
+  static std::set<std::pair<std::string, std::string>> kept;
+  if (!kept.insert({file, manager}).second) return;
+  KeepMachineEnvironment(file, {manager, manager == ResultMMName ? LibraryServingMalloc() : std::string()});
+}
+
+}  // namespace
+
 void TResultsList::AddRunRecord(const TRunRecord& record) {
   BenchmarkResult row = NewRow(record.BenchmarkName, record.MMName, record.TimeRan, record.Ticks, record.PeakKB, "T",
                                record.PeakResidentKB);
@@ -318,6 +333,7 @@ void TResultsList::AddRunRecord(const TRunRecord& record) {
     Changed(TResultsChange::RowAppended);
     throw;
   }
+  KeepEnvironmentOnce(fileName_, record.MMName);
 }
 
 void TResultsList::ReloadResults() {
