@@ -43,6 +43,7 @@ class QTreeWidgetItem;
 class TLatencyRunChoice;
 class TMMValidation;
 class TRunProgress;
+class TColumnChoiceMenu;
 class TComparisonPage;
 class TfGraphs;
 
@@ -201,6 +202,8 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   QPushButton* bStop;
   QMenu* PopupMenuBenchmarks;
   QMenu* PopupMenuResults;
+  // A right click on the list's header: which of its columns are shown.
+  TColumnChoiceMenu* ResultColumnsMenu;
   QAction* PopupMemoryOverTime;
   QAction* PopupClearAllCheckMarks;
   QAction* PopupSelectAllCheckMarks;

@@ -345,7 +345,8 @@ void TfBenchmark::RunBenchmarks(const std::vector<int>& benchmarks, bool pauseAf
       ShowRunProgress(progress);
       TraceRunStages(names[b], QueryPerformanceCounter() - runStart);
       const bool last = b + 1 == benchmarks.size() && run + 1 == runs;
-      if (!last || pauseAfterLast) {
+      // The child's idle second after its span stands in for the pause.
+      if ((!last || pauseAfterLast) && !IdleSecondStandsInForPause()) {
         const std::int64_t pauseStart = QueryPerformanceCounter();
         Pause(BenchmarkSettlePauseMs);
         DebugTrace(("Run pause (us): " + std::to_string((QueryPerformanceCounter() - pauseStart) / 1000)).c_str());

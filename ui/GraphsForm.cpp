@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "results/LiveBytesFile.h"
 #include "results/RunSpread.h"
 #include "results/ScoreReports.h"
 #include "sysinfo/SystemInfoUnit.h"
@@ -34,6 +35,7 @@
 #include "ui/QuillbarApplication.h"
 #include "ui/ScoreChart.h"
 #include "ui/LatencyForm.h"
+#include "ui/LiveByteChart.h"
 #include "ui/ThreadScalingForm.h"
 #include "ui/TimelineForm.h"
 
@@ -148,6 +150,11 @@ void TfGraphs::CreateControls() {
   RunsChart->setRenderHint(QPainter::Antialiasing);
   RunsChart->hide();
   charts->addWidget(RunsChart, 2);
+  PerLiveByteChart = new TLiveByteChart;
+  PerLiveByteView = new QChartView(PerLiveByteChart, central);
+  PerLiveByteView->setRenderHint(QPainter::Antialiasing);
+  PerLiveByteView->hide();
+  charts->addWidget(PerLiveByteView, 2);
   layout->addLayout(charts, 1);
   lScoreIntervals = new QLabel(central);
   lScoreIntervals->setWordWrap(true);
@@ -246,6 +253,12 @@ void TfGraphs::CreateChartToolBar() {
   ShowRuns = ToolBarChart->addAction(style()->standardIcon(QStyle::SP_FileDialogListView), QStringLiteral("Runs"));
   ShowRuns->setCheckable(true);
   ShowRuns->setToolTip(QStringLiteral("Beside the bars of one benchmark: each manager's runs as a box plot"));
+  ShowPerLiveByte = ToolBarChart->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                                            QStringLiteral("Memory per live byte"));
+  ShowPerLiveByte->setCheckable(true);
+  ShowPerLiveByte->setToolTip(QStringLiteral(
+      "Beside the bars: each manager's median peak over the peak live bytes of the group's benchmarks (1.0 is the "
+      "floor; --live-bytes counts them)"));
 }
 
 // Only a choice of the user fires the selectors' handler, not a selection from code.
@@ -263,6 +276,7 @@ void TfGraphs::ConnectHandlers() {
   connect(ShowLatency, &QAction::triggered, this, command(&TfGraphs::LatencyClick));
   connect(ShowRuns, &QAction::toggled, this, command(&TfGraphs::BuildChart));
   connect(SortByScore, &QAction::toggled, this, command(&TfGraphs::BuildChart));
+  connect(ShowPerLiveByte, &QAction::toggled, this, command(&TfGraphs::BuildChart));
   connect(bbClose, &QPushButton::clicked, this, &QWidget::close);
   ScoreModel.OnNamesChanged = [this] { RefillSelectors(); };
   ScoreModel.OnScoresCalculated = [this] {
@@ -328,7 +342,21 @@ void TfGraphs::BuildChart() {
   chartView_->verticalScrollBar()->setValue(0);
   chartView_->FitChart();
   BuildRunsChart();
+  BuildPerLiveByteChart();
   ShowScoreIntervals(choice.Group);
+}
+
+void TfGraphs::BuildPerLiveByteChart() {
+  if (!ShowPerLiveByte->isChecked()) {
+    PerLiveByteView->hide();
+    return;
+  }
+  const int group = cbBenchmarks->currentIndex();
+  const std::string onlyManager = cbMemoryManager->currentIndex() > 0 ? cbMemoryManager->currentText().toStdString() : "";
+  const std::string liveFile = ResultsFileName.empty() ? LiveBytesFile() : LiveBytesFileBeside(ResultsFileName);
+  PerLiveByteChart->Build(ScoreModel, group < 0 ? ScoreModel.GroupResults.size() : static_cast<std::size_t>(group),
+                          onlyManager, MemoryPerLiveBytes(ScoreModel, StoredLiveBytesOf(liveFile)));
+  PerLiveByteView->show();
 }
 
 void TfGraphs::ShowScoreIntervals(std::size_t group) {
@@ -453,5 +481,5 @@ void TfGraphs::ThreadScalingClick() {
 
 void TfGraphs::bSaveResultsClick() {
   if (SaveDialog->exec() != QDialog::Accepted) return;
-  SaveScoreReport(ScoreModel, SaveDialog->selectedFiles().value(0).toStdString());
+  SaveScoreReport(ScoreModel, SaveDialog->selectedFiles().value(0).toStdString(), StoredLiveBytesOf());
 }

@@ -45,6 +45,7 @@
 #include "tests/ui/UiTestSupport.h"
 #include "validation/ContractValidations.h"
 #include "validation/ValidationChild.h"
+#include "ui/ColumnChoiceMenu.h"
 #include "ui/ComparisonPage.h"
 #include "ui/FormWidgets.h"
 #include "ui/DisplayFormats.h"
@@ -673,6 +674,32 @@ TEST_F(BenchmarkFormResults, ReloadShowsTheFileSelectsTheFirstRowAndSizesTheColu
   const QString scores = form_->MemoScores->toPlainText();
   EXPECT_TRUE(scores.contains(QStringLiteral("  MMOne       : ")));
   EXPECT_TRUE(scores.contains(QStringLiteral("  MMTwo       : ")));
+}
+
+TEST_F(BenchmarkFormResults, TheHeadersMenuHidesAndShowsColumnsButNeverTheNames) {
+  TColumnChoiceMenu& menu = *form_->ResultColumnsMenu;
+  for (int fixed : {0, 1, 5}) EXPECT_EQ(menu.ColumnAction(fixed), nullptr) << fixed;
+  const int idle = 7 + rfResidentAfterIdleKB, kind = 7 + rfPeakKind;
+  ASSERT_NE(menu.ColumnAction(idle), nullptr);
+  EXPECT_EQ(menu.ColumnAction(idle)->text(), QStringLiteral("Resident after Idle (K)"));
+  EXPECT_EQ(menu.actions().size(), ResultColumnCount - 3);
+  // The entries show the columns as they are when the menu opens.
+  emit menu.aboutToShow();
+  EXPECT_TRUE(menu.ColumnAction(idle)->isChecked());
+  EXPECT_FALSE(menu.ColumnAction(kind)->isChecked());  // hidden as designed
+  menu.ColumnAction(idle)->trigger();
+  EXPECT_TRUE(form_->ListViewResults->isColumnHidden(idle));
+  menu.ColumnAction(kind)->trigger();
+  EXPECT_FALSE(form_->ListViewResults->isColumnHidden(kind));
+  EXPECT_GT(form_->ListViewResults->columnWidth(kind), 0);
+  // A reload keeps what the person chose; the copy still holds every column.
+  form_->Results.ReloadResults();
+  EXPECT_TRUE(form_->ListViewResults->isColumnHidden(idle));
+  EXPECT_FALSE(form_->ListViewResults->isColumnHidden(kind));
+  form_->ToolButtonCopyResults->click();
+  EXPECT_NE(QGuiApplication::clipboard()->text().indexOf(QStringLiteral("Resident after Idle (K)")), -1);
+  emit menu.aboutToShow();
+  EXPECT_FALSE(menu.ColumnAction(idle)->isChecked());
 }
 
 TEST_F(BenchmarkFormResults, CopyToClipboardPutsTheListAsTabSeparatedText) {
