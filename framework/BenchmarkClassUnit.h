@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "framework/DynamicArray.h"
 #include "platform/Object.h"
@@ -113,6 +114,42 @@ class TBenchmarkClassOf : public TBase {
  public:
   TQuillbarDEVazezmark* Create() const override { return new TBench(*this); }
 };
+
+// A benchmark's class-level answers as one row; a field left out answers as the base
+// descriptor does.
+struct TBenchmarkAnswers {
+  std::string Name;
+  std::string Description;
+  double SpeedWeight = 0.5;
+  TBenchmarkCategory Category = bmMemoryAccessSpeed;
+  double RelativeWeight = 1.0;
+  bool Default = true;
+};
+
+// A descriptor that answers from its row; TBase as for TBenchmarkClassOf.
+template <class TBench, class TBase = TBenchmarkClass>
+class TDescribedBenchmarkClass : public TBenchmarkClassOf<TBench, TBase> {
+ public:
+  explicit TDescribedBenchmarkClass(TBenchmarkAnswers answers) : answers_(std::move(answers)) {}
+  std::string GetBenchmarkName() const override { return answers_.Name; }
+  std::string GetBenchmarkDescription() const override { return answers_.Description; }
+  double GetSpeedWeight() const override { return answers_.SpeedWeight; }
+  double GetRelativeWeight() const override { return answers_.RelativeWeight; }
+  bool IsDefaultBenchmark() const override { return answers_.Default; }
+  TBenchmarkCategory GetCategory() const override { return answers_.Category; }
+
+ private:
+  const TBenchmarkAnswers answers_;
+};
+
+// The one descriptor of TBench, made from its answers at the first call: a benchmark's
+// Class() is this call, e.g.
+//   return DescribedBenchmarkClass<TBench>({.Name = "...", .SpeedWeight = 0.2, .Category = bm...});
+template <class TBench, class TBase = TBenchmarkClass>
+const TBenchmarkClass& DescribedBenchmarkClass(const TBenchmarkAnswers& answers) {
+  static const TDescribedBenchmarkClass<TBench, TBase> descriptor(answers);
+  return descriptor;
+}
 
 // The registry in its fixed order, and one global weight per entry.
 extern TDynArray<const TBenchmarkClass*> BenchmarkRegistry;

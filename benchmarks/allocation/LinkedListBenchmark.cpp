@@ -37,14 +37,6 @@ void VisitNode(const TLinkedListNode* node) {
   if (node->Obj->Value == -1) KeepWrites(node);
 }
 
-class TLinkedListBenchClass final : public TBenchmarkClassOf<TLinkedListBench> {
- public:
-  std::string GetBenchmarkName() const override { return "Linked-list container benchmark"; }
-  std::string GetBenchmarkDescription() const override {
-    return "Allocates a linked list containers and then navigates back and forth through it multiple times.";
-  }
-  double GetSpeedWeight() const override { return 0.8; }
-};
 
 }  // namespace
 
@@ -53,8 +45,10 @@ class TLinkedListBenchClass final : public TBenchmarkClassOf<TLinkedListBench> {
 using namespace LinkedListBenchmark;
 
 const TBenchmarkClass& TLinkedListBench::Class() {
-  static const TLinkedListBenchClass descriptor;
-  return descriptor;
+  return DescribedBenchmarkClass<TLinkedListBench>(
+      {.Name = "Linked-list container benchmark",
+       .Description = "Allocates a linked list containers and then navigates back and forth through it multiple times.",
+       .SpeedWeight = 0.8});
 }
 
 void TLinkedListBench::RunBenchmark() {

@@ -2,25 +2,14 @@
 
 #include "framework/Random.h"
 
-namespace {
-
-class TSmallUpsizeBenchClass final : public TBenchmarkClassOf<TSmallUpsizeBench> {
- public:
-  std::string GetBenchmarkName() const override { return "Small upsize benchmark"; }
-  std::string GetBenchmarkDescription() const override {
-    return "Allocates a small block and immediately resizes it to a slightly bigger size. This checks "
-           " that the block upsizing behaviour of the MM is acceptable.  Benchmark submitted by Aldo "
-           "Brenner.";
-  }
-  double GetSpeedWeight() const override { return 0.2; }
-  TBenchmarkCategory GetCategory() const override { return bmSingleThreadRealloc; }
-};
-
-}  // namespace
-
 const TBenchmarkClass& TSmallUpsizeBench::Class() {
-  static const TSmallUpsizeBenchClass descriptor;
-  return descriptor;
+  return DescribedBenchmarkClass<TSmallUpsizeBench>(
+      {.Name = "Small upsize benchmark",
+       .Description = "Allocates a small block and immediately resizes it to a slightly bigger size. This checks "
+                      " that the block upsizing behaviour of the MM is acceptable.  Benchmark submitted by Aldo "
+                      "Brenner.",
+       .SpeedWeight = 0.2,
+       .Category = bmSingleThreadRealloc});
 }
 
 void TSmallUpsizeBench::RunBenchmark() {
