@@ -115,15 +115,26 @@ class TBenchmarkClassOf : public TBase {
   TQuillbarDEVazezmark* Create() const override { return new TBench(*this); }
 };
 
+// Declares a benchmark that is its work alone: the class TBench, made from its
+// descriptor, with RunBenchmark and Class() (usually DescribedBenchmarkClass) defined
+// in its own file.
+#define QUILLBAR_BENCHMARK(TBench)                    \
+  class TBench : public TQuillbarDEVazezmark {        \
+   public:                                            \
+    using TQuillbarDEVazezmark::TQuillbarDEVazezmark; \
+    void RunBenchmark() override;                     \
+    static const TBenchmarkClass& Class();            \
+  }
+
 // A benchmark's class-level answers as one row; a field left out answers as the base
 // descriptor does.
 struct TBenchmarkAnswers {
   std::string Name;
-  std::string Description;
-  double SpeedWeight = 0.5;
   TBenchmarkCategory Category = bmMemoryAccessSpeed;
+  double SpeedWeight = 0.5;
   double RelativeWeight = 1.0;
   bool Default = true;
+  std::string Description;
 };
 
 // A descriptor that answers from its row; TBase as for TBenchmarkClassOf.
@@ -142,14 +153,17 @@ class TDescribedBenchmarkClass : public TBenchmarkClassOf<TBench, TBase> {
   const TBenchmarkAnswers answers_;
 };
 
-// The one descriptor of TBench, made from its answers at the first call: a benchmark's
-// Class() is this call, e.g.
-//   return DescribedBenchmarkClass<TBench>({.Name = "...", .SpeedWeight = 0.2, .Category = bm...});
+// The one descriptor of TBench, made from its answers at the first call.
 template <class TBench, class TBase = TBenchmarkClass>
 const TBenchmarkClass& DescribedBenchmarkClass(const TBenchmarkAnswers& answers) {
   static const TDescribedBenchmarkClass<TBench, TBase> descriptor(answers);
   return descriptor;
 }
+
+// Defines TBench::Class() from the fields of its answers, in their order, e.g.
+//   QUILLBAR_BENCHMARK_ANSWERS(TBench, .Name = "...", .Category = bm..., .SpeedWeight = 0.2, .Description = "...");
+#define QUILLBAR_BENCHMARK_ANSWERS(TBench, ...) \
+  const TBenchmarkClass& TBench::Class() { return DescribedBenchmarkClass<TBench>({__VA_ARGS__}); }
 
 // The registry in its fixed order, and one global weight per entry.
 extern TDynArray<const TBenchmarkClass*> BenchmarkRegistry;

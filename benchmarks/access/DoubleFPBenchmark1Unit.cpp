@@ -21,7 +21,5 @@ void TDoubleFPThreads1::RunBenchmark() {
   BenchmarkWorkers::RunWorkers<DoubleFPBenchmark1Unit::TDoubleFPThread1>(*this, BenchmarkWorkers::OneWorker);
 }
 
-const TBenchmarkClass& TDoubleFPThreads1::Class() {
-  return DescribedBenchmarkClass<TDoubleFPThreads1>(
-      {.Name = "Double Variables Access 3 arrays at a time", .Description = DoubleDescription, .SpeedWeight = 0.9});
-}
+QUILLBAR_BENCHMARK_ANSWERS(TDoubleFPThreads1, .Name = "Double Variables Access 3 arrays at a time", .SpeedWeight = 0.9,
+                           .Description = DoubleDescription);

@@ -24,7 +24,5 @@ void TDoubleFPThreads2::RunBenchmark() {
   BenchmarkWorkers::RunWorkers<DoubleFPBenchmark2Unit::TDoubleFPThread2>(*this, BenchmarkWorkers::OneWorker);
 }
 
-const TBenchmarkClass& TDoubleFPThreads2::Class() {
-  return DescribedBenchmarkClass<TDoubleFPThreads2>(
-      {.Name = "Double Variables Access 6 arrays at a time", .Description = DoubleDescription, .SpeedWeight = 0.9});
-}
+QUILLBAR_BENCHMARK_ANSWERS(TDoubleFPThreads2, .Name = "Double Variables Access 6 arrays at a time", .SpeedWeight = 0.9,
+                           .Description = DoubleDescription);

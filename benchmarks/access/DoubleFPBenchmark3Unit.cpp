@@ -21,7 +21,5 @@ void TDoubleFPThreads3::RunBenchmark() {
   BenchmarkWorkers::RunWorkers<DoubleFPBenchmark3Unit::TDoubleFPThread3>(*this, BenchmarkWorkers::OneWorker);
 }
 
-const TBenchmarkClass& TDoubleFPThreads3::Class() {
-  return DescribedBenchmarkClass<TDoubleFPThreads3>(
-      {.Name = "Double Variables Access 18 arrays at a time", .Description = DoubleDescription, .SpeedWeight = 0.9});
-}
+QUILLBAR_BENCHMARK_ANSWERS(TDoubleFPThreads3, .Name = "Double Variables Access 18 arrays at a time", .SpeedWeight = 0.9,
+                           .Description = DoubleDescription);

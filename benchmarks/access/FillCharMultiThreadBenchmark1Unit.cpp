@@ -44,10 +44,8 @@ void TFillCharThreads::RunBenchmark() {
       *this, FillCharMultiThreadBenchmark1Unit::TwoWorkers);
 }
 
-const TBenchmarkClass& TFillCharThreads::Class() {
-  return DescribedBenchmarkClass<TFillCharThreads>(
-      {.Name = "FillCharMultiThread",
-       .Description =
-           "A benchmark that measures write speed to allocated block - gives bonus for 16 byte alignment Measures "
-           "memory usage after all blocks have been freed Benchmark submitted by Tomas Haarup."});
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TFillCharThreads, .Name = "FillCharMultiThread",
+    .Description =
+        "A benchmark that measures write speed to allocated block - gives bonus for 16 byte alignment Measures "
+        "memory usage after all blocks have been freed Benchmark submitted by Tomas Haarup.");

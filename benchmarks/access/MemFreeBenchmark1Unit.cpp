@@ -41,11 +41,8 @@ void TMemFreeThreads1::RunBenchmark() {
   BenchmarkWorkers::RunWorkers<MemFreeBenchmark1Unit::TMemFreeThread1>(*this, BenchmarkWorkers::OneWorker);
 }
 
-const TBenchmarkClass& TMemFreeThreads1::Class() {
-  return DescribedBenchmarkClass<TMemFreeThreads1>(
-      {.Name = "MemFree1",
-       .Description = "A benchmark that measures how much memory is left unfreed after heavy work Benchmark submitted "
-                      "by Tomas Haarup.",
-       .SpeedWeight = 0.0,
-       .Category = bmSingleThreadAllocAndFree});
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TMemFreeThreads1, .Name = "MemFree1", .Category = bmSingleThreadAllocAndFree, .SpeedWeight = 0.0,
+    .Description =
+        "A benchmark that measures how much memory is left unfreed after heavy work Benchmark submitted "
+        "by Tomas Haarup.");

@@ -16,11 +16,8 @@ void TMemFreeThreads2::RunBenchmark() {
   BenchmarkWorkers::RunWorkers<MemFreeBenchmark2Unit::TMemFreeThread2>(*this, BenchmarkWorkers::OneWorker);
 }
 
-const TBenchmarkClass& TMemFreeThreads2::Class() {
-  return DescribedBenchmarkClass<TMemFreeThreads2>(
-      {.Name = "MemFree2",
-       .Description = "A benchmark that measures how much memory the MM allocates when doing close to nothingBenchmark "
-                      "submitted by Tomas Haarup.",
-       .SpeedWeight = 0.0,
-       .Category = bmSingleThreadAllocAndFree});
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TMemFreeThreads2, .Name = "MemFree2", .Category = bmSingleThreadAllocAndFree, .SpeedWeight = 0.0,
+    .Description =
+        "A benchmark that measures how much memory the MM allocates when doing close to nothingBenchmark "
+        "submitted by Tomas Haarup.");

@@ -20,7 +20,5 @@ void TMoveThreads1::RunBenchmark() {
   BenchmarkWorkers::RunWorkers<MoveBenchmark1Unit::TMoveThread1>(*this, BenchmarkWorkers::OneWorker);
 }
 
-const TBenchmarkClass& TMoveThreads1::Class() {
-  return DescribedBenchmarkClass<TMoveThreads1>(
-      {.Name = "Move Benchmark1 2 arrays at a time", .Description = MoveDescription, .SpeedWeight = 0.9});
-}
+QUILLBAR_BENCHMARK_ANSWERS(TMoveThreads1, .Name = "Move Benchmark1 2 arrays at a time", .SpeedWeight = 0.9,
+                           .Description = MoveDescription);

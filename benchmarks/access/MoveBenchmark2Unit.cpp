@@ -23,7 +23,5 @@ void TMoveThreads2::RunBenchmark() {
   BenchmarkWorkers::RunWorkers<MoveBenchmark2Unit::TMoveThread2>(*this, BenchmarkWorkers::OneWorker);
 }
 
-const TBenchmarkClass& TMoveThreads2::Class() {
-  return DescribedBenchmarkClass<TMoveThreads2>(
-      {.Name = "Move Benchmark2 4 arrays at a time", .Description = MoveDescription, .SpeedWeight = 0.9});
-}
+QUILLBAR_BENCHMARK_ANSWERS(TMoveThreads2, .Name = "Move Benchmark2 4 arrays at a time", .SpeedWeight = 0.9,
+                           .Description = MoveDescription);

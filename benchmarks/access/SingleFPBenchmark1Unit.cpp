@@ -30,7 +30,5 @@ void TSingleFPThreads::RunBenchmark() {
   BenchmarkWorkers::RunWorkers<SingleFPBenchmark1Unit::TSingleFPThread>(*this, BenchmarkWorkers::OneWorker);
 }
 
-const TBenchmarkClass& TSingleFPThreads::Class() {
-  return DescribedBenchmarkClass<TSingleFPThreads>(
-      {.Name = "Single Variables Access 6 arrays at a time", .Description = SingleDescription, .SpeedWeight = 0.9});
-}
+QUILLBAR_BENCHMARK_ANSWERS(TSingleFPThreads, .Name = "Single Variables Access 6 arrays at a time", .SpeedWeight = 0.9,
+                           .Description = SingleDescription);

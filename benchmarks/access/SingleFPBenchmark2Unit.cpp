@@ -26,7 +26,5 @@ void TSingleFPThreads2::RunBenchmark() {
   BenchmarkWorkers::RunWorkers<SingleFPBenchmark2Unit::TSingleFPThread2>(*this, BenchmarkWorkers::OneWorker);
 }
 
-const TBenchmarkClass& TSingleFPThreads2::Class() {
-  return DescribedBenchmarkClass<TSingleFPThreads2>(
-      {.Name = "Single Variables Access 3 arrays at a time", .Description = SingleDescription, .SpeedWeight = 0.9});
-}
+QUILLBAR_BENCHMARK_ANSWERS(TSingleFPThreads2, .Name = "Single Variables Access 3 arrays at a time", .SpeedWeight = 0.9,
+                           .Description = SingleDescription);

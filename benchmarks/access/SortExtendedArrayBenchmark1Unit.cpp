@@ -56,12 +56,10 @@ void TSortExtendedArrayThreads::RunBenchmark() {
       *this, BenchmarkWorkers::FourWorkers);
 }
 
-const TBenchmarkClass& TSortExtendedArrayThreads::Class() {
-  return DescribedBenchmarkClass<TSortExtendedArrayThreads>(
-      {.Name = "SortExtendedArrayBenchmark",
-       .Description = "A benchmark that measures read and write speed to an array of Extendeds. The Extended type is "
-                      "padded to be 16 byte. Bonus is given for 16 byte alignment of array Will also reveil cache set "
-                      "associativity related issues. Access pattern is created by X sorting array of random values. "
-                      "Measures memory usage after all blocks have been freed. Benchmark submitted by Tomas Haarup.",
-       .SpeedWeight = 0.75});
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TSortExtendedArrayThreads, .Name = "SortExtendedArrayBenchmark", .SpeedWeight = 0.75,
+    .Description =
+        "A benchmark that measures read and write speed to an array of Extendeds. The Extended type is "
+        "padded to be 16 byte. Bonus is given for 16 byte alignment of array Will also reveil cache set "
+        "associativity related issues. Access pattern is created by X sorting array of random values. "
+        "Measures memory usage after all blocks have been freed. Benchmark submitted by Tomas Haarup.");

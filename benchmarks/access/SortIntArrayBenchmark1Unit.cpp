@@ -39,11 +39,9 @@ void TSortIntArrayThreads::RunBenchmark() {
   BenchmarkWorkers::RunWorkers<SortIntArrayBenchmark1Unit::TSortIntArrayThread>(*this, BenchmarkWorkers::OneWorker);
 }
 
-const TBenchmarkClass& TSortIntArrayThreads::Class() {
-  return DescribedBenchmarkClass<TSortIntArrayThreads>(
-      {.Name = "SortIntegerArrayBenchmark",
-       .Description = "A benchmark that measures read and write speed to an array of Integer. Access pattern is "
-                      "created by  selection sorting array of random values. Measures memory usage after all blocks "
-                      "have been freed. Benchmark submitted by Tomas Haarup.",
-       .SpeedWeight = 0.75});
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TSortIntArrayThreads, .Name = "SortIntegerArrayBenchmark", .SpeedWeight = 0.75,
+    .Description =
+        "A benchmark that measures read and write speed to an array of Integer. Access pattern is "
+        "created by  selection sorting array of random values. Measures memory usage after all blocks "
+        "have been freed. Benchmark submitted by Tomas Haarup.");

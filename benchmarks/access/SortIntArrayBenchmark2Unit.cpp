@@ -33,12 +33,10 @@ void TQuickSortIntArrayThreads::RunBenchmark() {
   BenchmarkWorkers::RunWorkers<SortIntArrayBenchmark2Unit::TSortIntArrayThread>(*this, BenchmarkWorkers::OneWorker);
 }
 
-const TBenchmarkClass& TQuickSortIntArrayThreads::Class() {
-  return DescribedBenchmarkClass<TQuickSortIntArrayThreads>(
-      {.Name = "QuickSortIntegerArrayBenchmark",
-       .Description = "A benchmark that measures read and write speed to an array of Integer. Access pattern is "
-                      "created by  selection sorting array of random values using the QuickSort algorithm implemented "
-                      "in TList.. Measures memory usage after all blocks have been freed. Benchmark submitted by Ivo "
-                      "Stelmach, based on a benchmark by Tomas Haarup.",
-       .SpeedWeight = 0.75});
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TQuickSortIntArrayThreads, .Name = "QuickSortIntegerArrayBenchmark", .SpeedWeight = 0.75,
+    .Description =
+        "A benchmark that measures read and write speed to an array of Integer. Access pattern is "
+        "created by  selection sorting array of random values using the QuickSort algorithm implemented "
+        "in TList.. Measures memory usage after all blocks have been freed. Benchmark submitted by Ivo "
+        "Stelmach, based on a benchmark by Tomas Haarup.");

@@ -6,16 +6,13 @@ namespace {
 
 constexpr int PassCount = 50;
 
-
 }  // namespace
 
-const TBenchmarkClass& TAddressSpaceCreepBench::Class() {
-  return DescribedBenchmarkClass<TAddressSpaceCreepBench>(
-      {.Name = "Address space creep benchmark",
-       .Description = "Allocates and deallocates millions of pointers in a loop, checking that the MM address space "
-                      "usage does not grow unbounded.  Benchmark submitted by Aldo Brenner.",
-       .Category = bmSingleThreadAllocAndFree});
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TAddressSpaceCreepBench, .Name = "Address space creep benchmark", .Category = bmSingleThreadAllocAndFree,
+    .Description =
+        "Allocates and deallocates millions of pointers in a loop, checking that the MM address space "
+        "usage does not grow unbounded.  Benchmark submitted by Aldo Brenner.");
 
 void TAddressSpaceCreepBench::RunBenchmark() {
   TQuillbarDEVazezmark::RunBenchmark();

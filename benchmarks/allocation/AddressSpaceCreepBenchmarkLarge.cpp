@@ -8,16 +8,13 @@ namespace {
 constexpr int PassCount = 400;
 constexpr NativeInt Stride = 4096;
 
-
 }  // namespace
 
-const TBenchmarkClass& TAddressSpaceCreepBenchLarge::Class() {
-  return DescribedBenchmarkClass<TAddressSpaceCreepBenchLarge>(
-      {.Name = "Address space creep (larger blocks)",
-       .Description = "Allocates and deallocates thousands of large pointers in a loop, checking that the MM address "
-                      "space usage does not grow unbounded.  Benchmark submitted by Aldo Brenner.",
-       .Category = bmSingleThreadAllocAndFree});
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TAddressSpaceCreepBenchLarge, .Name = "Address space creep (larger blocks)", .Category = bmSingleThreadAllocAndFree,
+    .Description =
+        "Allocates and deallocates thousands of large pointers in a loop, checking that the MM address "
+        "space usage does not grow unbounded.  Benchmark submitted by Aldo Brenner.");
 
 void TAddressSpaceCreepBenchLarge::RunBenchmark() {
   TQuillbarDEVazezmark::RunBenchmark();

@@ -9,17 +9,14 @@ namespace {
 
 constexpr NativeInt FinalLength = 10 * 1024 * 1024;
 
-
 }  // namespace
 
-const TBenchmarkClass& TArrayUpsizeSingleThread::Class() {
-  return DescribedBenchmarkClass<TArrayUpsizeSingleThread>(
-      {.Name = "Array Upsize 1 thread",
-       .Description = "Constantly resize a dynamic array in 8 byte steps upward to reproduce the behaviour of a "
-                      "debug-information reader when loading debug informationStart size is 16 bytes.  Stop "
-                      "size is 8 * 10 * 1024 * 1024 + 8 bytes",
-       .Category = bmSingleThreadRealloc});
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TArrayUpsizeSingleThread, .Name = "Array Upsize 1 thread", .Category = bmSingleThreadRealloc,
+    .Description =
+        "Constantly resize a dynamic array in 8 byte steps upward to reproduce the behaviour of a "
+        "debug-information reader when loading debug informationStart size is 16 bytes.  Stop "
+        "size is 8 * 10 * 1024 * 1024 + 8 bytes");
 
 void TArrayUpsizeSingleThread::RunBenchmark() {
   TQuillbarDEVazezmark::RunBenchmark();

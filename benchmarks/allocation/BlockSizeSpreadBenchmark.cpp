@@ -6,16 +6,13 @@ namespace {
 
 constexpr int PassCount = 3;
 
-
 }  // namespace
 
-const TBenchmarkClass& TBlockSizeSpreadBench::Class() {
-  return DescribedBenchmarkClass<TBlockSizeSpreadBench>(
-      {.Name = "Block size spread benchmark",
-       .Description = "Allocates millions of small objects, checking that the MM has a decent block size spread.  "
-                      "Benchmark submitted by Aldo Brenner.",
-       .Category = bmSingleThreadAllocAndFree});
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TBlockSizeSpreadBench, .Name = "Block size spread benchmark", .Category = bmSingleThreadAllocAndFree,
+    .Description =
+        "Allocates millions of small objects, checking that the MM has a decent block size spread.  "
+        "Benchmark submitted by Aldo Brenner.");
 
 void TBlockSizeSpreadBench::RunBenchmark() {
   TQuillbarDEVazezmark::RunBenchmark();

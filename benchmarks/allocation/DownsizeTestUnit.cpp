@@ -7,18 +7,14 @@ constexpr NativeInt StringCount = 3000000;
 constexpr NativeInt LargeLength = 20000;
 constexpr NativeInt TouchStride = 4096;  // one character per page of the large block
 
-
 }  // namespace
 
-const TBenchmarkClass& TDownsizeTest::Class() {
-  return DescribedBenchmarkClass<TDownsizeTest>(
-      {.Name = "Block downsize",
-       .Description = "Allocates large blocks and immediately resizes them to a much smaller size. This checks "
-                      "whether the memory manager downsizes memory blocks correctly.  Benchmark submitted by "
-                      "Aldo Brenner.",
-       .SpeedWeight = 0.2,
-       .Category = bmSingleThreadRealloc});
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TDownsizeTest, .Name = "Block downsize", .Category = bmSingleThreadRealloc, .SpeedWeight = 0.2,
+    .Description =
+        "Allocates large blocks and immediately resizes them to a much smaller size. This checks "
+        "whether the memory manager downsizes memory blocks correctly.  Benchmark submitted by "
+        "Aldo Brenner.");
 
 void TDownsizeTest::RunBenchmark() {
   TQuillbarDEVazezmark::RunBenchmark();

@@ -6,18 +6,14 @@ constexpr int PassCount = 3;
 constexpr int GrowthsPerPass = 90;
 constexpr NativeInt GrowthElements = 100000;
 
-
 }  // namespace
 
-const TBenchmarkClass& TFragmentationTest::Class() {
-  return DescribedBenchmarkClass<TFragmentationTest>(
-      {.Name = "Fragmentation Test",
-       .Description = "A benchmark that intersperses large block allocations with the allocation of smaller "
-                      "blocks to test how resistant the memory manager is to address space fragmentation that "
-                      "may eventually lead to \"out of memory\" errors.  Benchmark submitted by Aldo Brenner.",
-       .SpeedWeight = 0.2,
-       .Category = bmSingleThreadRealloc});
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TFragmentationTest, .Name = "Fragmentation Test", .Category = bmSingleThreadRealloc, .SpeedWeight = 0.2,
+    .Description =
+        "A benchmark that intersperses large block allocations with the allocation of smaller "
+        "blocks to test how resistant the memory manager is to address space fragmentation that "
+        "may eventually lead to \"out of memory\" errors.  Benchmark submitted by Aldo Brenner.");
 
 void TFragmentationTest::RunBenchmark() {
   TQuillbarDEVazezmark::RunBenchmark();

@@ -7,16 +7,13 @@ namespace {
 
 constexpr int PassCount = 5;
 
-
 }  // namespace
 
-const TBenchmarkClass& TLargeBlockSpreadBench::Class() {
-  return DescribedBenchmarkClass<TLargeBlockSpreadBench>(
-      {.Name = "Large block spread benchmark",
-       .Description = "Allocates a few random sized large blocks (>64K), checking that the MM manages large blocks "
-                      "efficiently.  Benchmark submitted by Aldo Brenner.",
-       .Category = bmSingleThreadAllocAndFree});
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TLargeBlockSpreadBench, .Name = "Large block spread benchmark", .Category = bmSingleThreadAllocAndFree,
+    .Description =
+        "Allocates a few random sized large blocks (>64K), checking that the MM manages large blocks "
+        "efficiently.  Benchmark submitted by Aldo Brenner.");
 
 void TLargeBlockSpreadBench::RunBenchmark() {
   TQuillbarDEVazezmark::RunBenchmark();

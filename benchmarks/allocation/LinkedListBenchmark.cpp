@@ -37,19 +37,15 @@ void VisitNode(const TLinkedListNode* node) {
   if (node->Obj->Value == -1) KeepWrites(node);
 }
 
-
 }  // namespace
 
 }  // namespace LinkedListBenchmark
 
 using namespace LinkedListBenchmark;
 
-const TBenchmarkClass& TLinkedListBench::Class() {
-  return DescribedBenchmarkClass<TLinkedListBench>(
-      {.Name = "Linked-list container benchmark",
-       .Description = "Allocates a linked list containers and then navigates back and forth through it multiple times.",
-       .SpeedWeight = 0.8});
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TLinkedListBench, .Name = "Linked-list container benchmark", .SpeedWeight = 0.8,
+    .Description = "Allocates a linked list containers and then navigates back and forth through it multiple times.");
 
 void TLinkedListBench::RunBenchmark() {
   TQuillbarDEVazezmark::RunBenchmark();

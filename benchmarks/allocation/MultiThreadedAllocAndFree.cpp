@@ -23,11 +23,8 @@ void TMultiThreadAllocateAndFreeBenchmark::RunBenchmark() {
   RealWorldMix::RunMixWorkers(*this, &MultiThreadedAllocAndFree::NewWorker);
 }
 
-const TBenchmarkClass& TMultiThreadAllocateAndFreeBenchmark::Class() {
-  return DescribedBenchmarkClass<TMultiThreadAllocateAndFreeBenchmark>(
-      {.Name = "Multi-threaded allocate, use and free",
-       .Description = std::string("A multi-threaded benchmark that allocates and frees memory blocks. ") +
-                      RealWorldMix::MixDescriptionTail,
-       .SpeedWeight = 0.6,
-       .Category = bmMultiThreadAllocAndFree});
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TMultiThreadAllocateAndFreeBenchmark, .Name = "Multi-threaded allocate, use and free",
+    .Category = bmMultiThreadAllocAndFree, .SpeedWeight = 0.6,
+    .Description = std::string("A multi-threaded benchmark that allocates and frees memory blocks. ") +
+                   RealWorldMix::MixDescriptionTail);

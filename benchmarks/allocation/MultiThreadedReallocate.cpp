@@ -23,11 +23,8 @@ void TMultiThreadReallocateBenchmark::RunBenchmark() {
   RealWorldMix::RunMixWorkers(*this, &MultiThreadedReallocate::NewWorker);
 }
 
-const TBenchmarkClass& TMultiThreadReallocateBenchmark::Class() {
-  return DescribedBenchmarkClass<TMultiThreadReallocateBenchmark>(
-      {.Name = "Multi-threaded reallocate and use",
-       .Description = std::string("A multi-threaded benchmark that allocates and reallocates memory blocks. ") +
-                      RealWorldMix::MixDescriptionTail,
-       .SpeedWeight = 0.6,
-       .Category = bmMultiThreadRealloc});
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TMultiThreadReallocateBenchmark, .Name = "Multi-threaded reallocate and use", .Category = bmMultiThreadRealloc,
+    .SpeedWeight = 0.6,
+    .Description = std::string("A multi-threaded benchmark that allocates and reallocates memory blocks. ") +
+                   RealWorldMix::MixDescriptionTail);

@@ -47,11 +47,8 @@ void TRawPerformanceMultiThread::RunBenchmark() {
   if (failure) std::rethrow_exception(failure);
 }
 
-const TBenchmarkClass& TRawPerformanceMultiThread::Class() {
-  return DescribedBenchmarkClass<TRawPerformanceMultiThread>(
-      {.Name = "Raw Performance 8 threads",
-       .Description =
-           "A benchmark to measure raw performance and fragmentation resistance. Allocates large number of small "
-           "strings (< 1 kB) and small number of larger (< 32 kB) to very large (< 256 kB) strings. 8-thread version.",
-       .Category = bmMultiThreadAllocAndFree});
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TRawPerformanceMultiThread, .Name = "Raw Performance 8 threads", .Category = bmMultiThreadAllocAndFree,
+    .Description =
+        "A benchmark to measure raw performance and fragmentation resistance. Allocates large number of small "
+        "strings (< 1 kB) and small number of larger (< 32 kB) to very large (< 256 kB) strings. 8-thread version.");

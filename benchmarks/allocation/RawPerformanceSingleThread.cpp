@@ -30,11 +30,9 @@ void TRawPerformanceSingleThread::RunBenchmark() {
   UpdatePeakUsage();
 }
 
-const TBenchmarkClass& TRawPerformanceSingleThread::Class() {
-  return DescribedBenchmarkClass<TRawPerformanceSingleThread>(
-      {.Name = "Raw Performance 1 thread",
-       .Description = "A benchmark to measure raw performance and fragmentation resistance. Allocates large number of "
-                      "small strings (< 1 kB) and small number of larger (< 32 kB) to very large (< 256 kB) strings. "
-                      "Single-thread version.",
-       .Category = bmSingleThreadAllocAndFree});
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TRawPerformanceSingleThread, .Name = "Raw Performance 1 thread", .Category = bmSingleThreadAllocAndFree,
+    .Description =
+        "A benchmark to measure raw performance and fragmentation resistance. Allocates large number of "
+        "small strings (< 1 kB) and small number of larger (< 32 kB) to very large (< 256 kB) strings. "
+        "Single-thread version.");

@@ -10,16 +10,13 @@ namespace {
 constexpr int StepCount = 1000000;
 constexpr std::int32_t DeltaRange = 2048;  // each step moves a size by -1024 .. +1023
 
-
 }  // namespace
 
-const TBenchmarkClass& TReallocBench::Class() {
-  return DescribedBenchmarkClass<TReallocBench>(
-      {.Name = "ReallocMem benchmark",
-       .Description = "Allocates lots of pointers of random sizes and continues to grow/shrink them randomly in "
-                      "a loop.  Benchmark submitted by Aldo Brenner.",
-       .Category = bmSingleThreadRealloc});
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TReallocBench, .Name = "ReallocMem benchmark", .Category = bmSingleThreadRealloc,
+    .Description =
+        "Allocates lots of pointers of random sizes and continues to grow/shrink them randomly in "
+        "a loop.  Benchmark submitted by Aldo Brenner.");
 
 TReallocBench::~TReallocBench() {
   for (void*& block : Pointers) ReallocMem(block, 0);

@@ -9,11 +9,8 @@ void TSingleThreadAllocateAndFreeBenchmark::RunBenchmark() {
   RealWorldMix::RunSingleThreadMix(*this, RealWorldMix::TRenewal::FreeAndGet);
 }
 
-const TBenchmarkClass& TSingleThreadAllocateAndFreeBenchmark::Class() {
-  return DescribedBenchmarkClass<TSingleThreadAllocateAndFreeBenchmark>(
-      {.Name = "Single-threaded allocate, use and free",
-       .Description = std::string("A single-threaded benchmark that allocates and frees memory blocks. ") +
-                      RealWorldMix::MixDescriptionTail,
-       .SpeedWeight = 0.6,
-       .Category = bmSingleThreadAllocAndFree});
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TSingleThreadAllocateAndFreeBenchmark, .Name = "Single-threaded allocate, use and free",
+    .Category = bmSingleThreadAllocAndFree, .SpeedWeight = 0.6,
+    .Description = std::string("A single-threaded benchmark that allocates and frees memory blocks. ") +
+                   RealWorldMix::MixDescriptionTail);

@@ -55,11 +55,8 @@ void TSingleThreadAllocMemBenchmark::RunBenchmark() {
   for (NativeInt k = 0; k < TableSize; ++k) FreeMem(table[k]);
 }
 
-const TBenchmarkClass& TSingleThreadAllocMemBenchmark::Class() {
-  return DescribedBenchmarkClass<TSingleThreadAllocMemBenchmark>(
-      {.Name = "Single-threaded AllocMem",
-       .Description = "A single-threaded benchmark that tests the speed and validity of AllocMem.  "
-                      "Benchmark submitted by Aldo Brenner.",
-       .SpeedWeight = 0.5,
-       .Category = bmSingleThreadAllocAndFree});
-}
+QUILLBAR_BENCHMARK_ANSWERS(TSingleThreadAllocMemBenchmark, .Name = "Single-threaded AllocMem",
+                           .Category = bmSingleThreadAllocAndFree, .SpeedWeight = 0.5,
+                           .Description =
+                               "A single-threaded benchmark that tests the speed and validity of AllocMem.  "
+                               "Benchmark submitted by Aldo Brenner.");

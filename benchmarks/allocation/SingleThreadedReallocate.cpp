@@ -9,11 +9,8 @@ void TSingleThreadReallocateBenchmark::RunBenchmark() {
   RealWorldMix::RunSingleThreadMix(*this, RealWorldMix::TRenewal::Reallocate);
 }
 
-const TBenchmarkClass& TSingleThreadReallocateBenchmark::Class() {
-  return DescribedBenchmarkClass<TSingleThreadReallocateBenchmark>(
-      {.Name = "Single-threaded reallocate and use",
-       .Description = std::string("A single-threaded benchmark that allocates and reallocates memory blocks. ") +
-                      RealWorldMix::MixDescriptionTail,
-       .SpeedWeight = 0.6,
-       .Category = bmSingleThreadRealloc});
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TSingleThreadReallocateBenchmark, .Name = "Single-threaded reallocate and use", .Category = bmSingleThreadRealloc,
+    .SpeedWeight = 0.6,
+    .Description = std::string("A single-threaded benchmark that allocates and reallocates memory blocks. ") +
+                   RealWorldMix::MixDescriptionTail);

@@ -2,15 +2,12 @@
 
 #include "framework/Random.h"
 
-const TBenchmarkClass& TSmallDownsizeBench::Class() {
-  return DescribedBenchmarkClass<TSmallDownsizeBench>(
-      {.Name = "Small downsize benchmark",
-       .Description = "Allocates a small block and immediately resizes it to a smaller size. This checks  that "
-                      "the block downsizing behaviour of the MM is acceptable.  Benchmark submitted by Aldo "
-                      "Brenner.",
-       .SpeedWeight = 0.2,
-       .Category = bmSingleThreadRealloc});
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TSmallDownsizeBench, .Name = "Small downsize benchmark", .Category = bmSingleThreadRealloc, .SpeedWeight = 0.2,
+    .Description =
+        "Allocates a small block and immediately resizes it to a smaller size. This checks  that "
+        "the block downsizing behaviour of the MM is acceptable.  Benchmark submitted by Aldo "
+        "Brenner.");
 
 void TSmallDownsizeBench::RunBenchmark() {
   TQuillbarDEVazezmark::RunBenchmark();

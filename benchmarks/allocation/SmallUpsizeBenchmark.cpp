@@ -2,15 +2,12 @@
 
 #include "framework/Random.h"
 
-const TBenchmarkClass& TSmallUpsizeBench::Class() {
-  return DescribedBenchmarkClass<TSmallUpsizeBench>(
-      {.Name = "Small upsize benchmark",
-       .Description = "Allocates a small block and immediately resizes it to a slightly bigger size. This checks "
-                      " that the block upsizing behaviour of the MM is acceptable.  Benchmark submitted by Aldo "
-                      "Brenner.",
-       .SpeedWeight = 0.2,
-       .Category = bmSingleThreadRealloc});
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TSmallUpsizeBench, .Name = "Small upsize benchmark", .Category = bmSingleThreadRealloc, .SpeedWeight = 0.2,
+    .Description =
+        "Allocates a small block and immediately resizes it to a slightly bigger size. This checks "
+        " that the block upsizing behaviour of the MM is acceptable.  Benchmark submitted by Aldo "
+        "Brenner.");
 
 void TSmallUpsizeBench::RunBenchmark() {
   TQuillbarDEVazezmark::RunBenchmark();

@@ -188,20 +188,13 @@ void TManyThreadsTest::RunBenchmark() {
 
 // ---- class-level answers ----
 
-const TBenchmarkClass& TStringThreadTest::Class() {
-  return DescribedBenchmarkClass<TStringThreadTest>(
-      {.Name = "StringThreadTest",
-       .Description = "A benchmark that does string manipulations concurrently in 8 different threads",
-       .SpeedWeight = 0.8,
-       .Category = bmMultiThreadRealloc});
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TStringThreadTest, .Name = "StringThreadTest", .Category = bmMultiThreadRealloc, .SpeedWeight = 0.8,
+    .Description = "A benchmark that does string manipulations concurrently in 8 different threads");
 
-const TBenchmarkClass& TManyThreadsTest::Class() {
-  return DescribedBenchmarkClass<TManyThreadsTest>(
-      {.Name = "ManyShortLivedThreads",
-       .Description = "A benchmark that has many temporary threads, each doing a little string processing. "
-                      "This test exposes possible multithreading issues in a memory manager and large per-thread "
-                      "memory requirements.",
-       .SpeedWeight = 0.8,
-       .Category = bmMultiThreadRealloc});
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TManyThreadsTest, .Name = "ManyShortLivedThreads", .Category = bmMultiThreadRealloc, .SpeedWeight = 0.8,
+    .Description =
+        "A benchmark that has many temporary threads, each doing a little string processing. "
+        "This test exposes possible multithreading issues in a memory manager and large per-thread "
+        "memory requirements.");

@@ -79,11 +79,8 @@ void TWildThreads::RunBenchmark() {
   if (failure) std::rethrow_exception(failure);
 }
 
-const TBenchmarkClass& TWildThreads::Class() {
-  return DescribedBenchmarkClass<TWildThreads>(
-      {.Name = "Transient threaded objects",
-       .Description =
-           "A benchmark that tests many short-lived threads with many transient small objects. For meaningful results, "
-           "do not run this benchmark in the debugger. Benchmark submitted by Lucan Morrow.",
-       .Category = bmMultiThreadAllocAndFree});
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TWildThreads, .Name = "Transient threaded objects", .Category = bmMultiThreadAllocAndFree,
+    .Description =
+        "A benchmark that tests many short-lived threads with many transient small objects. For meaningful results, "
+        "do not run this benchmark in the debugger. Benchmark submitted by Lucan Morrow.");
