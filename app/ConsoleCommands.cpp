@@ -44,7 +44,8 @@ const std::vector<TConsoleCommand>& ConsoleCommands() {
       {"--export-chart",
        "--export-chart FILE    the graphs window's chart as FILE.png or FILE.svg\n"
        "                         [--group NAME] [--results speed|memory|combined|all] [--detail] [--memory M]\n"
-       "                         or [--latency NAME [--kind allocate|free|resize|all]]: the latency chart",
+       "                         or [--latency NAME [--kind allocate|free|resize|all]]: the latency chart\n"
+       "                         (combined: the Combined Weighted Score, --scores' Average Total Performance)",
        &ConsoleExportChart},
 #endif
       {"--validate", "--validate             the normal validation list (exit 1 if one fails)", &ConsoleValidate},
