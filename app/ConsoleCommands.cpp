@@ -115,7 +115,7 @@ int ConsoleRun(const std::vector<std::string>& args) {
   }
   const TBenchmarkMeasurer measure = BenchmarkMeasurer(OwnBenchmarkChildCommand());
   TResultsList results;
-  ReloadResultsTellingUnread(results);
+  AttachToResultsTellingUnread(results);
   results.CheckCanRecord();
   TConsoleRunHost host(results);
   bool allRan = true;
@@ -123,10 +123,10 @@ int ConsoleRun(const std::vector<std::string>& args) {
     allRan = RunConsoleBatch(*classes, runsPerBenchmark, host, measure);
   } catch (...) {
     // The rows recorded before the error are kept, as the window keeps them until it closes.
-    if (results.ResultCount() > 0) results.SaveResults();
+    if (results.HasUnsavedRows()) results.SaveResults();
     throw;
   }
-  if (results.ResultCount() > 0) results.SaveResults();
+  if (results.HasUnsavedRows()) results.SaveResults();
   if (summary) {
     TScoreModel scores;
     WriteSummaryFile(ScoresTextOfFile(scores, results.FileName()), scores.MemoryMeasure);
