@@ -340,6 +340,7 @@ TFileIdentity AppendToFile(const std::string& path, std::string_view text) {
   const std::string target = ResolveSymbolicLinks(path);
   struct stat st;
   const bool exists = StatReplaceTarget(target, path, st);
+  RemoveStaleTemporaries(FolderOf(target), TemporaryPrefix(target));
   // No link may take the place of the file between the check and the open.
   const int fd = open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) throw EOSError(errno, "Cannot write " + path);
