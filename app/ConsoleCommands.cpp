@@ -14,6 +14,7 @@
 #include "framework/LiveBytesRun.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "results/BenchmarkResults.h"
+#include "results/LiveBytesFile.h"
 #include "results/ScoreReports.h"
 #include "validation/HardeningChecks.h"
 #include "validation/ValidationChild.h"
@@ -28,6 +29,10 @@ const std::vector<TConsoleCommand>& ConsoleCommands() {
       {"--results", "--results              the results list as tab-separated text", &ConsoleResults},
       {"--scores", "--scores [--memory M]  the memory measure used, then the scores text of the results file (M: address-space, resident)", &ConsoleScores},
       {"--report", "--report FILE [--memory M]  write the score report with every benchmark to FILE", &ConsoleReport},
+      {"--html-report",
+       "--html-report FILE.html [--memory M] [--notes FILE] [--results A.csv B.csv ...]  the comparison page of\n"
+       "                         the results file (or of several machines' files) as one self-contained HTML file",
+       &ConsoleHtmlReport},
       {"--stats", "--stats [--json]       spread of the benchmarks run more than once (min, median, max, 95 % intervals, paired ratios)", &ConsoleStats},
       {"--compare-results", "--compare-results OLD.csv NEW.csv [--threshold PCT]  median changes whose 95 % interval lies beyond the threshold (exit 1 if worse)", &ConsoleCompareResults},
       {"--live-bytes", "--live-bytes NAME...    the peak live bytes of the named benchmarks (counted once per version)", &ConsoleLiveBytes},
@@ -45,6 +50,7 @@ const std::vector<TConsoleCommand>& ConsoleCommands() {
        "--export-chart FILE    the graphs window's chart as FILE.png or FILE.svg\n"
        "                         [--group NAME] [--results speed|memory|combined|all] [--detail] [--memory M]\n"
        "                         or [--latency NAME [--kind allocate|free|resize|all]]: the latency chart\n"
+       "                         or [--thread-scaling WORK]: the thread-scaling chart of one work\n"
        "                         (combined: the Combined Weighted Score, --scores' Average Total Performance)",
        &ConsoleExportChart},
 #endif
@@ -61,6 +67,7 @@ const std::vector<TConsoleCommand>& ConsoleCommands() {
       {"--timed-span", "", &ConsoleTimedSpan},
       {LiveBytesChildOption, "", &ConsoleLiveBytesChild},
       {"--child-overhead", "", &ConsoleChildOverhead},
+      {"--hand-off-shape", "", &ConsoleHandOffShape},
   };
   return commands;
 }
@@ -113,7 +120,7 @@ int ConsoleRun(const std::vector<std::string>& args) {
     std::fprintf(stderr, "%s\n", cannotStart.c_str());
     return 2;
   }
-  const TBenchmarkMeasurer measure = BenchmarkMeasurer(OwnBenchmarkChildCommand());
+  const TBenchmarkMeasurer measure = BenchmarkMeasurer(OwnBenchmarkChildCommand(), IdleSampleChoice());
   TResultsList results;
   AttachToResultsTellingUnread(results);
   results.CheckCanRecord();
@@ -143,6 +150,7 @@ int ConsoleBenchmarkChild(const std::vector<std::string>& args) {
     }
     return RunBenchmarkChild(args[2]);
   }
+  if (args.size() == 2 && args[0] == IdleSampleOption) return RunBenchmarkChild(args[1], true);
   if (args.size() != 1) {
     std::fprintf(stderr, "%s needs one benchmark name\n", BenchmarkChildOption);
     return 2;

@@ -4,13 +4,17 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "framework/BuildNames.h"
+#include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/Process.h"
 #include "results/DelimitedText.h"
+#include "results/MachineEnvironment.h"
 #include "results/UsageTimelines.h"
 
 namespace {
@@ -320,12 +324,25 @@ std::unordered_set<std::string> TimelinesOfRowsHolding(const std::string& result
 
 }  // namespace
 
+namespace {
+
+// The machine's environment report beside the file, once per process, file and
+// manager: the process's own manager with the library that serves its heap.
+void KeepEnvironmentOnce(const std::string& file, const std::string& manager) {
+  static std::set<std::pair<std::string, std::string>> kept;
+  if (!kept.insert({file, manager}).second) return;
+  KeepMachineEnvironment(file, {manager, manager == ResultMMName ? LibraryServingMalloc() : std::string()});
+}
+
+}  // namespace
+
 void TResultsList::AddRunRecord(const TRunRecord& record) {
   BenchmarkResult row = NewRow(record.BenchmarkName, record.MMName, record.TimeRan, record.Ticks, record.PeakKB, "T",
                                record.PeakResidentKB);
   row.Figures = RowFieldsOfRecord(record);
   std::string timeline;  // the file written for the row; removed when the row is not written
   bool written = false;
+  lastTimelineSaveNs_ = 0;
   try {
     TFileLock lock(fileName_);
     // Under the lock: two rows of one benchmark and manager in one millisecond would
@@ -333,8 +350,11 @@ void TResultsList::AddRunRecord(const TRunRecord& record) {
     const auto saveTimeline = [&](const std::function<void()>& makeUnique) {
       if (record.Timeline.empty()) return;
       makeUnique();
-      timeline = TimelineOf(fileName_, row);
-      SaveTimeline(timeline, record.Timeline);
+      const std::string file = TimelineOf(fileName_, row);
+      const std::int64_t saveStart = QueryPerformanceCounter();
+      SaveTimeline(file, record.Timeline);
+      lastTimelineSaveNs_ = QueryPerformanceCounter() - saveStart;
+      timeline = file;
     };
     if (WritesWholeFile()) {
       ChangeLockedFile([&](TContents& contents) {
@@ -359,6 +379,7 @@ void TResultsList::AddRunRecord(const TRunRecord& record) {
     }
     throw;
   }
+  KeepEnvironmentOnce(fileName_, record.MMName);
 }
 
 void TResultsList::ReloadResults() {

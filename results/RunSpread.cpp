@@ -39,16 +39,19 @@ std::vector<TRunSpread> RunSpreads(const TScoreModel& model, int minimumRuns) {
 
 // ---- Text ----
 
+std::string RunFigureText(const TRegionalSettings& settings, double value, int width) {
+  const bool whole = value == std::floor(value);
+  return FormatFixed(settings, value, whole ? 0 : 1, width);
+}
+
 namespace {
 
 std::string Padded(const std::string& text, std::size_t width) {
   return text.size() < width ? text + std::string(width - text.size(), ' ') : text;
 }
 
-// Whole figures without decimals; a median between two runs keeps its half.
 std::string Figure(const TRegionalSettings& settings, double value, int width) {
-  const bool whole = value == std::floor(value);
-  return FormatFixed(settings, value, whole ? 0 : 1, width);
+  return RunFigureText(settings, value, width);
 }
 
 std::string Percent(const TRegionalSettings& settings, const TFigureSpread& figure) {
@@ -232,9 +235,18 @@ std::string JsonPairedRatio(const std::vector<TPairedRatio>& ratios, const TRunS
   return {};
 }
 
+std::string JsonPerLiveByte(const std::vector<TMemoryPerLiveByte>& ratios, const TRunSpread& spread) {
+  const auto ratio = [](const std::optional<double>& value) { return value ? JsonNumber(*value) : std::string("null"); };
+  for (const TMemoryPerLiveByte& r : ratios)
+    if (r.Benchmark == spread.Benchmark && r.MemoryManager == spread.MemoryManager)
+      return ", \"perLiveByte\": {\"livePeakBytes\": " + std::to_string(r.LivePeakBytes) +
+             ", \"memory\": " + ratio(r.AddressSpace) + ", \"resident\": " + ratio(r.Resident) + "}";
+  return {};
+}
+
 }  // namespace
 
-std::string RunSpreadJson(const TScoreModel& model) {
+std::string RunSpreadJson(const TScoreModel& model, const std::vector<TMemoryPerLiveByte>& perLiveByte) {
   std::string json = "[";
   const std::vector<TRunSpread> spreads = RunSpreads(model);
   const std::vector<TPairedRatio> ratios = PairedRatios(model);
@@ -244,7 +256,8 @@ std::string RunSpreadJson(const TScoreModel& model) {
     json += "  {\"benchmark\": " + JsonString(spread.Benchmark) +
             ", \"memoryManager\": " + JsonString(spread.MemoryManager) + ", \"runs\": " +
             std::to_string(spread.Runs) + ", \"mticks\": " + JsonFigure(spread.Ticks) +
-            ", \"memoryKB\": " + JsonFigure(spread.Memory) + JsonPairedRatio(ratios, spread) + "}";
+            ", \"memoryKB\": " + JsonFigure(spread.Memory) + JsonPairedRatio(ratios, spread) +
+            JsonPerLiveByte(perLiveByte, spread) + "}";
   }
   return json + (spreads.empty() ? "]\n" : "\n]\n");
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "results/MemoryPerLiveByte.h"
 #include "results/RunStatistics.h"
 #include "results/ScoreModel.h"
 
@@ -43,6 +44,10 @@ struct TRunSpread {
 // benchmark order, then its manager order.
 std::vector<TRunSpread> RunSpreads(const TScoreModel& model, int minimumRuns = 2);
 
+// A figure of the runs as the table shows it: whole figures without decimals, a
+// median between two runs with its half.
+std::string RunFigureText(const TRegionalSettings& settings, double value, int width = 0);
+
 // The table of every pair with at least two rows: a heading line and one line per
 // pair; a figure whose spread exceeds NoisySpread carries a "*", explained in a last
 // line; then the paired ratios, when rows were made in rounds. No lines when no pair
@@ -50,8 +55,10 @@ std::vector<TRunSpread> RunSpreads(const TScoreModel& model, int minimumRuns = 2
 std::vector<std::string> RunSpreadTable(const TScoreModel& model);
 
 // The same pairs as a JSON document (an array of objects), for scripts; a figure with
-// an interval carries "interval": [low, high], a pair made in rounds "pairedRatio".
-std::string RunSpreadJson(const TScoreModel& model);
+// an interval carries "interval": [low, high], a pair made in rounds "pairedRatio", a
+// pair among ratios "perLiveByte" ({"livePeakBytes", "memory", "resident"}, the ratios
+// null under the smallest live peak).
+std::string RunSpreadJson(const TScoreModel& model, const std::vector<TMemoryPerLiveByte>& ratios = {});
 
 // ", Runs = N, MTicks min/median/max = a/b/c (spread x %), Mem min/median/max = ..."
 // for a pair with at least two rows, with " *" after a noisy spread; empty otherwise.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "results/MemoryPerLiveByte.h"
 #include "results/ScoreModel.h"
 
 using TTextLines = std::vector<std::string>;
@@ -14,6 +15,9 @@ using TTextLines = std::vector<std::string>;
 // "  %-11s : %6.1f  (ran N of M)" line per memory manager, the names padded to the
 // longest one.
 void AddScoresText(const TScoreModel& model, TTextLines& lines);
+// "(ran N of M)": of the group's benchmarks, those the manager has rows for, out of the
+// group's default benchmarks and any others it ran.
+std::string RunCountText(const TScoreModel& model, const TBenchmarkGroupResult& group, std::size_t mm);
 // The same blocks with "%s\t%.1f" lines.
 void AddSummaryText(const TScoreModel& model, TTextLines& lines);
 
@@ -43,9 +47,11 @@ void AddPausesLine(TTextLines& lines);
 // Heading with the date, the model's memory measure and the pauses line, per-benchmark scores ("Not
 // Run" where a manager has no row; the spread of the runs where it has several), then
 // the scores text; from the model's last calculation.
-TTextLines ScoreReportText(const TScoreModel& model, const TLocalTime& now);
+// The spread, what the runs cost and the memory per live byte (liveOf gives the live
+// bytes, when there is one) follow the scores.
+TTextLines ScoreReportText(const TScoreModel& model, const TLocalTime& now, const TLiveBytesOf& liveOf = {});
 // Writes ScoreReportText with the current time to fileName, replacing the file.
-void SaveScoreReport(const TScoreModel& model, const std::string& fileName);
+void SaveScoreReport(const TScoreModel& model, const std::string& fileName, const TLiveBytesOf& liveOf = {});
 
 // ---- The summary file ----
 

@@ -4,9 +4,11 @@
 # fails does not stop the others: every one runs, the scores are printed, and the exit
 # code is 0 only when every batch ran to its end. With ROUNDS above 1, SEED or
 # BENCHMARKS, the glibc build's --rounds runs the benchmarks in interleaved rounds
-# instead, every manager in turn per benchmark.
+# instead, every manager in turn per benchmark. Last, the comparison page
+# build/compare.html.
 BIN="$1"
 . "$(dirname "$0")/allocators.sh"
+. "$(dirname "$0")/comparison-page.sh"
 LOG=$(mktemp) || exit 1
 LIST=$(mktemp) || exit 1
 trap 'rm -f "$LOG" "$LOG.rc" "$LOG.err" "$LIST"' EXIT INT TERM
@@ -26,6 +28,8 @@ if [ "${ROUNDS:-1}" != 1 ] || [ -n "$SEED" ] || [ -n "$BENCHMARKS" ]; then
   echo
   echo "=== Scores of every manager in the results file"
   "$BIN/quillbar-vu-glibc" --scores || status=1
+  : > "$BIN/../compare-notes.txt"
+  write_comparison_page "$BIN" || status=1
   exit $status
 fi
 
@@ -68,4 +72,6 @@ echo
 echo "=== Scores of every manager in the results file"
 "$BIN/quillbar-vu-glibc" --scores || status=1
 [ -n "$notes" ] && printf '%s\n' "$notes"
+printf '%s\n' "$notes" | sed '/^$/d' > "$BIN/../compare-notes.txt"
+write_comparison_page "$BIN" || status=1
 exit $status

@@ -14,7 +14,9 @@
 #include "platform/Files.h"
 #include "results/BenchmarkResults.h"
 #include "results/DelimitedText.h"
+#include "results/LiveBytesFile.h"
 #include "results/ScoreReports.h"
+#include "sysinfo/SystemInfoUnit.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ChildProcess.h"
 
@@ -66,7 +68,8 @@ TEST_F(ConsoleResultsTest, RunAppendsItsRowsToTheFile) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], earlier);
   const std::vector<std::string> fields = SplitDelimitedText(lines[1]);
-  ASSERT_EQ(fields.size(), static_cast<std::size_t>(6 + RowFieldCount));
+  // No live bytes counted: no idle sample, the row ends before its field.
+  ASSERT_EQ(fields.size(), static_cast<std::size_t>(6 + RowFieldCount - 1));
   EXPECT_EQ(fields[0], ShortBenchmark);
   EXPECT_EQ(fields[1], ResultMMName);
   EXPECT_GE(StrToInt(fields[2]), 0);
@@ -74,6 +77,27 @@ TEST_F(ConsoleResultsTest, RunAppendsItsRowsToTheFile) {
   EXPECT_EQ(fields[4].size(), std::string("YYYYMMDD HH:NN:SS.ZZZ").size());
   EXPECT_GT(StrToInt(fields[5]), 0);  // the resident peak
   EXPECT_EQ(ParsePeakKinds(fields[6]).Resident, TPeakKind::Kernel) << fields[6];
+}
+
+// A benchmark whose counted span frees all it allocates takes the idle sample: the
+// row's last field; off by the setting.
+TEST_F(ConsoleResultsTest, ACountedBenchmarkThatFreesEverythingTakesTheIdleSample) {
+  const TFileVersion version = ReadFileVersion(BinPath("quillbar-vu-glibc"));
+  StoreLiveBytes(folder.File(std::string("LiveBytes_") + CompilerName + ".csv"), ShortBenchmark,
+                 std::to_string(version.Major) + "." + std::to_string(version.Minor) + "." + std::to_string(version.Release),
+                 {141977968, 0});
+  const TChildResult run = Run("quillbar-vu-glibc", {"--run", ShortBenchmark});
+  ASSERT_EQ(run.ExitCode, 0) << run.Stderr;
+  std::vector<std::string> lines = SplitTextLines(ReadWholeFile(resultsFile));
+  ASSERT_EQ(lines.size(), 1u);
+  const std::vector<std::string> fields = SplitDelimitedText(lines[0]);
+  ASSERT_EQ(fields.size(), static_cast<std::size_t>(6 + RowFieldCount));
+  EXPECT_GT(StrToInt(fields[6 + rfResidentAfterIdleKB]), 0);
+  const TScopedVariable off("QUILLBAR_IDLE_SAMPLE", std::string("off"));
+  ASSERT_EQ(Run("quillbar-vu-glibc", {"--run", ShortBenchmark}).ExitCode, 0);
+  lines = SplitTextLines(ReadWholeFile(resultsFile));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(SplitDelimitedText(lines[1]).size(), static_cast<std::size_t>(6 + RowFieldCount - 1));
 }
 
 // The damaged lines an attack run left in a results file: a run keeps every byte of
@@ -193,9 +217,16 @@ TEST_F(ConsoleResultsTest, RunsStartedTogetherLeaveEveryRow) {
   TResultsList list(resultsFile);
   list.ReloadResults();
   ASSERT_EQ(list.ResultCount(), 20);
-  std::map<std::string, int> found;
+  // Each manager's rows, by the name of the build that ran them.
+  std::map<std::string, int> expectedRows, found;
+  for (const auto& [manager, runs] : expected) {
+    const TChildResult version = RunChild({BinPath("quillbar-vu-" + manager), "--version"});
+    const std::vector<std::string> lines = SplitTextLines(version.Stdout);
+    ASSERT_GE(lines.size(), 2u) << manager << ": " << version.Stderr;
+    expectedRows[lines[1]] = runs;
+  }
   for (int r = 0; r < list.ResultCount(); ++r) ++found[list.Row(r).MemoryManager];
-  EXPECT_EQ(found.size(), expected.size());
+  EXPECT_EQ(found, expectedRows);
 }
 
 TEST_F(ConsoleResultsTest, RunRefusesBeforeItsFirstBenchmarkWhenItsResultsCannotBeWritten) {
@@ -246,6 +277,16 @@ TEST_F(ConsoleResultsTest, ScoresPrintTheScoresTextOfTheFile) {
   TScoreModel model;
   EXPECT_EQ(run.Stdout, "Memory measure: address space\n\n" + JoinWithNewlines(ScoresTextOfFile(model, resultsFile)));
   EXPECT_EQ(SplitTextLines(run.Stdout).size(), 13u);
+}
+
+// The debug trace of the scoring says what it scored, in words.
+TEST_F(ConsoleResultsTest, TheScoringTraceSaysWhatItScores) {
+  ReplaceFileAtomically(resultsFile, ExampleFile);
+  const TChildResult run = RunChild({Executable("quillbar-vu-glibc"), "--scores"}, {"QUILLBAR_DEBUG=1"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Stderr;
+  EXPECT_NE(run.Stderr.find("Scoring 3 rows: 2 managers, "), std::string::npos) << run.Stderr;
+  for (const std::string& line : SplitTextLines(run.Stderr))
+    EXPECT_NE(line.find_first_not_of("0123456789"), std::string::npos) << "a bare number: " << line;
 }
 
 TEST_F(ConsoleResultsTest, ReportWritesTheScoreReportToTheFile) {
