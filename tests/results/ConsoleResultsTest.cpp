@@ -12,6 +12,7 @@
 
 #include "framework/BuildNames.h"
 #include "platform/Files.h"
+#include "platform/Sanitizer.h"
 #include "results/BenchmarkResults.h"
 #include "results/DelimitedText.h"
 #include "results/LiveBytesFile.h"
@@ -135,6 +136,7 @@ TEST_F(ConsoleResultsTest, RunKeepsEveryLineItCannotReadInItsPlace) {
 // over: its text, its lines and its rows.) The test holds none of it either, since
 // its own pages count in the child's peak until the child starts the program.
 TEST_F(ConsoleResultsTest, ARunOnALargeResultsFileHoldsNoneOfItInMemory) {
+  if (AddressSanitizerBuild) GTEST_SKIP() << "the sanitizer's shadow memory and quarantine fill the resident set";
   constexpr std::uint64_t Size = 48u << 20;
   std::uint64_t written = 0;
   ReplaceFileAtomically(resultsFile, [&](const TTextSink& sink) {
