@@ -442,7 +442,7 @@ std::string LatencySection(TMachine& machine, int level) {
       const TLatencyRun& run = latest[i];
       for (std::size_t k = 0; k < LatencyKindCount; ++k) {
         const TLatencyLadder& ladder = run.Figures.Kinds[k];
-        html += "<tr><th scope=\"row\">" + Swatch(run.MemoryManager) + E(run.MemoryManager) + "</th><td>" +
+        html += "<tr><th scope=\"row\">" + Swatch(run.MemoryManager) + E(run.MemoryManager) + "</th><td class=\"t\">" +
                 LatencyKindNames[k] + "</td><td>" + std::to_string(ladder.Count) + "</td>";
         for (const double ns : ladder.Ns) html += "<td>" + (ladder.Count == 0 ? std::string("-") : LatencyNsText(ns)) + "</td>";
         html += "</tr>\n";
@@ -482,7 +482,7 @@ std::string LiveBytesSection(const TMachine& machine) {
           "scope=\"col\">Live peak (K)</th><th scope=\"col\">Mem/live</th><th scope=\"col\">Res/live</th></tr></thead>\n"
           "<tbody>\n";
   for (const TMemoryPerLiveByte& r : ratios)
-    html += "<tr><th scope=\"row\" data-value=\"" + E(r.Benchmark) + "\">" + E(r.Benchmark) + "</th><td>" +
+    html += "<tr><th scope=\"row\" data-value=\"" + E(r.Benchmark) + "\">" + E(r.Benchmark) + "</th><td class=\"t\">" +
             Swatch(r.MemoryManager) + E(r.MemoryManager) + "</td><td>" + std::to_string(r.Runs) + "</td><td>" +
             E(FormatFixed(settings, static_cast<double>(r.LivePeakBytes) / 1024, 0)) + "</td><td>" +
             E(ratio(r.AddressSpace)) + "</td><td>" + E(ratio(r.Resident)) + "</td></tr>\n";
@@ -507,13 +507,13 @@ std::string ValidationSection(const std::vector<TManagerChecks>& checks) {
       const auto outcome = std::find_if(c->Lists.begin(), c->Lists.end(),
                                         [&](const TValidationListOutcome& o) { return o.List == list; });
       if (outcome == c->Lists.end()) {
-        html += "<td class=\"none\">not run</td>";
+        html += "<td class=\"t none\">not run</td>";
         continue;
       }
       std::string failed;
       for (const std::string& name : outcome->Failed) failed += (failed.empty() ? "" : ", ") + name;
-      html += outcome->Failed.empty() ? std::string("<td class=\"s0\">all passed</td>")
-                                      : "<td class=\"s4\">failed: " + E(failed) + "</td>";
+      html += outcome->Failed.empty() ? std::string("<td class=\"t s0\">all passed</td>")
+                                      : "<td class=\"t s4\">failed: " + E(failed) + "</td>";
     }
     html += "</tr>\n";
   }
@@ -540,6 +540,10 @@ std::string HardeningSection(const std::vector<TManagerChecks>& checks) {
     for (const THardeningRow& r : c->Hardening)
       if (std::find(rows.begin(), rows.end(), std::pair(r.Check, r.Size)) == rows.end()) rows.emplace_back(r.Check, r.Size);
   std::string html = Paragraph("Which heap-corruption bugs each manager stops: a report, not a validation.");
+  html += "<ul>\n";
+  for (const TManagerChecks* c : reported)
+    html += "<li>" + Swatch(c->Manager) + E(c->Manager) + ": " + E(c->HardeningSummary) + "</li>\n";
+  html += "</ul>\n";
   html += "<div class=\"table-wrap\"><table>\n<caption>Hardening checks</caption>\n<thead><tr><th scope=\"col\">Check"
           "</th><th scope=\"col\">Size</th>";
   for (const TManagerChecks* c : reported) html += "<th scope=\"col\">" + Swatch(c->Manager) + E(c->Manager) + "</th>";
@@ -550,11 +554,11 @@ std::string HardeningSection(const std::vector<TManagerChecks>& checks) {
       const auto r = std::find_if(c->Hardening.begin(), c->Hardening.end(),
                                   [&](const THardeningRow& h) { return h.Check == check && h.Size == size; });
       if (r == c->Hardening.end()) {
-        html += "<td class=\"none\">not run</td>";
+        html += "<td class=\"t none\">not run</td>";
         continue;
       }
       const char* shade = r->Outcome == "stopped by the manager" ? "s0" : r->Outcome == "not caught" ? "s4" : "s2";
-      html += std::string("<td class=\"") + (r->Outcome == "measured" ? "" : shade) + "\" title=\"" + E(r->Message) +
+      html += std::string("<td class=\"t ") + (r->Outcome == "measured" ? "" : shade) + "\" title=\"" + E(r->Message) +
               "\">" + E(r->Outcome == "measured" ? r->Message : r->Outcome) + "</td>";
     }
     html += "</tr>\n";
@@ -588,23 +592,33 @@ std::string MethodSection(const TMachine& machine, TMemoryMeasure chosen, const 
   item("Runs per benchmark and manager: " +
        (fewest == most ? std::to_string(most) : std::to_string(fewest) + " to " + std::to_string(most)) +
        "; every figure is the median of its runs, every interval a 95 % percentile bootstrap with a fixed seed.");
-  // The default benchmarks a manager has no row for.
-  for (std::size_t i = 0; i < model.MMNames.size(); ++i) {
-    std::string missing;
-    int count = 0;
-    for (NativeInt r = 0; r < BenchmarkRegistry.Length(); ++r) {
-      const TBenchmarkClass* c = BenchmarkRegistry[r];
-      if (!c->IsDefaultBenchmark()) continue;
+  // The default benchmarks without a row: those of every manager once, then each
+  // manager's own.
+  std::vector<std::vector<std::string>> missing(model.MMNames.size());
+  for (NativeInt r = 0; r < BenchmarkRegistry.Length(); ++r) {
+    const TBenchmarkClass* c = BenchmarkRegistry[r];
+    if (!c->IsDefaultBenchmark()) continue;
+    for (std::size_t i = 0; i < model.MMNames.size(); ++i) {
       bool ran = false;
       for (std::size_t k = 0; k < model.BenchmarkNames.size() && !ran; ++k)
         ran = model.BenchmarkClasses[k] == c && !model.Runs[i][k].Ticks.empty();
-      if (!ran) {
-        missing += (count++ == 0 ? "" : ", ") + c->GetBenchmarkName();
-      }
+      if (!ran) missing[i].push_back(c->GetBenchmarkName());
     }
-    if (count > 0)
-      item(model.MMNames[i] + ": no row of " + std::to_string(count) + " default benchmark" + (count == 1 ? "" : "s") +
-           " (not run, or the run ended without a result): " + missing + ".");
+  }
+  std::vector<std::string> everyone = missing.empty() ? std::vector<std::string>{} : missing.front();
+  for (const std::vector<std::string>& names : missing)
+    std::erase_if(everyone, [&](const std::string& n) { return std::find(names.begin(), names.end(), n) == names.end(); });
+  const auto listed = [](const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& n : names) text += (text.empty() ? "" : ", ") + n;
+    return std::to_string(names.size()) + " default benchmark" + (names.size() == 1 ? "" : "s") + ": " + text;
+  };
+  if (!everyone.empty())
+    item("No manager has a row of " + listed(everyone) + " (not run, or the run ended without a result).");
+  for (std::size_t i = 0; i < model.MMNames.size(); ++i) {
+    std::erase_if(missing[i], [&](const std::string& n) { return std::find(everyone.begin(), everyone.end(), n) != everyone.end(); });
+    if (!missing[i].empty())
+      item(model.MMNames[i] + " has no row of " + listed(missing[i]) + " (not run, or the run ended without a result).");
   }
   for (const std::string& row : model.LeftOutRows) item("Left out of the scores: " + row + ".");
   if (!machine.UnreadLines.empty()) item(machine.UnreadLines);
@@ -735,7 +749,7 @@ h1{font-size:1.6em;margin:.6em 0 .2em}h2{border-bottom:2px solid #ccc;padding-bo
 table{border-collapse:collapse;margin:.5em 0;font-variant-numeric:tabular-nums}
 caption{text-align:left;font-weight:600;padding:2px 0}
 th,td{border:1px solid #bbb;padding:2px 6px;text-align:right;white-space:nowrap}
-th[scope=row],th[scope=rowgroup],thead th:first-child{text-align:left}
+th[scope=row],th[scope=rowgroup],thead th:first-child,td.t{text-align:left}
 tr.group th{background:#eee}
 tbody.summary td,tbody.summary th{font-weight:700}
 td.none{color:#777}

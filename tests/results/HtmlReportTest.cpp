@@ -95,6 +95,7 @@ TEST_F(HtmlReportTest, ThePageHoldsEverySectionChartAndBenchmarkAndReferencesNot
   EXPECT_NE(html.find("/usr/lib/libmimalloc.so.2"), std::string::npos);
   EXPECT_NE(html.find("failed: ExtraValidation3"), std::string::npos);
   EXPECT_NE(html.find("free(): double free"), std::string::npos);
+  EXPECT_NE(html.find("glibc-2.36: stopped 1 of 1"), std::string::npos);
   EXPECT_NE(html.find("Address-space budget of every benchmark&#39;s process: 8 GiB."), std::string::npos);
   EXPECT_EQ(html.find("No usage timeline"), std::string::npos);
   EXPECT_EQ(html.find("No latency run"), std::string::npos);
