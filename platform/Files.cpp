@@ -17,8 +17,11 @@
 
 std::string ProgramPath() {
   char buffer[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
   if (n <= 0) throw EOSError(errno, "readlink(/proc/self/exe)");
+  // A path that fills the buffer may have been cut.
+  if (static_cast<std::size_t>(n) == sizeof buffer)
+    throw EQuillbarError("The program's path is longer than " + std::to_string(PATH_MAX - 1) + " bytes");
   return std::string(buffer, static_cast<std::size_t>(n));
 }
 
@@ -199,6 +202,19 @@ bool StatReplaceTarget(const std::string& target, const std::string& path, struc
   return true;
 }
 
+// The rename lives in the folder's own blocks: until they are on disk, a power loss can
+// bring back the old file. A folder the user may write but not read cannot be opened
+// to sync, and a file system that cannot sync a folder (EINVAL) has nothing to sync.
+void SyncFolderOf(const std::string& target, const std::string& path) {
+  const int folder = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0 && errno == EACCES) return;
+  if (folder < 0) throw EOSError(errno, "Cannot write " + path);
+  const int synced = fsync(folder);
+  const int error = errno;
+  close(folder);
+  if (synced != 0 && error != EINVAL) throw EOSError(error, "Cannot write " + path);
+}
+
 // mode: the permission bits of the new file, or -1 to keep the old file's.
 void ReplaceFile(const std::string& path, const std::string& contents, int mode) {
   const std::string target = ResolveSymbolicLinks(path);
@@ -224,6 +240,7 @@ void ReplaceFile(const std::string& path, const std::string& contents, int mode)
     unlink(temp.c_str());
     throw;
   }
+  SyncFolderOf(target, path);
 }
 
 }  // namespace
@@ -247,11 +264,16 @@ std::string ResolveSymbolicLinks(const std::string& path) {
   std::string current = path;
   for (int depth = 0; depth < 40; ++depth) {
     char buffer[PATH_MAX];
-    const ssize_t n = readlink(current.c_str(), buffer, sizeof buffer - 1);
+    const ssize_t n = readlink(current.c_str(), buffer, sizeof buffer);
     if (n <= 0) return current;
     CheckLinkMayBeFollowed(current, path);
+    // A target that fills the buffer may have been cut; a longer path names no file.
+    const std::string tooLong =
+        path + ": the link leads to a path longer than " + std::to_string(PATH_MAX - 1) + " bytes";
+    if (static_cast<std::size_t>(n) == sizeof buffer) throw EQuillbarError(tooLong);
     const std::string link(buffer, static_cast<std::size_t>(n));
     current = link[0] == '/' ? link : FolderOf(current) + link;
+    if (current.size() >= PATH_MAX) throw EQuillbarError(tooLong);
   }
   return current;
 }

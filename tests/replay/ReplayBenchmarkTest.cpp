@@ -346,6 +346,8 @@ struct TRefusedCase {
   const char* Problem;
 };
 
+void PrintTo(const TRefusedCase& c, std::ostream* os) { *os << c.Name; }
+
 class RefusedLog : public ::testing::TestWithParam<TRefusedCase> {};
 
 }  // namespace
@@ -380,8 +382,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "NewIndex 2 lies outside the slots 0 .. 1"},
         TRefusedCase{"ReallocationBeyondTheSlots", {Realloc(5, 8)}, 0, "NewIndex 5 lies outside the slots 0 .. 0"},
         TRefusedCase{"AllocationOfNothing", {Alloc(0, 8, 1), Alloc(1, 0, 0)}, 1, "Size 0 is below 1"},
-        TRefusedCase{"ReallocationToANegativeSize", {Realloc(0, -5)}, 0, "Size -5 is below 1"}),
-    [](const ::testing::TestParamInfo<TRefusedCase>& info) { return std::string(info.param.Name); });
+        TRefusedCase{"ReallocationToANegativeSize", {Realloc(0, -5)}, 0, "Size -5 is below 1"}));
 
 TEST(ReplayFormat, AnAllocationDoesNotReadItsOldIndex) {
   TNoSettlePause noPause;

@@ -152,9 +152,16 @@ TEST_F(ConsoleResultsTest, RunsStartedTogetherLeaveEveryRow) {
   TResultsList list(resultsFile);
   list.ReloadResults();
   ASSERT_EQ(list.ResultCount(), 20);
-  std::map<std::string, int> found;
+  // Each manager's rows, by the name of the build that ran them.
+  std::map<std::string, int> expectedRows, found;
+  for (const auto& [manager, runs] : expected) {
+    const TChildResult version = RunChild({BinPath("quillbar-vu-" + manager), "--version"});
+    const std::vector<std::string> lines = SplitTextLines(version.Stdout);
+    ASSERT_GE(lines.size(), 2u) << manager << ": " << version.Stderr;
+    expectedRows[lines[1]] = runs;
+  }
   for (int r = 0; r < list.ResultCount(); ++r) ++found[list.Row(r).MemoryManager];
-  EXPECT_EQ(found.size(), expected.size());
+  EXPECT_EQ(found, expectedRows);
 }
 
 TEST_F(ConsoleResultsTest, RunRefusesBeforeItsFirstBenchmarkWhenItsResultsCannotBeWritten) {
@@ -205,6 +212,16 @@ TEST_F(ConsoleResultsTest, ScoresPrintTheScoresTextOfTheFile) {
   TScoreModel model;
   EXPECT_EQ(run.Stdout, "Memory measure: address space\n\n" + JoinWithNewlines(ScoresTextOfFile(model, resultsFile)));
   EXPECT_EQ(SplitTextLines(run.Stdout).size(), 13u);
+}
+
+// The debug trace of the scoring says what it scored, in words.
+TEST_F(ConsoleResultsTest, TheScoringTraceSaysWhatItScores) {
+  ReplaceFileAtomically(resultsFile, ExampleFile);
+  const TChildResult run = RunChild({Executable("quillbar-vu-glibc"), "--scores"}, {"QUILLBAR_DEBUG=1"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Stderr;
+  EXPECT_NE(run.Stderr.find("Scoring 3 rows: 2 managers, "), std::string::npos) << run.Stderr;
+  for (const std::string& line : SplitTextLines(run.Stderr))
+    EXPECT_NE(line.find_first_not_of("0123456789"), std::string::npos) << "a bare number: " << line;
 }
 
 TEST_F(ConsoleResultsTest, ReportWritesTheScoreReportToTheFile) {

@@ -164,6 +164,11 @@ struct TSuffixCase {
   const char* Suffix;
 };
 
+void PrintTo(const TSuffixCase& c, std::ostream* os) {
+  *os << c.Counts.LogicalCount << " logical, " << c.Counts.ThreadsPerCore << " per core, "
+      << c.Counts.CoresPerPackage << " per package";
+}
+
 class ProcessorCountSuffix : public testing::TestWithParam<TSuffixCase> {};
 
 TEST_P(ProcessorCountSuffix, FollowsTheCounts) {
@@ -188,6 +193,10 @@ struct TLegacyCase {
   std::uint32_t Model;
   const char* Name;
 };
+
+void PrintTo(const TLegacyCase& c, std::ostream* os) {
+  *os << c.Vendor << " family " << c.Family << " model " << c.Model;
+}
 
 class LegacyName : public testing::TestWithParam<TLegacyCase> {};
 
