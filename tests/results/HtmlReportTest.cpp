@@ -17,6 +17,7 @@
 #include "sysinfo/SystemInfoUnit.h"
 #include "tests/results/HtmlReportFixture.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/CommaDecimalLocale.h"
 #include "tests/support/TestSupport.h"
 
 using nlohmann::json;
@@ -63,9 +64,9 @@ class HtmlReportTest : public testing::Test {
   std::string program = folder.CopyExecutable(BinPath("quillbar-vu-glibc"));
   std::string resultsFile = folder.File(std::string("DEVazez_") + CompilerName + ".csv");
 
-  TChildResult Run(std::vector<std::string> args) {
+  TChildResult Run(std::vector<std::string> args, const std::vector<std::string>& env = {}) {
     args.insert(args.begin(), program);
-    return RunChild(args);
+    return RunChild(args, env);
   }
 
   std::string ProgramVersionOfCopy() {
@@ -102,25 +103,34 @@ TEST_F(HtmlReportTest, ThePageHoldsEverySectionChartAndBenchmarkAndReferencesNot
   EXPECT_EQ(html.find("counted live bytes"), std::string::npos);
 }
 
-TEST_F(HtmlReportTest, EveryScoreIsTheOneThatScoresPrintsUnderBothMeasures) {
+TEST_F(HtmlReportTest, EveryScoreIsTheOneThatScoresPrintsUnderBothMeasuresAndInTheUsersLocale) {
   WriteFixture(resultsFile, "P");
+  const TCommaDecimalLocale comma;
+  ASSERT_TRUE(comma.InForce()) << comma.Error();
   const std::string page = folder.File("compare.html");
-  ASSERT_EQ(Run({"--html-report", page, "--memory", "resident"}).ExitCode, 0);
-  const TCheckedPage checked = CheckPage(page, {}, {});
-  ASSERT_EQ(checked.Child.ExitCode, 0) << checked.Child.Stderr;
   const char* const kinds[] = {"Speed", "Memory", "Total"};  // the page's columns: speed, memory, combined
-  for (const char* measure : {"address-space", "resident"}) {
-    const TChildResult scores = Run({"--scores", "--memory", measure});
-    ASSERT_EQ(scores.ExitCode, 0) << scores.Stderr;
-    const auto expected = ScoresOfText(scores.Stdout);
-    const json& rows = checked.Found["tables"]["scores"][measure];
-    ASSERT_EQ(rows.size(), 1 + FixtureManagers.size()) << measure;
-    for (std::size_t r = 1; r < rows.size(); ++r) {
-      const std::string manager = rows[r][0];
-      for (int kind = 0; kind < 3; ++kind)
-        EXPECT_EQ(rows[r][1 + kind].get<std::string>(), expected.at(kinds[kind]).at(manager))
-            << measure << " " << manager << " " << kinds[kind];
+  for (const std::string locale : {"C", "de_DE.UTF-8"}) {
+    const std::vector<std::string> env = {"LC_ALL=" + locale};
+    ASSERT_EQ(Run({"--html-report", page, "--memory", "resident"}, env).ExitCode, 0);
+    const TCheckedPage checked = CheckPage(page, {}, {});
+    ASSERT_EQ(checked.Child.ExitCode, 0) << checked.Child.Stderr;
+    for (const char* measure : {"address-space", "resident"}) {
+      const TChildResult scores = Run({"--scores", "--memory", measure}, env);
+      ASSERT_EQ(scores.ExitCode, 0) << scores.Stderr;
+      const auto expected = ScoresOfText(scores.Stdout);
+      const json& rows = checked.Found["tables"]["scores"][measure];
+      ASSERT_EQ(rows.size(), 1 + FixtureManagers.size()) << measure;
+      for (std::size_t r = 1; r < rows.size(); ++r) {
+        const std::string manager = rows[r][0];
+        for (int kind = 0; kind < 3; ++kind)
+          EXPECT_EQ(rows[r][1 + kind].get<std::string>(), expected.at(kinds[kind]).at(manager))
+              << locale << " " << measure << " " << manager << " " << kinds[kind];
+      }
     }
+    // A decimal comma where the locale has one.
+    const std::string cell = checked.Found["tables"]["scores"]["address-space"][1][1];
+    const std::string score = cell.substr(0, cell.find(' '));
+    EXPECT_EQ(score.find(',') != std::string::npos, locale != "C") << locale << ": " << cell;
   }
 }
 
