@@ -194,7 +194,7 @@ constexpr TScoreKind ScoreKinds[] = {{"Speed", &TMMScore::SpeedScore, &TScoreSta
                                      {"Memory", &TMMScore::MemoryScore, &TScoreStatistics::Memory},
                                      {"Combined", &TMMScore::CombinedScore, &TScoreStatistics::Combined}};
 
-std::string ScoresBlock(const TMachine& machine, TMemoryMeasure measure, int level) {
+std::string ScoresBlock(const TMachine& machine, TMemoryMeasure measure) {
   const TScoreModel& model = *machine.Models.at(measure);
   const std::optional<TScoreResampling>& resampling = machine.Resamplings.at(measure);
   const TRegionalSettings& settings = model.Settings();
@@ -239,7 +239,6 @@ std::string ScoresBlock(const TMachine& machine, TMemoryMeasure measure, int lev
   }
   const std::string title = std::string("Overall scores, memory measure ") + MemoryMeasureName(measure);
   html += Figure(HorizontalBarChart(title, {"Speed", "Memory", "Combined"}, series, 100, texts), title);
-  (void)level;
   return html;
 }
 
@@ -650,7 +649,7 @@ std::string MachineSections(TMachine& machine, TMemoryMeasure chosen, const std:
     return html;
   }
   html += section("scores",
-                  ByMeasure(chosen, [&](TMemoryMeasure m) { return ScoresBlock(machine, m, level + 1); }));
+                  ByMeasure(chosen, [&](TMemoryMeasure m) { return ScoresBlock(machine, m); }));
   html += section("comparison",
                   ByMeasure(chosen, [&](TMemoryMeasure m) { return ComparisonBlock(machine, m); }));
   html += section("categories",
@@ -668,7 +667,13 @@ std::string MachineSections(TMachine& machine, TMemoryMeasure chosen, const std:
 std::string MachineLabel(const TMachine& machine, std::size_t index) {
   std::string label = "Machine " + std::to_string(index + 1) + ": " +
                       std::filesystem::path(machine.ResultsFile).filename().string();
-  if (machine.Environment) label += " (" + machine.Environment->Processor.substr(0, 60) + ")";
+  if (machine.Environment) {
+    // The processor's brand, cut to a short label on a character's boundary.
+    std::string processor = machine.Environment->Processor;
+    std::size_t cut = std::min<std::size_t>(processor.size(), 60);
+    while (cut > 0 && cut < processor.size() && (static_cast<unsigned char>(processor[cut]) & 0xC0) == 0x80) --cut;
+    label += " (" + processor.substr(0, cut) + (cut < processor.size() ? "\u2026" : "") + ")";
+  }
   return label;
 }
 

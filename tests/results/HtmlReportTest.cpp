@@ -187,6 +187,7 @@ TEST_F(HtmlReportTest, TheCheckerFindsEachFault) {
       {"</style>", "@import 'more.css';</style>", "imports another file"},
       {"</title></rect>", "</title></rectangle>", "not well-formed XML"},
       {"id=\"latency\"", "id=\"lat\"", "no section 'latency'"},
+      {"id=\"runs\"", "id=\"scores\"", "id 'scores' is not unique"},
       {"<th scope=\"row\" data-value=\"Small upsize benchmark\">Small upsize benchmark</th>",
        "<th scope=\"row\" data-value=\"x\">Another</th>", "'Small upsize benchmark' is not in the comparison table"},
   };
