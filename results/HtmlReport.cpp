@@ -26,9 +26,30 @@
 #include "results/UsageTimelines.h"
 #include "sysinfo/SystemInfoUnit.h"
 
-const std::vector<std::string> HtmlReportSections = {"environment", "scores",     "comparison", "categories",
-                                                     "runs",        "timelines",  "latency",    "live-bytes",
-                                                     "validation",  "hardening",  "method"};
+namespace {
+
+// The sections of a machine in page order: element id and heading.
+constexpr std::pair<const char*, const char*> Sections[] = {
+    {"environment", "Machine and memory managers"},
+    {"scores", "Overall scores"},
+    {"comparison", "Every benchmark, relative to the best"},
+    {"categories", "Each category in detail"},
+    {"runs", "Spread of repeated runs"},
+    {"timelines", "Memory over time"},
+    {"latency", "Latency ladders"},
+    {"live-bytes", "Memory per live byte"},
+    {"validation", "Validation outcomes"},
+    {"hardening", "Hardening report"},
+    {"method", "How the figures were made"},
+};
+
+}  // namespace
+
+const std::vector<std::string> HtmlReportSections = [] {
+  std::vector<std::string> ids;
+  for (const auto& [id, title] : Sections) ids.emplace_back(id);
+  return ids;
+}();
 
 namespace {
 
@@ -46,19 +67,9 @@ std::string SortValue(double value) {
 }
 
 const char* SectionTitle(const std::string& id) {
-  static const std::map<std::string, const char*> titles = {
-      {"environment", "Machine and memory managers"},
-      {"scores", "Overall scores"},
-      {"comparison", "Every benchmark, relative to the best"},
-      {"categories", "Each category in detail"},
-      {"runs", "Spread of repeated runs"},
-      {"timelines", "Memory over time"},
-      {"latency", "Latency ladders"},
-      {"live-bytes", "Memory per live byte"},
-      {"validation", "Validation outcomes"},
-      {"hardening", "Hardening report"},
-      {"method", "How the figures were made"}};
-  return titles.at(id);
+  for (const auto& [section, title] : Sections)
+    if (id == section) return title;
+  throw EQuillbarError("No section " + id);
 }
 
 const char* MeasureKey(TMemoryMeasure measure) {
