@@ -558,7 +558,9 @@ std::string HardeningSection(const std::vector<TManagerChecks>& checks) {
           "</th><th scope=\"col\">Size</th>";
   for (const TManagerChecks* c : reported) html += "<th scope=\"col\">" + Swatch(c->Manager) + E(c->Manager) + "</th>";
   html += "</tr></thead>\n<tbody>\n";
-  for (const auto& [check, size] : rows) {
+  for (const auto& row : rows) {
+    const std::string& check = row.first;
+    const std::size_t size = row.second;
     html += "<tr><th scope=\"row\">" + E(check) + "</th><td>" + E(SizeTextOf(reported, check, size)) + "</td>";
     for (const TManagerChecks* c : reported) {
       const auto r = std::find_if(c->Hardening.begin(), c->Hardening.end(),
