@@ -245,10 +245,15 @@ std::string ScoresBlock(const TMachine& machine, TMemoryMeasure measure) {
     for (const TScoreKind& kind : ScoreKinds) {
       s.Values.push_back(all.MMScores.at(i).*kind.Score);
       texts.back().push_back(FormatFixed(settings, s.Values.back(), 1));
+      if (resampling) {
+        const TInterval& interval = (resampling->Group(0, i).*kind.Statistic).Interval;
+        s.Intervals.emplace_back(interval.Low, interval.High);
+      }
     }
     series.push_back(std::move(s));
   }
-  const std::string title = std::string("Overall scores, memory measure ") + MemoryMeasureName(measure);
+  const std::string title = std::string("Overall scores, memory measure ") + MemoryMeasureName(measure) +
+                            (resampling ? "; the whiskers span the 95 % intervals" : "");
   html += Figure(HorizontalBarChart(title, {"Speed", "Memory", "Combined"}, series, 100, texts), title);
   return html;
 }

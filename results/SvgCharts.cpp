@@ -118,8 +118,16 @@ std::string HorizontalBarChart(const std::string& title, const std::vector<std::
               Number(std::max(0.5, plotWidth * std::min(value, maximum) / maximum)) + "\" height=\"" +
               std::to_string(Bar - 2) + "\" fill=\"" + RgbHex(series[s].Colour) + "\"><title>" +
               EscapeMarkup(series[s].Name + ", " + categories[c] + ": " + text) + "</title></rect>";
-      body += Text(plotLeft + plotWidth * std::min(value, maximum) / maximum + 4, y + Bar - 4, text, "start",
-                   " class=\"value\"");
+      const auto at = [&](double v) { return plotLeft + plotWidth * std::clamp(v, 0.0, maximum) / maximum; };
+      double labelAt = at(value);
+      if (c < series[s].Intervals.size()) {
+        const auto [low, high] = series[s].Intervals[c];
+        body += Line(at(low), y + (Bar - 2) / 2.0, at(high), y + (Bar - 2) / 2.0, "whisker");
+        body += Line(at(low), y + 2, at(low), y + Bar - 4, "whisker");
+        body += Line(at(high), y + 2, at(high), y + Bar - 4, "whisker");
+        labelAt = std::max(labelAt, at(high));
+      }
+      body += Text(labelAt + 4, y + Bar - 4, text, "start", " class=\"value\"");
     }
   }
   body += Line(plotLeft, Top, plotLeft, Top + plotHeight, "axis");
