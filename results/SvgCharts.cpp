@@ -222,6 +222,10 @@ std::string LineChart(const std::string& title, const TLineAxes& axes, const std
     for (const auto& [px, py] : s.Points) points += (points.empty() ? "" : " ") + Number(x(px)) + "," + Number(y(py));
     body += "<polyline fill=\"none\" stroke-width=\"2\" stroke=\"" + RgbHex(s.Colour) + "\" points=\"" + points +
             "\"><title>" + EscapeMarkup(s.Name) + "</title></polyline>";
+    // A line of one point shows nothing: its point is drawn.
+    if (s.Points.size() == 1)
+      body += "<circle r=\"4\" cx=\"" + Number(x(s.Points[0].first)) + "\" cy=\"" + Number(y(s.Points[0].second)) +
+              "\" fill=\"" + RgbHex(s.Colour) + "\"><title>" + EscapeMarkup(s.Name) + "</title></circle>";
   }
   std::vector<std::pair<std::string, TRgb>> entries;
   for (const TLineSeries& s : series) entries.emplace_back(s.Name, s.Colour);
