@@ -285,6 +285,20 @@ TEST_F(HtmlReportTest, ARunLeavesTheMachinesEnvironmentReportBesideTheResults) {
   ASSERT_EQ(environment->Managers.size(), 1u);
   EXPECT_EQ(environment->Managers[0].Name, ResultMMName);
   EXPECT_NE(environment->Managers[0].Library.find("libc.so"), std::string::npos) << environment->Managers[0].Library;
+
+  // A report that says it all already stays as it is; another manager joins it.
+  const std::string before =
+      std::regex_replace(ReadWholeFile(EnvironmentFile(resultsFile)), std::regex("\"updated\": \"[^\"]*\""),
+                         "\"updated\": \"20000101 00:00:00\"");
+  ReplaceFileAtomically(EnvironmentFile(resultsFile), before);
+  ASSERT_EQ(Run({"--run", "--no-summary", "Small upsize benchmark"}).ExitCode, 0);
+  EXPECT_EQ(ReadWholeFile(EnvironmentFile(resultsFile)), before);
+  KeepMachineEnvironment(resultsFile, {"other-1.0", "/opt/other/libother.so"});
+  const std::optional<TMachineEnvironment> joined = LoadMachineEnvironment(resultsFile);
+  ASSERT_TRUE(joined);
+  ASSERT_EQ(joined->Managers.size(), 2u);
+  EXPECT_EQ(joined->Managers[0].Name, ResultMMName);
+  EXPECT_EQ(joined->Managers[1].Library, "/opt/other/libother.so");
 }
 
 }  // namespace
