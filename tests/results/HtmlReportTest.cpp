@@ -111,7 +111,8 @@ TEST_F(HtmlReportTest, EveryScoreIsTheOneThatScoresPrintsUnderBothMeasuresAndInT
   const char* const kinds[] = {"Speed", "Memory", "Total"};  // the page's columns: speed, memory, combined
   for (const std::string locale : {"C", "de_DE.UTF-8"}) {
     const std::vector<std::string> env = {"LC_ALL=" + locale};
-    ASSERT_EQ(Run({"--html-report", page, "--memory", "resident"}, env).ExitCode, 0);
+    const TChildResult made = Run({"--html-report", page, "--memory", "resident"}, env);
+    ASSERT_EQ(made.ExitCode, 0) << locale << ": " << made.Stderr;
     const TCheckedPage checked = CheckPage(page, {}, {});
     ASSERT_EQ(checked.Child.ExitCode, 0) << checked.Child.Stderr;
     for (const char* measure : {"address-space", "resident"}) {
@@ -284,7 +285,7 @@ TEST_F(HtmlReportTest, ARunLeavesTheMachinesEnvironmentReportBesideTheResults) {
   EXPECT_EQ(environment->Compiler, CompilerName);
   ASSERT_EQ(environment->Managers.size(), 1u);
   EXPECT_EQ(environment->Managers[0].Name, ResultMMName);
-  EXPECT_NE(environment->Managers[0].Library.find("libc.so"), std::string::npos) << environment->Managers[0].Library;
+  EXPECT_TRUE(FileExists(environment->Managers[0].Library)) << environment->Managers[0].Library;
 
   // A report that says it all already stays as it is; another manager joins it.
   const std::string before =
