@@ -17,10 +17,12 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "platform/Clock.h"
 #include "platform/Files.h"
 #include "results/DelimitedText.h"
 #include "ui/BenchmarkForm.h"
 #include "ui/ComparisonPage.h"
+#include "ui/ColumnChoiceMenu.h"
 #include "ui/FormWidgets.h"
 #include "ui/GraphsForm.h"
 #include "ui/MemoryMeasureSelector.h"
@@ -64,6 +66,8 @@ QTabWidget* TfBenchmark::CreateResultPages(QWidget* parent) {
         ListViewResults->headerItem()->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
       ListViewResults->setColumnHidden(i, !ResultColumns[i].Visible);
     }
+    // The benchmark and the manager name every row; the session flag is never shown.
+    ResultColumnsMenu = new TColumnChoiceMenu(ListViewResults, {0, 1, 5});
     page->addWidget(ListViewResults);
   }
   PageControl1->addTab(TabSheetResults, QStringLiteral("Benchmark Results"));
@@ -142,7 +146,9 @@ void TfBenchmark::AddResultsItem(int row) {
 
 void TfBenchmark::ShowResultsChange(TResultsChange change) {
   if (change == TResultsChange::RowAppended) {
+    const std::int64_t start = QueryPerformanceCounter();
     AddResultsItem(ResultCount() - 1);
+    runStages_.ListNs += QueryPerformanceCounter() - start;
     return;
   }
   ListViewResults->clear();
