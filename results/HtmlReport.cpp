@@ -507,12 +507,22 @@ std::string LiveBytesSection(const TMachine& machine) {
 
 // ---- Validation and hardening ----
 
-std::string ValidationSection(const std::vector<TManagerChecks>& checks) {
+// make validate's own table, as it printed it.
+std::string ValidationTableBlock(const std::vector<std::string>& table) {
+  if (table.empty()) return {};
+  std::string html = Paragraph("The last make validate, each list beside the outcome the README expects:");
+  html += "<pre class=\"notes\">";
+  for (const std::string& line : table) html += E(line) + "\n";
+  return html + "</pre>\n";
+}
+
+std::string ValidationSection(const std::vector<TManagerChecks>& checks, const std::vector<std::string>& table) {
   std::vector<const TManagerChecks*> validated;
   for (const TManagerChecks& c : checks)
     if (!c.Lists.empty()) validated.push_back(&c);
   if (validated.empty())
-    return Paragraph("No validation list has run beside the results file (make validate runs them all).", "note");
+    return Paragraph("No validation list has run beside the results file (make validate runs them all).", "note") +
+           ValidationTableBlock(table);
   std::string html = "<div class=\"table-wrap\"><table>\n<caption>Failed validations of each list</caption>\n<thead>"
                      "<tr><th scope=\"col\">Memory manager</th><th scope=\"col\">Normal list</th><th scope=\"col\">"
                      "Extra list</th><th scope=\"col\">Contract list</th></tr></thead>\n<tbody>\n";
@@ -533,7 +543,7 @@ std::string ValidationSection(const std::vector<TManagerChecks>& checks) {
     html += "</tr>\n";
   }
   html += "</tbody></table></div>\n";
-  return html;
+  return html + ValidationTableBlock(table);
 }
 
 std::string SizeTextOf(const std::vector<const TManagerChecks*>& reported, const std::string& check, std::size_t size) {
@@ -652,8 +662,9 @@ std::string MethodSection(const TMachine& machine, TMemoryMeasure chosen, const 
 
 // ---- A machine's sections ----
 
+// notes and validationTable belong to the first machine: the scripts' own files.
 std::string MachineSections(TMachine& machine, TMemoryMeasure chosen, const std::vector<std::string>& notes,
-                            int level) {
+                            const std::vector<std::string>& validationTable, int level) {
   const auto section = [&](const std::string& id, const std::string& body) {
     return SectionOpen(machine, id, level, SectionTitle(id)) + body + "</section>\n";
   };
@@ -676,7 +687,7 @@ std::string MachineSections(TMachine& machine, TMemoryMeasure chosen, const std:
   html += section("timelines", TimelinesSection(machine, chosen, level + 1));
   html += section("latency", LatencySection(machine, level + 1));
   html += section("live-bytes", LiveBytesSection(machine));
-  html += section("validation", ValidationSection(checks));
+  html += section("validation", ValidationSection(checks, validationTable));
   html += section("hardening", HardeningSection(checks));
   html += section("method", MethodSection(machine, chosen, notes));
   return html;
@@ -892,8 +903,9 @@ std::string HtmlReportPage(const THtmlReportInput& input, const TRegionalSetting
     if (several)
       page << "<article class=\"machine\" id=\"m" << std::to_string(m + 1) << "\" aria-label=\""
            << E(MachineLabel(machines[m], m)) << "\">\n<h2>" << E(MachineLabel(machines[m], m)) << "</h2>\n";
-    page << MachineSections(machines[m], input.Measure, m == 0 ? input.Notes : std::vector<std::string>{},
-                            several ? 3 : 2);
+    const bool first = m == 0;
+    page << MachineSections(machines[m], input.Measure, first ? input.Notes : std::vector<std::string>{},
+                            first ? input.ValidationTable : std::vector<std::string>{}, several ? 3 : 2);
     if (several) page << "</article>\n";
   }
   page << "</main>\n<footer>" << Paragraph("Made by Quillbar V&U " + ProgramVersion() + " on " + date + ".")

@@ -81,8 +81,11 @@ class HtmlReportTest : public testing::Test {
 
 TEST_F(HtmlReportTest, ThePageHoldsEverySectionChartAndBenchmarkAndReferencesNothingOutside) {
   WriteFixture(resultsFile, "Test processor <one> & only");
-  const std::string page = folder.File("compare.html");
-  const TChildResult made = Run({"--html-report", page});
+  const std::string page = folder.File("compare.html"), notes = folder.File("notes.txt"),
+                    table = folder.File("table.txt");
+  ReplaceFileAtomically(notes, "quillbar-vu-tbbmalloc: the batch ran to its end; without a result:\n  <Block downsize>\n");
+  ReplaceFileAtomically(table, "glibc-2.36         extra    differs: also failed Validate7 (Validate7)\n");
+  const TChildResult made = Run({"--html-report", page, "--notes", notes, "--validation-table", table});
   ASSERT_EQ(made.ExitCode, 0) << made.Stderr;
   EXPECT_EQ(made.Stdout, "Comparison page written to " + page + "\n");
   const TCheckedPage checked = CheckPage(page, HtmlReportSections, FixtureBenchmarks());
@@ -97,6 +100,8 @@ TEST_F(HtmlReportTest, ThePageHoldsEverySectionChartAndBenchmarkAndReferencesNot
   EXPECT_NE(html.find("failed: ExtraValidation3"), std::string::npos);
   EXPECT_NE(html.find("free(): double free"), std::string::npos);
   EXPECT_NE(html.find("glibc-2.36: stopped 1 of 1"), std::string::npos);
+  EXPECT_NE(html.find("without a result:\n  &lt;Block downsize&gt;\n"), std::string::npos);
+  EXPECT_NE(html.find("differs: also failed Validate7 (Validate7)"), std::string::npos);
   EXPECT_NE(html.find("Address-space budget of every benchmark&#39;s process: 8 GiB."), std::string::npos);
   EXPECT_EQ(html.find("No usage timeline"), std::string::npos);
   EXPECT_EQ(html.find("No latency run"), std::string::npos);
@@ -260,6 +265,8 @@ TEST_F(HtmlReportTest, AFileWithoutRowsGivesEverySectionAndBadInputIsRefused) {
       {{"--html-report"}, 2, "--html-report takes FILE.html"},
       {{"--html-report", page, "--memory", "heap"}, 2, "--memory takes address-space or resident"},
       {{"--html-report", page, "--results"}, 2, "--results needs at least one results file"},
+      {{"--html-report", page, "--notes"}, 2, "--notes needs a file"},
+      {{"--html-report", page, "--validation-table", folder.File("missing.txt")}, 1, "missing.txt"},
       {{"--html-report", page, "--results", folder.File("missing.csv")}, 1, "No results file "},
       {{"--html-report", page, "other.html"}, 2, "--html-report takes FILE.html"},
   };
