@@ -30,8 +30,9 @@ const std::vector<TConsoleCommand>& ConsoleCommands() {
       {"--scores", "--scores [--memory M]  the memory measure used, then the scores text of the results file (M: address-space, resident)", &ConsoleScores},
       {"--report", "--report FILE [--memory M]  write the score report with every benchmark to FILE", &ConsoleReport},
       {"--html-report",
-       "--html-report FILE.html [--memory M] [--notes FILE] [--results A.csv B.csv ...]  the comparison page of\n"
-       "                         the results file (or of several machines' files) as one self-contained HTML file",
+       "--html-report FILE.html [--memory M] [--notes FILE] [--validation-table FILE] [--results A.csv B.csv ...]\n"
+       "                         the comparison page of the results file (or of several machines' files) as one\n"
+       "                         self-contained HTML file; the notes of make compare and make validate's table on it",
        &ConsoleHtmlReport},
       {"--stats", "--stats [--json]       spread of the benchmarks run more than once (min, median, max, 95 % intervals, paired ratios)", &ConsoleStats},
       {"--compare-results", "--compare-results OLD.csv NEW.csv [--threshold PCT]  median changes whose 95 % interval lies beyond the threshold (exit 1 if worse)", &ConsoleCompareResults},
