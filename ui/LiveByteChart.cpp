@@ -25,7 +25,7 @@ const TMemoryPerLiveByte* RatioOf(const std::vector<TMemoryPerLiveByte>& ratios,
 
 }  // namespace
 
-TLiveByteChart::TLiveByteChart() { legend()->setAlignment(Qt::AlignBottom); }
+TLiveByteChart::TLiveByteChart() { legend()->setAlignment(Qt::AlignRight); }
 
 void TLiveByteChart::Clear() {
   removeAllSeries();
@@ -42,8 +42,7 @@ void TLiveByteChart::Clear() {
 bool TLiveByteChart::Build(const TScoreModel& model, std::size_t group, const std::string& onlyManager,
                            const std::vector<TMemoryPerLiveByte>& ratios) {
   Clear();
-  setTitle(QStringLiteral("Memory per live byte: no benchmark of this group has counted live bytes "
-                          "(--live-bytes NAME... counts them)"));
+  setTitle(QStringLiteral("Memory per live byte: none counted in this group (--live-bytes)"));
   if (group >= model.GroupResults.size()) return false;
   const bool resident = model.MemoryMeasure == TMemoryMeasure::Resident;
   // The group's benchmarks with live bytes, in the model's order.
@@ -55,6 +54,9 @@ bool TLiveByteChart::Build(const TScoreModel& model, std::size_t group, const st
       benchmarks.push_back(name);
   }
   if (benchmarks.empty()) return false;
+  // A horizontal bar series draws its first category at the bottom: the first
+  // benchmark goes last, so that it is read first.
+  std::reverse(benchmarks.begin(), benchmarks.end());
   setTitle(resident ? QStringLiteral("Memory per live byte: peak resident set / peak live bytes")
                     : QStringLiteral("Memory per live byte: peak address space / peak live bytes"));
   QStringList labels;
@@ -86,16 +88,16 @@ bool TLiveByteChart::Build(const TScoreModel& model, std::size_t group, const st
   addSeries(Bars);
   labelAxis_ = new QBarCategoryAxis;
   labelAxis_->append(labels);
-  labelAxis_->setReverse(true);  // the first benchmark at the top
   ValueAxis = new QValueAxis;
   ValueAxis->setRange(0, highest * 1.1);
+  ValueAxis->applyNiceNumbers();
   ValueAxis->setLabelFormat(QStringLiteral("%.2f"));
   addAxis(labelAxis_, Qt::AlignLeft);
   addAxis(ValueAxis, Qt::AlignBottom);
   Bars->attachAxis(labelAxis_);
   Bars->attachAxis(ValueAxis);
   Floor = new QLineSeries;
-  Floor->setName(QStringLiteral("1.0: the live bytes, the floor"));
+  Floor->setName(QStringLiteral("floor (1.0)"));
   Floor->append(1.0, -0.5);
   Floor->append(1.0, static_cast<double>(benchmarks.size()) - 0.5);
   QPen pen(Qt::black);
@@ -105,8 +107,21 @@ bool TLiveByteChart::Build(const TScoreModel& model, std::size_t group, const st
   addSeries(Floor);
   Floor->attachAxis(ValueAxis);
   Floor->attachAxis(labelAxis_);
-  legend()->setReverseMarkers(false);
+  legend()->setReverseMarkers(true);  // from the top, as the bars of a benchmark
   return true;
 }
 
-QStringList TLiveByteChart::Labels() const { return labelAxis_ == nullptr ? QStringList() : labelAxis_->categories(); }
+QStringList TLiveByteChart::Labels() const {
+  QStringList labels = labelAxis_ == nullptr ? QStringList() : labelAxis_->categories();
+  std::reverse(labels.begin(), labels.end());
+  return labels;
+}
+
+std::vector<double> TLiveByteChart::ValuesFromTop(const QString& manager) const {
+  std::vector<double> values;
+  if (Bars == nullptr) return values;
+  for (const QBarSet* set : Bars->barSets())
+    if (set->label() == manager)
+      for (int i = set->count() - 1; i >= 0; --i) values.push_back(set->at(i));
+  return values;
+}
