@@ -49,7 +49,8 @@ const std::vector<TConsoleCommand>& ConsoleCommands() {
       {"--export-chart",
        "--export-chart FILE    the graphs window's chart as FILE.png or FILE.svg\n"
        "                         [--group NAME] [--results speed|memory|combined|all] [--detail] [--memory M]\n"
-       "                         or [--latency NAME [--kind allocate|free|resize|all]]: the latency chart",
+       "                         or [--latency NAME [--kind allocate|free|resize|all]]: the latency chart\n"
+       "                         or [--thread-scaling WORK]: the thread-scaling chart of one work",
        &ConsoleExportChart},
 #endif
       {"--validate", "--validate             the normal validation list (exit 1 if one fails)", &ConsoleValidate},
@@ -65,6 +66,7 @@ const std::vector<TConsoleCommand>& ConsoleCommands() {
       {"--timed-span", "", &ConsoleTimedSpan},
       {LiveBytesChildOption, "", &ConsoleLiveBytesChild},
       {"--child-overhead", "", &ConsoleChildOverhead},
+      {"--hand-off-shape", "", &ConsoleHandOffShape},
   };
   return commands;
 }

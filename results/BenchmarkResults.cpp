@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "framework/BuildNames.h"
+#include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
@@ -314,6 +315,7 @@ void TResultsList::AddRunRecord(const TRunRecord& record) {
                                record.PeakResidentKB);
   row.Figures = RowFieldsOfRecord(record);
   std::string timeline;  // the file written for the row; removed when the row is not written
+  lastTimelineSaveNs_ = 0;
   try {
     ChangeFile([&](TContents& contents) {
       if (!record.Timeline.empty()) {
@@ -321,7 +323,9 @@ void TResultsList::AddRunRecord(const TRunRecord& record) {
         // would share a timeline, so the later one is moved on by a millisecond.
         while (TimelineTaken(contents, fileName_, row)) row.TimeRan = NextMillisecond(row.TimeRan);
         const std::string file = TimelineFile(fileName_, row.Benchmark, row.MemoryManager, row.TimeRan);
+        const std::int64_t saveStart = QueryPerformanceCounter();
         SaveTimeline(file, record.Timeline);
+        lastTimelineSaveNs_ = QueryPerformanceCounter() - saveStart;
         timeline = file;
       }
       contents.Rows.push_back(row);

@@ -13,11 +13,13 @@
 
 #include "framework/BenchmarkChild.h"
 #include "framework/RunProtocol.h"
+#include "platform/Files.h"
 #include "results/BenchmarkResults.h"
 #include "results/ChallengeXml.h"
 #include "results/ScoreReports.h"
 #include "ui/QtRegionalSettings.h"
 #include "ui/QuillbarApplication.h"
+#include "validation/HardeningChecks.h"
 
 class QAction;
 class QComboBox;
@@ -106,6 +108,9 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   void SaveChartClick();
   void MemoryOverTimeClick();
   void AboutClick();
+  // "Hardening Checks" of the Run menu: the hardening list, reported on the validation
+  // page (BenchmarkFormHardening.cpp).
+  void HardeningClick();
   // The program's, the manager's, the compiler's and Qt's versions, and the system.
   QString AboutText() const;
 
@@ -142,6 +147,10 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   // The command that runs one benchmark in a child process (the benchmark's name is
   // appended); empty: benchmarks run in this process.
   std::vector<std::string> BenchmarkChildCommand = OwnBenchmarkChildCommand();
+  // The command that runs one hardening check (the check's name and size are appended),
+  // and the time limit of each child.
+  std::vector<std::string> HardeningChildCommand{ProgramPath(), HardeningChildOption};
+  std::uint32_t HardeningTimeLimitMs = HardeningChildTimeLimitMs;
   // Benchmarks of the last run command that ended with an error.
   int FailedBenchmarks = 0;
   // Every pause of the window's commands and of its validation lists (SettlePause, so
@@ -209,6 +218,7 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   QAction* MenuStop;
   QAction* MenuValidate;
   QAction* MenuExtraValidate;
+  QAction* MenuHardening;
   QAction* MenuGraphs;
   QAction* MenuMemoryOverTime;
   QAction* MenuComparison;
@@ -293,5 +303,15 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   QElapsedTimer commandTimer_;
   QElapsedTimer typingTimer_;  // since the last letter typed in the benchmark list
   QEventLoop* stopLoop_ = nullptr;  // the pause that Stop ends early
+  // Times of the run in progress, in ns, for the batch's stage trace under QUILLBAR_DEBUG.
+  struct TRunStageTimes {
+    bool Measured = false;  // a measurement came back (not skipped, no error)
+    std::int64_t StartedNs = 0, ReadyNs = 0, CreatedNs = 0, SpanStartNs = 0, SpanEndNs = 0, DestroyedNs = 0;
+    std::int64_t ReturnedNs = 0;  // the measurement reached this process
+    std::int64_t RecordNs = 0;    // recording the row: results file, timeline file, challenge XML
+    std::int64_t TimelineNs = 0;  // of which the timeline file
+    std::int64_t ListNs = 0;      // of which the results list's new item
+  } runStages_;
+  void TraceRunStages(const std::string& name, std::int64_t totalNs) const;
   bool closeAfterRun_ = false;
 };

@@ -19,8 +19,8 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "framework/BenchmarkChild.h"
 #include "framework/BenchmarkClassUnit.h"
@@ -28,6 +28,7 @@
 #include "framework/SettlePauses.h"
 #include "platform/AddressSpace.h"
 #include "platform/Clock.h"
+#include "platform/DebugTrace.h"
 #include "platform/Process.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "ui/BenchmarkForm.h"
@@ -43,8 +44,10 @@ const QColor Lime(0, 255, 0);
 // The captions with their access keys.
 const QString RunSelectedCaption = QStringLiteral("Run &Selected Benchmark");
 const QString RunAllCheckedCaption = QStringLiteral("Run &All Checked Benchmarks");
-const QColor ValidationPassed(0, 128, 0);
-const QColor ValidationFailed(255, 0, 0);
+// Dark enough that white text on them, and they as text on a light button, read at a
+// contrast of at least 4.5 to 1.
+const QColor ValidationPassed(0, 112, 0);
+const QColor ValidationFailed(192, 0, 0);
 
 // Raised from a validation's progress step once Stop was pressed: it ends the list.
 class EValidationStopped : public std::exception {};
@@ -140,12 +143,44 @@ void TfBenchmark::Pump() {
 
 void TfBenchmark::RecordResult(const TRunRecord& record) {
   if (LatencyRun->KeepRecord(record, ResultsFile(), *this)) return;
+  const std::int64_t start = QueryPerformanceCounter();
   Results.AddRunRecord(record);
+  runStages_.TimelineNs = Results.LastTimelineSaveNs();
   if (!BenchmarkEntryAdded) {
     ChallengeXml.AddBenchmarkEntry();
     BenchmarkEntryAdded = true;
   }
   ChallengeXml.UpdateBenchmarkResults(Results);
+  runStages_.RecordNs = QueryPerformanceCounter() - start;
+}
+
+// One line per run of a run command, in microseconds: the child's start up to the
+// span (creation left out), the instance's creation, the span, the destruction, the
+// child's end up to its measurement here, recording the row, its timeline file, and
+// the window's own updates (progress, results list, pumping): what the run took
+// beyond those; last, when the run began, in ms of the program's age. A run without a
+// measurement has its total only.
+void TfBenchmark::TraceRunStages(const std::string& name, std::int64_t totalNs) const {
+  const TRunStageTimes& t = runStages_;
+  const long long beganMs = ProcessAgeMs() - totalNs / 1000000;
+  char line[512];
+  if (!t.Measured) {
+    std::snprintf(line, sizeof line, "Run stages (us): %s\tother=%lld\tat=%lld", name.c_str(),
+                  static_cast<long long>(totalNs / 1000), beganMs);
+  } else {
+    const std::int64_t creation = t.CreatedNs - t.ReadyNs, start = t.SpanStartNs - t.StartedNs - creation;
+    const std::int64_t span = t.SpanEndNs - t.SpanStartNs, destruction = t.DestroyedNs - t.SpanEndNs;
+    const std::int64_t end = t.ReturnedNs - t.DestroyedNs, row = t.RecordNs - t.TimelineNs - t.ListNs;
+    const std::int64_t window = totalNs - start - creation - span - destruction - end - row - t.TimelineNs;
+    std::snprintf(line, sizeof line,
+                  "Run stages (us): %s\tstart=%lld\tcreation=%lld\tspan=%lld\tdestruction=%lld\tend=%lld\trow=%lld"
+                  "\ttimeline=%lld\twindow=%lld\tat=%lld",
+                  name.c_str(), static_cast<long long>(start / 1000), static_cast<long long>(creation / 1000),
+                  static_cast<long long>(span / 1000), static_cast<long long>(destruction / 1000),
+                  static_cast<long long>(end / 1000), static_cast<long long>(row / 1000),
+                  static_cast<long long>(t.TimelineNs / 1000), static_cast<long long>(window / 1000), beganMs);
+  }
+  DebugTrace(line);
 }
 
 // A run refuses before its first benchmark when its results could not be kept.
@@ -168,7 +203,8 @@ void TfBenchmark::SetCommandsEnabled(bool enabled) {
        std::initializer_list<QWidget*>{bRunSelectedBenchmark, bRunAllCheckedBenchmarks, ValidateButton, ExtraValidateButton,
                                        ContractValidateButton, RunsPerBenchmarkEdit, ToolBarResults})
     control->setEnabled(enabled);
-  for (QAction* action : {MenuRunSelected, MenuRunAllChecked, MenuValidate, MenuExtraValidate}) action->setEnabled(enabled);
+  for (QAction* action : {MenuRunSelected, MenuRunAllChecked, MenuValidate, MenuExtraValidate, MenuHardening})
+    action->setEnabled(enabled);
   bStop->setEnabled(!enabled);
   MenuStop->setEnabled(!enabled);
 }
@@ -238,19 +274,7 @@ TBenchmarkMeasurer TfBenchmark::RunCommandMeasurer() {
   if (BenchmarkChildCommand.empty()) return measure;
   return [measure](const TBenchmarkClass& benchmarkClass) {
     TBenchmarkMeasurement measurement;
-    std::exception_ptr error;
-    QEventLoop loop;
-    std::thread worker([&] {
-      try {
-        measurement = measure(benchmarkClass);
-      } catch (...) {
-        error = std::current_exception();
-      }
-      QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec();
-    worker.join();
-    if (error) std::rethrow_exception(error);
+    RunWhileAnswering([&] { measurement = measure(benchmarkClass); });
     return measurement;
   };
 }
@@ -265,8 +289,8 @@ double TfBenchmark::PriorRunSeconds(const std::string& benchmark) const {
   }
   if (ticks.empty()) return -1;
   std::nth_element(ticks.begin(), ticks.begin() + ticks.size() / 2, ticks.end());
-  const double megahertz = MeasureClockRate();
-  return megahertz > 0 ? ticks[ticks.size() / 2] * (1 << 20) / (megahertz * 1e6) : -1;
+  const double ticksPerSecond = MeasureClockRate();
+  return ticksPerSecond > 0 ? ticks[ticks.size() / 2] * (1 << 20) / ticksPerSecond : -1;
 }
 
 void TfBenchmark::ShowRunProgress(const TRunProgress& progress) {
@@ -280,7 +304,12 @@ void TfBenchmark::ShowRunProgress(const TRunProgress& progress) {
 // runs, and after the last one when pauseAfterLast, the settle pause. A stopped run
 // records nothing and ends the command; the rows recorded before it stay.
 void TfBenchmark::RunBenchmarks(const std::vector<int>& benchmarks, bool pauseAfterLast, bool selectEach) {
-  const TBenchmarkMeasurer measure = RunCommandMeasurer();
+  const TBenchmarkMeasurer measure = [this, inner = RunCommandMeasurer()](const TBenchmarkClass& benchmarkClass) {
+    TBenchmarkMeasurement m = inner(benchmarkClass);
+    runStages_ = {!m.Skipped, m.StartedNs, m.ReadyNs, m.CreatedNs, m.SpanStartNs, m.SpanEndNs, m.DestroyedNs,
+                  QueryPerformanceCounter()};
+    return m;
+  };
   const int runs = RunsPerBenchmarkEdit->value();
   std::vector<std::string> names;
   for (int index : benchmarks) names.push_back(BenchmarkRegistry[index]->GetBenchmarkName());
@@ -297,8 +326,12 @@ void TfBenchmark::RunBenchmarks(const std::vector<int>& benchmarks, bool pauseAf
       progress.Start(static_cast<int>(b), run);
       ShowRunProgress(progress);
       Pump();
+      // Stop pressed while the window answered: the next child never starts.
+      if (StopRequested) break;
       QElapsedTimer runTimer;
       runTimer.start();
+      runStages_ = {};
+      const std::int64_t runStart = QueryPerformanceCounter();
       const bool ran = RunBenchmarkToOutcome(*BenchmarkRegistry[benchmarks[b]], *this, measure);
       if (StopRequested) {
         ReplaceLastProgressLine(names[b] + ": stopped");
@@ -310,9 +343,14 @@ void TfBenchmark::RunBenchmarks(const std::vector<int>& benchmarks, bool pauseAf
       }
       progress.Done(runTimer.elapsed() / 1000.0);
       ShowRunProgress(progress);
+      TraceRunStages(names[b], QueryPerformanceCounter() - runStart);
       const bool last = b + 1 == benchmarks.size() && run + 1 == runs;
       // The child's idle second after its span stands in for the pause.
-      if ((!last || pauseAfterLast) && !IdleSecondStandsInForPause()) Pause(BenchmarkSettlePauseMs);
+      if ((!last || pauseAfterLast) && !IdleSecondStandsInForPause()) {
+        const std::int64_t pauseStart = QueryPerformanceCounter();
+        Pause(BenchmarkSettlePauseMs);
+        DebugTrace(("Run pause (us): " + std::to_string((QueryPerformanceCounter() - pauseStart) / 1000)).c_str());
+      }
     }
   }
   if (StopRequested) AppendProgressLine("***Stopped***");
@@ -494,7 +532,12 @@ void TfBenchmark::ValidationProgress(const std::string& validationName, const st
   const std::string text = FormatValidationProgress(validationName, failedSoFar);
   SetMemoColours(MemoValidation, failedSoFar.empty() ? ValidationPassed : ValidationFailed);
   RunTimeEdit->setText(Q(text));
-  AppendMemoLine(MemoValidation, text);
+  // The results say what each validation checks; the status line and the batch's
+  // output keep the bare name.
+  const TValidationStep* step = FindValidationStep(validationName);
+  AppendMemoLine(MemoValidation, step == nullptr || step->Purpose == nullptr
+                                     ? text
+                                     : FormatValidationProgress(validationName + " (" + step->Purpose + ")", failedSoFar));
   EchoLine(text);
   Pump();
   Pause(ValidationStepPauseMs);

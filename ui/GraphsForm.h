@@ -94,6 +94,8 @@ class TfGraphs : public QMainWindow {
   QAction* SaveChart;
   QAction* MemoryOverTime;
   QAction* ShowLatency;
+  // "Sort by score": the managers' bars from the best of the group down.
+  QAction* SortByScore;
   TfLatency* Latency;
   // "Runs": beside the bars of one benchmark, the spread of each manager's runs as a
   // box plot (minimum, quartiles, median, maximum) of the ticks, or of the memory

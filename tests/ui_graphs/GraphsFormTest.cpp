@@ -292,8 +292,8 @@ TEST_F(GraphsFormTest, SummaryOfAllWithEveryKindGivesEachManagerThreeBarsInKindO
   ASSERT_EQ(SetNames(*graphs), (QStringList{"A", "B"}));
   ExpectValues(Sets(*graphs)[0], {100, 100, 100});
   ExpectValues(Sets(*graphs)[1], {50, 91.3, 70.65});
-  for (QAbstractSeries* series : graphs->Chart->chart()->series())
-    EXPECT_FALSE(static_cast<QHorizontalBarSeries*>(series)->isLabelsVisible());
+  // Each bar's value at its end, in three figures: per label from the top, A's then B's.
+  EXPECT_EQ(graphs->ScoreChart->ValueLabels(), (QStringList{"100", "50", "100", "91.3", "100", "70.7"}));
 }
 
 TEST_F(GraphsFormTest, OneKindGivesOneBarWithoutTheKindInItsLabel) {
