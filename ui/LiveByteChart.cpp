@@ -8,8 +8,10 @@
 #include <QPen>
 #include <QValueAxis>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
+#include "ui/ChartCaptions.h"
 #include "ui/ScoreChart.h"
 
 namespace {
@@ -42,7 +44,8 @@ void TLiveByteChart::Clear() {
 bool TLiveByteChart::Build(const TScoreModel& model, std::size_t group, const std::string& onlyManager,
                            const std::vector<TMemoryPerLiveByte>& ratios) {
   Clear();
-  setTitle(QStringLiteral("Memory per live byte: none counted in this group (--live-bytes)"));
+  SetChartTitles(*this, QStringLiteral("Memory per live byte"),
+                 QStringLiteral("none counted in this group (--live-bytes counts them)"));
   if (group >= model.GroupResults.size()) return false;
   const bool resident = model.MemoryMeasure == TMemoryMeasure::Resident;
   // The group's benchmarks with live bytes, in the model's order.
@@ -57,8 +60,8 @@ bool TLiveByteChart::Build(const TScoreModel& model, std::size_t group, const st
   // A horizontal bar series draws its first category at the bottom: the first
   // benchmark goes last, so that it is read first.
   std::reverse(benchmarks.begin(), benchmarks.end());
-  setTitle(resident ? QStringLiteral("Memory per live byte: peak resident set / peak live bytes")
-                    : QStringLiteral("Memory per live byte: peak address space / peak live bytes"));
+  SetChartTitles(*this, QStringLiteral("Memory per live byte"),
+                 MemoryMeasureCaption(model.MemoryMeasure) + QStringLiteral(" peak / peak live bytes, medians"));
   QStringList labels;
   for (const std::string& benchmark : benchmarks) {
     const bool small = std::all_of(ratios.begin(), ratios.end(), [&benchmark](const TMemoryPerLiveByte& r) {
@@ -89,9 +92,13 @@ bool TLiveByteChart::Build(const TScoreModel& model, std::size_t group, const st
   labelAxis_ = new QBarCategoryAxis;
   labelAxis_->append(labels);
   ValueAxis = new QValueAxis;
-  ValueAxis->setRange(0, highest * 1.1);
-  ValueAxis->applyNiceNumbers();
-  ValueAxis->setLabelFormat(QStringLiteral("%.2f"));
+  // Few ticks: the chart shares the window with the score bars. 1.0 is always one.
+  const double step = highest <= 2 ? 0.25 : highest <= 5 ? 0.5 : std::ceil(highest / 5);
+  const double top = std::ceil(highest * 1.05 / step) * step;
+  ValueAxis->setRange(0, top);
+  ValueAxis->setTickCount(static_cast<int>(std::lround(top / step)) + 1);
+  ValueAxis->setLabelFormat(step < 0.5 ? QStringLiteral("%.2f") : step < 1 ? QStringLiteral("%.1f") : QStringLiteral("%.0f"));
+  ValueAxis->setTitleText(AxisTitle(QStringLiteral("Peak / live bytes"), false));
   addAxis(labelAxis_, Qt::AlignLeft);
   addAxis(ValueAxis, Qt::AlignBottom);
   Bars->attachAxis(labelAxis_);
@@ -108,6 +115,7 @@ bool TLiveByteChart::Build(const TScoreModel& model, std::size_t group, const st
   Floor->attachAxis(ValueAxis);
   Floor->attachAxis(labelAxis_);
   legend()->setReverseMarkers(true);  // from the top, as the bars of a benchmark
+  EscapeLegendLabels(*this);
   return true;
 }
 
