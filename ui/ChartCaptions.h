@@ -16,8 +16,8 @@ QString MemoryMeasureCaption(TMemoryMeasure measure);
 // "Score (% of the best), higher is better".
 QString AxisTitle(const QString& quantity, bool higherIsBetter);
 
-// The text as rich text broken at blanks into lines no wider than width, where a word
-// allows (a title that the chart would otherwise cut to "...").
+// The text as rich text broken at blanks into lines no wider than width, a word wider
+// than that into pieces (a title or label that the chart would otherwise cut to "...").
 QString WrapToWidth(const QString& text, const QFont& font, qreal width);
 
 // The legend and the axes draw their texts as rich text: a name with '<' or '&' keeps
@@ -25,15 +25,15 @@ QString WrapToWidth(const QString& text, const QFont& font, qreal width);
 // once its series are in.
 void EscapeLegendLabels(QChart& chart);
 
-// The chart's title in bold over a smaller subtitle (none when empty); the plain texts
-// stay readable for the chart files and the tests.
+// The chart's title in bold over a smaller subtitle (none when empty; a line break
+// starts a new line); the plain texts stay readable for the chart files and the tests.
 void SetChartTitles(QChart& chart, const QString& title, const QString& subtitle);
 QString ChartTitle(const QChart& chart);
 QString ChartSubtitle(const QChart& chart);
 
 // The axis from 0 to the first round number at or above highest, with a tick at every
-// multiple of a step of 1, 2, 2.5 or 5 times a power of ten (at most 10 steps); the
-// labels show as many decimals as the step has.
-void SetRoundRange(QValueAxis& axis, double highest);
+// multiple of a step of 1, 2, 2.5 or 5 times a power of ten (at most mostSteps steps:
+// fewer on a narrow axis); the labels show as many decimals as the step has.
+void SetRoundRange(QValueAxis& axis, double highest, int mostSteps = 10);
 // The step SetRoundRange chooses for a highest value.
-double RoundStep(double highest);
+double RoundStep(double highest, int mostSteps = 10);

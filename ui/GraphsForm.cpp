@@ -34,6 +34,7 @@
 #include "ui/MemoryMeasureSelector.h"
 #include "ui/QuillbarApplication.h"
 #include "ui/ScoreChart.h"
+#include "ui/ScrollingChartView.h"
 #include "ui/LatencyForm.h"
 #include "ui/LiveByteChart.h"
 #include "ui/ThreadScalingForm.h"
@@ -151,7 +152,8 @@ void TfGraphs::CreateControls() {
   RunsChart->hide();
   charts->addWidget(RunsChart, 2);
   PerLiveByteChart = new TLiveByteChart;
-  PerLiveByteView = new QChartView(PerLiveByteChart, central);
+  PerLiveByteView = new TScrollingChartView(
+      PerLiveByteChart, [chart = PerLiveByteChart](int width) { return chart->PreferredHeight(width); }, central);
   PerLiveByteView->setRenderHint(QPainter::Antialiasing);
   PerLiveByteView->hide();
   charts->addWidget(PerLiveByteView, 2);
@@ -357,6 +359,8 @@ void TfGraphs::BuildPerLiveByteChart() {
   PerLiveByteChart->Build(ScoreModel, group < 0 ? ScoreModel.GroupResults.size() : static_cast<std::size_t>(group),
                           onlyManager, MemoryPerLiveBytes(ScoreModel, StoredLiveBytesOf(liveFile)));
   PerLiveByteView->show();
+  PerLiveByteView->verticalScrollBar()->setValue(0);
+  PerLiveByteView->FitChart();
 }
 
 void TfGraphs::ShowScoreIntervals(std::size_t group) {

@@ -9,6 +9,7 @@
 #include "results/RunStatistics.h"
 #include "results/ScoreModel.h"
 #include "ui/QtRegionalSettings.h"
+#include "ui/ScrollingChartView.h"
 
 class QAction;
 class QBarCategoryAxis;
@@ -106,7 +107,7 @@ class TfGraphs : public QMainWindow {
   // manager's median peak over the benchmark's peak live bytes, from the live-bytes
   // file beside the results file.
   QAction* ShowPerLiveByte;
-  QChartView* PerLiveByteView;
+  TScrollingChartView* PerLiveByteView;
   TLiveByteChart* PerLiveByteChart;
   // Under the charts, when some benchmark has repeated runs: the chosen group's scores
   // with their 95 % intervals and rank shares.

@@ -1,6 +1,9 @@
 #include "ui/LiveByteChart.h"
 
 #include <QBarCategoryAxis>
+#include <QFontMetricsF>
+#include <QTextDocument>
+#include <cmath>
 #include <QBarSet>
 #include <QHorizontalBarSeries>
 #include <QLegend>
@@ -8,7 +11,6 @@
 #include <QPen>
 #include <QValueAxis>
 #include <algorithm>
-#include <cmath>
 #include <optional>
 
 #include "ui/ChartCaptions.h"
@@ -17,6 +19,16 @@
 namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// A benchmark's label wraps at words within this width rather than being cut.
+constexpr qreal LabelWidth = 110;
+// Each bar at least this thick, in the middle BarWidth of its row, and the ticks the
+// narrow value axis has room for.
+constexpr qreal MinimumBarThickness = 5;
+constexpr qreal BarWidth = 0.8;
+constexpr int MostSteps = 4;
+// The value axis's title breaks into lines of at most this width.
+constexpr qreal TitleWidth = 120;
 
 const TMemoryPerLiveByte* RatioOf(const std::vector<TMemoryPerLiveByte>& ratios, const std::string& benchmark,
                                   const std::string& manager) {
@@ -27,25 +39,41 @@ const TMemoryPerLiveByte* RatioOf(const std::vector<TMemoryPerLiveByte>& ratios,
 
 }  // namespace
 
-TLiveByteChart::TLiveByteChart() { legend()->setAlignment(Qt::AlignRight); }
+// No legend: beside the score chart a row of entries under this narrow chart was cut to
+// "tc..."; the bars keep the managers' colours of the score chart's legend, and the
+// subtitle names the line.
+// The two axes stay from one build to the next: a removed axis leaves its texts in the
+// scene until the event loop deletes them.
+TLiveByteChart::TLiveByteChart() {
+  legend()->hide();
+  labelAxis_ = new QBarCategoryAxis;
+  labelAxis_->setTruncateLabels(false);
+  labelAxis_->setReverse(true);  // the first benchmark at the top
+  ValueAxis = new QValueAxis;
+  // On as many lines as the narrow chart beside the bars needs.
+  ValueAxis->setTitleText(
+      WrapToWidth(AxisTitle(QStringLiteral("Peak memory per live byte"), false), ValueAxis->titleFont(), TitleWidth));
+  ValueAxis->setTruncateLabels(false);
+  addAxis(labelAxis_, Qt::AlignLeft);
+  addAxis(ValueAxis, Qt::AlignBottom);
+  Clear();
+}
 
 void TLiveByteChart::Clear() {
   removeAllSeries();
-  for (QAbstractAxis* axis : axes()) {
-    removeAxis(axis);
-    delete axis;
-  }
   Bars = nullptr;
   Floor = nullptr;
-  ValueAxis = nullptr;
-  labelAxis_ = nullptr;
+  labelAxis_->clear();
+  labelAxis_->setVisible(false);
+  ValueAxis->setVisible(false);
+  labels_.clear();
 }
 
 bool TLiveByteChart::Build(const TScoreModel& model, std::size_t group, const std::string& onlyManager,
                            const std::vector<TMemoryPerLiveByte>& ratios) {
   Clear();
   SetChartTitles(*this, QStringLiteral("Memory per live byte"),
-                 QStringLiteral("none counted in this group (--live-bytes counts them)"));
+                 QStringLiteral("No benchmark of this group has counted live bytes:\n--live-bytes NAME counts them"));
   if (group >= model.GroupResults.size()) return false;
   const bool resident = model.MemoryMeasure == TMemoryMeasure::Resident;
   // The group's benchmarks with live bytes, in the model's order.
@@ -57,11 +85,11 @@ bool TLiveByteChart::Build(const TScoreModel& model, std::size_t group, const st
       benchmarks.push_back(name);
   }
   if (benchmarks.empty()) return false;
-  // A horizontal bar series draws its first category at the bottom: the first
-  // benchmark goes last, so that it is read first.
-  std::reverse(benchmarks.begin(), benchmarks.end());
+  // Short lines: the chart stands narrow beside the bars.
   SetChartTitles(*this, QStringLiteral("Memory per live byte"),
-                 MemoryMeasureCaption(model.MemoryMeasure) + QStringLiteral(" peak / peak live bytes, medians"));
+                 QStringLiteral("%1\nMemory measure: %2\nmedian peak over peak live bytes\n"
+                                "dashed: 1.0, the live bytes · colours as in the scores")
+                     .arg(Q(model.GroupResults[group].GroupName), MemoryMeasureCaption(model.MemoryMeasure).toLower()));
   QStringList labels;
   for (const std::string& benchmark : benchmarks) {
     const bool small = std::all_of(ratios.begin(), ratios.end(), [&benchmark](const TMemoryPerLiveByte& r) {
@@ -70,6 +98,7 @@ bool TLiveByteChart::Build(const TScoreModel& model, std::size_t group, const st
     labels << (small ? Q(benchmark) + QStringLiteral(" (n/a: live peak under 1 MB)") : Q(benchmark));
   }
   Bars = new QHorizontalBarSeries;
+  Bars->setBarWidth(BarWidth);
   double highest = 1;
   for (const std::string& manager : model.MMNames) {
     if (!onlyManager.empty() && manager != onlyManager) continue;
@@ -89,22 +118,16 @@ bool TLiveByteChart::Build(const TScoreModel& model, std::size_t group, const st
       delete set;
   }
   addSeries(Bars);
-  labelAxis_ = new QBarCategoryAxis;
-  labelAxis_->append(labels);
-  ValueAxis = new QValueAxis;
-  // Few ticks: the chart shares the window with the score bars. 1.0 is always one.
-  const double step = highest <= 2 ? 0.25 : highest <= 5 ? 0.5 : std::ceil(highest / 5);
-  const double top = std::ceil(highest * 1.05 / step) * step;
-  ValueAxis->setRange(0, top);
-  ValueAxis->setTickCount(static_cast<int>(std::lround(top / step)) + 1);
-  ValueAxis->setLabelFormat(step < 0.5 ? QStringLiteral("%.2f") : step < 1 ? QStringLiteral("%.1f") : QStringLiteral("%.0f"));
-  ValueAxis->setTitleText(AxisTitle(QStringLiteral("Peak / live bytes"), false));
-  addAxis(labelAxis_, Qt::AlignLeft);
-  addAxis(ValueAxis, Qt::AlignBottom);
+  labels_ = labels;
+  // Rich text: names escaped, long ones on more lines.
+  for (const QString& label : labels) labelAxis_->append(WrapToWidth(label, labelAxis_->labelsFont(), LabelWidth));
+  labelAxis_->setVisible(true);
+  ValueAxis->setVisible(true);
+  SetRoundRange(*ValueAxis, highest, MostSteps);
   Bars->attachAxis(labelAxis_);
   Bars->attachAxis(ValueAxis);
   Floor = new QLineSeries;
-  Floor->setName(QStringLiteral("floor (1.0)"));
+  Floor->setName(QStringLiteral("1.0: the live bytes, the floor"));
   Floor->append(1.0, -0.5);
   Floor->append(1.0, static_cast<double>(benchmarks.size()) - 0.5);
   QPen pen(Qt::black);
@@ -114,22 +137,25 @@ bool TLiveByteChart::Build(const TScoreModel& model, std::size_t group, const st
   addSeries(Floor);
   Floor->attachAxis(ValueAxis);
   Floor->attachAxis(labelAxis_);
-  legend()->setReverseMarkers(true);  // from the top, as the bars of a benchmark
-  EscapeLegendLabels(*this);
   return true;
 }
 
-QStringList TLiveByteChart::Labels() const {
-  QStringList labels = labelAxis_ == nullptr ? QStringList() : labelAxis_->categories();
-  std::reverse(labels.begin(), labels.end());
-  return labels;
-}
+QStringList TLiveByteChart::Labels() const { return labels_; }
 
-std::vector<double> TLiveByteChart::ValuesFromTop(const QString& manager) const {
-  std::vector<double> values;
-  if (Bars == nullptr) return values;
-  for (const QBarSet* set : Bars->barSets())
-    if (set->label() == manager)
-      for (int i = set->count() - 1; i >= 0; --i) values.push_back(set->at(i));
-  return values;
+// The rows as tall as the most wrapped label or the bars need; above them the titles,
+// below the value axis's labels and title, around them the chart's margins.
+int TLiveByteChart::PreferredHeight(int width) const {
+  if (labels_.isEmpty()) return 0;
+  const QFontMetricsF labels(labelAxis_->labelsFont());
+  int lines = 1;
+  for (const QString& label : labelAxis_->categories()) lines = std::max(lines, int(label.count(QStringLiteral("<br>"))) + 1);
+  const qreal row = std::max(lines * labels.lineSpacing() + 4, Bars->count() * MinimumBarThickness / BarWidth);
+  QTextDocument title;
+  title.setDefaultFont(titleFont());
+  title.setHtml(this->title());
+  title.setTextWidth(width);
+  const int titleLines = int(ValueAxis->titleText().count(QStringLiteral("<br>"))) + 1;
+  const qreal overhead = title.size().height() + 2 * labels.height() + titleLines * QFontMetricsF(ValueAxis->titleFont()).lineSpacing() +
+                         margins().top() + margins().bottom() + 40;
+  return static_cast<int>(std::ceil(labels_.size() * row + overhead));
 }

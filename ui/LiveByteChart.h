@@ -31,15 +31,16 @@ class TLiveByteChart : public QChart {
 
   // The benchmark labels from the top.
   QStringList Labels() const;
-  // The bars of a manager from the top, one per label.
-  std::vector<double> ValuesFromTop(const QString& manager) const;
+  // The height at which every label has its rows' room at this width.
+  int PreferredHeight(int width) const;
 
   QHorizontalBarSeries* Bars = nullptr;
   QLineSeries* Floor = nullptr;  // the reference line at 1.0
-  QValueAxis* ValueAxis = nullptr;
+  QValueAxis* ValueAxis = nullptr;  // hidden while the chart is empty
 
  private:
   void Clear();
 
   QBarCategoryAxis* labelAxis_ = nullptr;
+  QStringList labels_;
 };

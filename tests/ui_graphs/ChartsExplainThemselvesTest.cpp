@@ -23,6 +23,8 @@
 
 #include "results/DelimitedText.h"
 #include "results/LatencyRuns.h"
+#include "results/LiveBytesFile.h"
+#include "sysinfo/SystemInfoUnit.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 #include "tests/ui/XmlCheck.h"
@@ -31,6 +33,7 @@
 #include "ui/DesignedFont.h"
 #include "ui/GraphsForm.h"
 #include "ui/LatencyForm.h"
+#include "ui/LiveByteChart.h"
 #include "ui/ScoreChart.h"
 #include "ui/ThreadScalingForm.h"
 #include "ui/TimelineForm.h"
@@ -41,13 +44,17 @@ const std::vector<std::string> FiveManagers = {"glibc-2.36", "jemalloc-5.3.0", "
                                                "tcmalloc-2.10"};
 const std::string Upsize = "Small upsize benchmark";
 
-std::string Row(const std::string& benchmark, const std::string& mm, int ticks, int peak, int run = 0) {
-  return JoinDelimitedText({benchmark, mm, std::to_string(ticks), std::to_string(peak),
-                            "20260102 03:04:0" + std::to_string(run) + ".006"});
+std::string Row(const std::string& benchmark, const std::string& mm, int ticks, int peak, int run = 0,
+                int resident = -1) {
+  std::vector<std::string> fields = {benchmark, mm, std::to_string(ticks), std::to_string(peak),
+                                     "20260102 03:04:0" + std::to_string(run) + ".006"};
+  if (resident >= 0) fields.push_back(std::to_string(resident));
+  return JoinDelimitedText(fields);
 }
 
-// Three runs of every default benchmark by each of the five managers.
-std::vector<std::string> FiveManagerRows() {
+// Three runs of every default benchmark by each of the five managers (with a resident
+// figure when asked).
+std::vector<std::string> FiveManagerRows(bool resident = false) {
   std::vector<std::string> rows;
   int n = 0;
   for (NativeInt i = 0; i < BenchmarkRegistry.Length(); ++i) {
@@ -55,7 +62,9 @@ std::vector<std::string> FiveManagerRows() {
     for (const std::string& mm : FiveManagers)
       for (int run = 0; run < 3; ++run) {
         ++n;
-        rows.push_back(Row(BenchmarkRegistry[i]->GetBenchmarkName(), mm, 100 + n * 37 % 2700, 1000 + n * 7919 % 300000, run));
+        const int peak = 1000 + n * 7919 % 300000;
+        rows.push_back(
+            Row(BenchmarkRegistry[i]->GetBenchmarkName(), mm, 100 + n * 37 % 2700, peak, run, resident ? peak / 2 : -1));
       }
   }
   return rows;
@@ -73,11 +82,20 @@ QStringList SceneTexts(const QChart& chart) {
   return texts;
 }
 
-// The charts elide with "..." (and a text of our own would with "…").
+// The charts elide with "..." (and a text of our own would with "…"); a text that
+// stands out of the chart's left or right edge is cut by the view.
 void ExpectNothingCut(const QChart& chart, const std::string& which) {
   for (const QString& text : SceneTexts(chart))
     EXPECT_FALSE(text.contains(QStringLiteral("…")) || text.contains(QStringLiteral("...")))
         << which << ": " << text.toStdString();
+  const QRectF area = chart.sceneBoundingRect();
+  for (const QGraphicsItem* item : chart.scene()->items()) {
+    const auto* text = dynamic_cast<const QGraphicsTextItem*>(item);
+    if (text == nullptr || !item->isVisible() || text->toPlainText().isEmpty()) continue;
+    const QRectF box = item->sceneBoundingRect();
+    EXPECT_GE(box.left(), area.left() - 1) << which << ": " << text->toPlainText().toStdString();
+    EXPECT_LE(box.right(), area.right() + 1) << which << ": " << text->toPlainText().toStdString();
+  }
 }
 
 // From 0 to a multiple of the step, a tick at each multiple, and the step 1, 2, 2.5 or
@@ -192,6 +210,36 @@ TEST_F(ChartsExplainThemselves, NoTextOfTheScoreChartOrTheBoxPlotIsCutAtTheDefau
               EXPECT_TRUE(texts.contains(QString::fromStdString(mm + " (3)"))) << which << " " << mm;
           }
         }
+  }
+}
+
+// Memory per live byte beside the bars, every default benchmark's live peak counted (one
+// under the 1 MB floor): nothing cut, titles, round ticks.
+TEST_F(ChartsExplainThemselves, MemoryPerLiveByteCutsNothingAndNamesItsMeasure) {
+  Load(FiveManagerRows(true));
+  const std::string live = LiveBytesFileBeside(file);
+  for (NativeInt i = 0; i < BenchmarkRegistry.Length(); ++i)
+    if (BenchmarkRegistry[i]->IsDefaultBenchmark())
+      StoreLiveBytes(live, BenchmarkRegistry[i]->GetBenchmarkName(), ProgramVersion(), {i == 0 ? 1000 : (i + 3) << 18, 0});
+  graphs->ShowPerLiveByte->setChecked(true);
+  for (const QSize size : {QSize(937, 718), QSize(1600, 1000)}) {
+    ShowAt(*graphs, size);
+    for (const char* group : {"All", "Categories: All Single Thread", "Benchmark: Fragmentation Test"}) {
+      Choose(graphs->cbBenchmarks, QString::fromLatin1(group));
+      QCoreApplication::processEvents();
+      const std::string which = std::to_string(size.width()) + " " + group;
+      const TLiveByteChart& chart = *graphs->PerLiveByteChart;
+      ASSERT_NE(chart.Bars, nullptr) << which;
+      ExpectNothingCut(chart, which);
+      ExpectNothingCut(*graphs->ScoreChart, which + " (scores)");
+      EXPECT_EQ(ChartTitle(chart), QStringLiteral("Memory per live byte"));
+      EXPECT_EQ(ChartSubtitle(chart), QString::fromLatin1(group) +
+                                          QStringLiteral("\nMemory measure: address space\nmedian peak over peak live "
+                                                         "bytes\ndashed: 1.0, the live bytes · colours as in the scores"));
+      EXPECT_EQ(chart.ValueAxis->titleText().replace(QStringLiteral("<br>"), QStringLiteral(" ")),
+                QStringLiteral("Peak memory per live byte, lower is better"));
+      ExpectRoundTicks(*chart.ValueAxis, which);
+    }
   }
 }
 

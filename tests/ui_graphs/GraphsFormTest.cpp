@@ -870,6 +870,15 @@ std::string RowWithResident(const std::string& benchmark, const std::string& mm,
   return JoinDelimitedText({benchmark, mm, "100", std::to_string(peak), "20260102 03:04:05.006", std::to_string(resident)});
 }
 
+// One manager's bars in the order of the chart's labels, the first benchmark at the top.
+std::vector<double> BarValuesOf(const TLiveByteChart& chart, const QString& manager) {
+  std::vector<double> values;
+  for (const QBarSet* set : chart.Bars->barSets())
+    if (set->label() == manager)
+      for (int i = 0; i < set->count(); ++i) values.push_back(set->at(i));
+  return values;
+}
+
 TEST_F(GraphsFormTest, MemoryPerLiveByteBarsPerManagerAndBenchmarkWithTheFloorAtOne) {
   Load({RowWithResident(ReallocBench, "A", 3072, 1024), RowWithResident(ReallocBench, "B", 6144, 2048),
         RowWithResident("Fragmentation Test", "A", 4096, 4096), RowWithResident("StringThreadTest", "B", 900, 900)});
@@ -895,8 +904,8 @@ TEST_F(GraphsFormTest, MemoryPerLiveByteBarsPerManagerAndBenchmarkWithTheFloorAt
   ASSERT_EQ(sets.size(), 2);
   EXPECT_EQ(sets[0]->label(), QStringLiteral("A"));
   EXPECT_EQ(sets[0]->color(), ManagerColour("A"));
-  EXPECT_EQ(chart.ValuesFromTop(QStringLiteral("A")), (std::vector<double>{1.5, 0}));  // 3072 K over 2048 K
-  EXPECT_EQ(chart.ValuesFromTop(QStringLiteral("B")), (std::vector<double>{3.0, 0}));  // n/a: no bar
+  EXPECT_EQ(BarValuesOf(chart, QStringLiteral("A")), (std::vector<double>{1.5, 0}));  // 3072 K over 2048 K
+  EXPECT_EQ(BarValuesOf(chart, QStringLiteral("B")), (std::vector<double>{3.0, 0}));  // n/a: no bar
   ASSERT_NE(chart.Floor, nullptr);
   ASSERT_EQ(chart.Floor->count(), 2);
   EXPECT_DOUBLE_EQ(chart.Floor->at(0).x(), 1.0);
@@ -908,9 +917,9 @@ TEST_F(GraphsFormTest, MemoryPerLiveByteBarsPerManagerAndBenchmarkWithTheFloorAt
   graphs->MemoryMeasureChange();
   Choose(graphs->cbMemoryManager, QStringLiteral("A"));
   ASSERT_EQ(chart.Bars->barSets().size(), 1);
-  EXPECT_EQ(chart.ValuesFromTop(QStringLiteral("A")), (std::vector<double>{0.5, 0}));  // 1024 K resident over 2048 K
+  EXPECT_EQ(BarValuesOf(chart, QStringLiteral("A")), (std::vector<double>{0.5, 0}));  // 1024 K resident over 2048 K
   EXPECT_EQ(ChartTitle(chart), QStringLiteral("Memory per live byte"));
-  EXPECT_TRUE(ChartSubtitle(chart).startsWith(MemoryMeasureCaption(TMemoryMeasure::Resident)));
+  EXPECT_TRUE(ChartSubtitle(chart).contains(MemoryMeasureCaption(TMemoryMeasure::Resident).toLower()));
   graphs->ShowPerLiveByte->setChecked(false);
   EXPECT_FALSE(graphs->PerLiveByteView->isVisible());
 }
