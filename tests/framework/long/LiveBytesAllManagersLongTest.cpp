@@ -19,6 +19,7 @@ using nlohmann::json;
 
 TEST(LiveBytesAllManagers, EveryManagersResidentPeakOfTheXmlReplayIsAtLeastItsLivePeak) {
   TScratchFolder scratch;
+  if (!FileExists(BinPath("XMLParser_MMUsage.log"))) GTEST_SKIP() << "no XML Parser log (make logs records it)";
   std::filesystem::copy_file(BinPath("XMLParser_MMUsage.log"), scratch.File("XMLParser_MMUsage.log"));
   const std::string benchmark = "Replay: XML Parser";
   const std::string glibc = scratch.CopyExecutable(ManagerExecutable("glibc"));
