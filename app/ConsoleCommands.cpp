@@ -14,6 +14,7 @@
 #include "framework/LiveBytesRun.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "results/BenchmarkResults.h"
+#include "results/LiveBytesFile.h"
 #include "results/ScoreReports.h"
 #include "validation/HardeningChecks.h"
 #include "validation/ValidationChild.h"
@@ -48,7 +49,8 @@ const std::vector<TConsoleCommand>& ConsoleCommands() {
       {"--export-chart",
        "--export-chart FILE    the graphs window's chart as FILE.png or FILE.svg\n"
        "                         [--group NAME] [--results speed|memory|combined|all] [--detail] [--memory M]\n"
-       "                         or [--latency NAME [--kind allocate|free|resize|all]]: the latency chart",
+       "                         or [--latency NAME [--kind allocate|free|resize|all]]: the latency chart\n"
+       "                         or [--thread-scaling WORK]: the thread-scaling chart of one work",
        &ConsoleExportChart},
 #endif
       {"--validate", "--validate             the normal validation list (exit 1 if one fails)", &ConsoleValidate},
@@ -117,7 +119,7 @@ int ConsoleRun(const std::vector<std::string>& args) {
     std::fprintf(stderr, "%s\n", cannotStart.c_str());
     return 2;
   }
-  const TBenchmarkMeasurer measure = BenchmarkMeasurer(OwnBenchmarkChildCommand());
+  const TBenchmarkMeasurer measure = BenchmarkMeasurer(OwnBenchmarkChildCommand(), IdleSampleChoice());
   TResultsList results;
   ReloadResultsTellingUnread(results);
   results.CheckCanRecord();
@@ -147,6 +149,7 @@ int ConsoleBenchmarkChild(const std::vector<std::string>& args) {
     }
     return RunBenchmarkChild(args[2]);
   }
+  if (args.size() == 2 && args[0] == IdleSampleOption) return RunBenchmarkChild(args[1], true);
   if (args.size() != 1) {
     std::fprintf(stderr, "%s needs one benchmark name\n", BenchmarkChildOption);
     return 2;

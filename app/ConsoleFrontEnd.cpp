@@ -126,7 +126,7 @@ bool RunConsoleBatch(const std::vector<const TBenchmarkClass*>& classes, int run
   bool allRan = true;
   for (std::size_t i = 0; i < classes.size(); ++i)
     for (int run = 0; run < runsPerBenchmark; ++run) {
-      if (i > 0 || run > 0) SettlePause(BenchmarkSettlePauseMs);
+      if (i > 0 || run > 0) BenchmarkSettlePause();
       allRan = RunBenchmarkToOutcome(*classes[i], host, measure) && allRan;
     }
   return allRan;

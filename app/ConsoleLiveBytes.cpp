@@ -40,7 +40,7 @@ int ConsoleLiveBytes(const std::vector<std::string>& args) {
       }
       StoreLiveBytes(file, name, version, *live);
     }
-    std::printf("%s: peak live %" PRId64 " bytes, %" PRId64 " live at the end\n", name.c_str(), live->PeakBytes,
+    std::printf("%s: peak live %" PRId64 " bytes, %" PRId64 " left live by the span\n", name.c_str(), live->PeakBytes,
                 live->EndBytes);
   }
   return status;

@@ -5,6 +5,7 @@
 #include "app/ConsoleCommands.h"
 #include "platform/Files.h"
 #include "results/BenchmarkResults.h"
+#include "results/LiveBytesFile.h"
 #include "results/ScoreReports.h"
 
 void ReloadResultsTellingUnread(TResultsList& results) {
@@ -72,7 +73,7 @@ int ConsoleReport(const std::vector<std::string>& arguments) {
     return 2;
   }
   model.LoadResultsFile(ResultsFile());
-  SaveScoreReport(model, args[0]);
+  SaveScoreReport(model, args[0], StoredLiveBytesOf());
   std::printf("Score report written to %s\n", args[0].c_str());
   return 0;
 }

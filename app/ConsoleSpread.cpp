@@ -25,8 +25,9 @@ int ConsoleStats(const std::vector<std::string>& args) {
   if (!FileExists(file)) std::fprintf(stderr, "No results file %s\n", file.c_str());
   TScoreModel model;
   model.LoadResultsFile(file);
+  const std::vector<TMemoryPerLiveByte> perLiveByte = MemoryPerLiveBytes(model, StoredLiveBytesOf());
   if (json) {
-    const std::string text = RunSpreadJson(model);
+    const std::string text = RunSpreadJson(model, perLiveByte);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;
   }
@@ -36,11 +37,9 @@ int ConsoleStats(const std::vector<std::string>& args) {
   const std::vector<std::string> costs = RunCostTable(model);
   if (!costs.empty()) std::printf("\n");
   for (const std::string& line : costs) std::printf("%s\n", line.c_str());
-  const std::string liveFile = LiveBytesFile(), version = ProgramVersion();
-  const std::vector<std::string> perLiveByte = MemoryPerLiveByteTable(
-      model, MemoryPerLiveBytes(model, [&](const std::string& name) { return StoredLiveBytes(liveFile, name, version); }));
-  if (!perLiveByte.empty()) std::printf("\n");
-  for (const std::string& line : perLiveByte) std::printf("%s\n", line.c_str());
+  const std::vector<std::string> perLiveByteTable = MemoryPerLiveByteTable(model, perLiveByte);
+  if (!perLiveByteTable.empty()) std::printf("\n");
+  for (const std::string& line : perLiveByteTable) std::printf("%s\n", line.c_str());
   // The clock rate takes a moment to measure: only for results that need it.
   if (HasThreadScalingRuns(model))
     for (const std::string& line : ThreadScalingTable(model, MeasureClockRate())) std::printf("%s\n", line.c_str());

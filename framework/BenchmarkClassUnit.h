@@ -8,6 +8,7 @@
 #include <string>
 
 #include "framework/DynamicArray.h"
+#include "framework/LiveBytesEntryPoints.h"
 #include "platform/Object.h"
 
 enum TBenchmarkCategory : int {
@@ -61,6 +62,9 @@ class TQuillbarDEVazezmark : public TObject {
   virtual std::int32_t GetUsageBaseline();
   // Resets the generator's seed and the peak; every override begins with it.
   virtual void RunBenchmark();
+  // The live bytes of a run where the benchmark knows them without being counted (a
+  // replay: from its log); nothing for the others.
+  virtual std::optional<TLiveBytes> KnownLiveBytes() const { return std::nullopt; }
 
   // Class-level answers of the instance's own class.
   const TBenchmarkClass& ClassType() const { return class_; }

@@ -7,6 +7,7 @@
 
 #include "framework/BuildNames.h"
 #include "framework/LatencyEntryPoints.h"
+#include "platform/AddressSpace.h"
 #include "platform/Clock.h"
 
 std::optional<int> ParseRunsPerBenchmark(const std::string& text) {
@@ -46,7 +47,9 @@ std::string FormatRunResult(const std::string& name, std::uint64_t mticks, std::
   return padded + buffer;
 }
 
-TBenchmarkMeasurement MeasureBenchmark(const TBenchmarkClass& benchmarkClass) {
+namespace {
+
+TBenchmarkMeasurement Measure(const TBenchmarkClass& benchmarkClass, bool idleSample) {
   TBenchmarkMeasurement measurement;
   measurement.StartedNs = measurement.ReadyNs = QueryPerformanceCounter();
   {
@@ -71,9 +74,24 @@ TBenchmarkMeasurement MeasureBenchmark(const TBenchmarkClass& benchmarkClass) {
     measurement.Cost = span.Cost;
     if (timeline != nullptr)
       measurement.Timeline = TimelinePoints(*timeline, span.T0, span.T1, span.StartNs, span.EndNs);
+    if (idleSample) {
+      // The instance stays, so that the baseline it holds stays out of the figure.
+      Sleep(IdleSampleMs);
+      measurement.Cost.ResidentAfterIdleKB =
+          ResidentAboveBaseline(SampleMemory().ResidentKB, benchmark->GetUsageBaseline());
+      measurement.Cost.IdleSampled = true;
+    }
   }
   measurement.DestroyedNs = QueryPerformanceCounter();
   return measurement;
+}
+
+}  // namespace
+
+TBenchmarkMeasurement MeasureBenchmark(const TBenchmarkClass& benchmarkClass) { return Measure(benchmarkClass, false); }
+
+TBenchmarkMeasurement MeasureBenchmarkAndIdle(const TBenchmarkClass& benchmarkClass) {
+  return Measure(benchmarkClass, true);
 }
 
 namespace {

@@ -3,10 +3,10 @@
 #include "results/RegionalSettings.h"
 #include "results/RunCosts.h"
 
-std::vector<TMemoryPerLiveByte> MemoryPerLiveBytes(
-    const TScoreModel& model, const std::function<std::optional<TLiveBytes>(const std::string&)>& liveOf) {
+std::vector<TMemoryPerLiveByte> MemoryPerLiveBytes(const TScoreModel& model, const TLiveBytesOf& liveOf) {
   constexpr std::size_t PeakField = 3, ResidentField = 5;
   std::vector<TMemoryPerLiveByte> ratios;
+  if (!liveOf) return ratios;
   for (const TFieldMedians& pair : FieldMedians(model, {PeakField, ResidentField})) {
     const std::optional<TLiveBytes> live = liveOf(pair.Benchmark);
     if (!live) continue;

@@ -26,6 +26,7 @@ enum TRowField : int {
   rfMajorFaults,          // and those that waited for one
   rfVoluntarySwitches,    // the span's context switches where a thread waited
   rfInvoluntarySwitches,  // and where the scheduler took the processor away
+  rfResidentAfterIdleKB,  // the resident set 1 s after the span, above the baseline (where sampled)
   RowFieldCount
 };
 
@@ -38,6 +39,7 @@ inline constexpr std::array<TResultColumn, RowFieldCount> RowFieldColumns = {{
     {"Major Faults", true, true},
     {"Voluntary Switches", true, true},
     {"Involuntary Switches", true, true},
+    {"Resident after Idle (K)", true, true},
 }};
 
 // The fields of a run's row in table order, without the unknown ones at the end.

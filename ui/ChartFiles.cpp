@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "platform/Errors.h"
+#include "ui/ChartCaptions.h"
 #include "ui/ScoreChart.h"
 
 namespace {
@@ -80,8 +81,11 @@ void SaveChartFile(QChart& chart, const std::string& fileName) {
     generator.setOutputDevice(&file);
     generator.setSize(size);
     generator.setViewBox(QRect(QPoint(0, 0), size));
-    // The generator writes the title as it stands: a bare '&' would spoil the XML.
-    generator.setTitle((chart.title().isEmpty() ? QStringLiteral("Quillbar V&U scores") : chart.title()).toHtmlEscaped());
+    // The generator writes the title and description as they stand: a bare '&' would
+    // spoil the XML.
+    const QString title = ChartTitle(chart);
+    generator.setTitle((title.isEmpty() ? QStringLiteral("Quillbar V&U chart") : title).toHtmlEscaped());
+    generator.setDescription(ChartSubtitle(chart).toHtmlEscaped());
     QPainter painter(&generator);
     Draw(chart, painter);
   } else {

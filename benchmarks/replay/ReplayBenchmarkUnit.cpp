@@ -1,5 +1,6 @@
 #include "benchmarks/replay/ReplayBenchmarkUnit.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -221,6 +222,13 @@ std::int32_t TReplayBenchmark::GetUsageBaseline() {
   return StartupUsageKB + static_cast<std::int32_t>(held >> 10);
 }
 
+std::optional<TLiveBytes> TReplayBenchmark::KnownLiveBytes() const {
+  const TUsageLogSummary summary = AnalyseUsageLog(UsageLog);
+  if (summary.Overwrites > 0) return std::nullopt;
+  // One pass at a time; its slot table is the benchmark's, kept out by the baseline.
+  return TLiveBytes{GetPlaybackCount() > 0 ? static_cast<std::int64_t>(summary.PeakLiveBytes) : 0, 0};
+}
+
 void TReplayBenchmark::PlayUsageLog() { PlayPass<false>(UsageLog, PointerTable.Data(), *this); }
 
 void TReplayBenchmark::RunBenchmark() {
@@ -332,6 +340,15 @@ namespace {
 void ShowWaitFailure(int errorCode) { ShowErrorMessage(SysErrorMessage(errorCode)); }
 
 }  // namespace
+
+std::optional<TLiveBytes> TMultiThreadReplayBenchmark::KnownLiveBytes() const {
+  const std::optional<TLiveBytes> onePass = TReplayBenchmark::KnownLiveBytes();
+  // Without workers only the calling thread's passes run.
+  if (!onePass || onePass->PeakBytes == 0 || GetThreadCount() <= 0) return onePass;
+  const NativeInt records = UsageLogRecordCount(UsageLog);
+  const std::int64_t slotTable = records > 0 ? records * static_cast<std::int64_t>(sizeof(void*)) + ArrayHeaderSize : 0;
+  return TLiveBytes{std::max(onePass->PeakBytes, GetThreadCount() * (onePass->PeakBytes + slotTable)), 0};
+}
 
 void TMultiThreadReplayBenchmark::RunBenchmark() {
   TReplayBenchmark::RunBenchmark();

@@ -74,6 +74,9 @@ class TReplayBenchmark : public TQuillbarDEVazezmark {
 
   std::int32_t GetUsageBaseline() override;
   void RunBenchmark() override;
+  // The log's own peak live bytes for the passes that run at once, where every pass
+  // frees what it allocates; nothing for a log whose passes leave blocks behind.
+  std::optional<TLiveBytes> KnownLiveBytes() const override;
 
   // One pass over the whole log on the calling thread, with PointerTable.
   void PlayUsageLog();
@@ -138,6 +141,8 @@ class TMultiThreadReplayBenchmark : public TReplayBenchmark {
   explicit TMultiThreadReplayBenchmark(const TBenchmarkClass& benchmarkClass);
 
   void RunBenchmark() override;
+  // The workers' passes at once, each with the slot table it asks for.
+  std::optional<TLiveBytes> KnownLiveBytes() const override;
 
   std::int32_t GetThreadCount() const { return MultiThreadClass().GetThreadCount(); }
   std::int32_t GetThreadRunCount() const { return MultiThreadClass().GetThreadRunCount(); }

@@ -52,7 +52,7 @@ TEST(ResultsFile, ColumnsAreTheCaptionsWithTheFlagHiddenAndTheResidentLast) {
   const char* const captions[] = {"Benchmark",      "Memory Manager",    "Time Ran",  "Ticks (M)", "Peak Addr Space (K)",
                                    "CurrentSession", "Peak Resident (K)", "Peak Kind", "Resident at End (K)",
                                    "User Time (us)", "System Time (us)", "Minor Faults", "Major Faults",
-                                   "Voluntary Switches", "Involuntary Switches"};
+                                   "Voluntary Switches", "Involuntary Switches", "Resident after Idle (K)"};
   ASSERT_EQ(std::size(captions), static_cast<std::size_t>(ResultColumnCount));
   for (int c = 0; c < ResultColumnCount; ++c) {
     EXPECT_STREQ(ResultColumns[c].Caption, captions[c]);
@@ -151,6 +151,32 @@ TEST_F(ResultsListTest, LinesOfEveryLengthSaveBackUnchangedBesideANewRow) {
   // A record whose kinds are unknown keeps the six fields of before.
   list.AddRunRecord({"Old kind", "mm", "t", 1, 2, 3, {}});
   EXPECT_EQ(SplitTextLines(ReadFile(path)).back(), "\"Old kind\";mm;1;2;t;3");
+}
+
+TEST_F(ResultsListTest, TheIdleSampleIsTheLastFieldAndReadsBackExactly) {
+  TRunRecord idle{"Idle", "mm", "t", 1, 2, 3, {}};
+  idle.PeakKinds = {TPeakKind::Kernel, TPeakKind::Kernel};
+  idle.Cost.Known = true;
+  idle.Cost.ResidentAtEndKB = 40;
+  idle.Cost.Usage = {1500, 250, 70, 1, 3, 4};
+  idle.Cost.IdleSampled = true;
+  idle.Cost.ResidentAfterIdleKB = -12;  // below the baseline, as a manager may leave it
+  TRunRecord busy = idle;
+  busy.BenchmarkName = "Busy";
+  busy.Cost.IdleSampled = false;
+  list.AddRunRecord(idle);
+  list.AddRunRecord(busy);
+  list.SaveResults();
+  EXPECT_EQ(ReadFile(path), "Idle;mm;1;2;t;3;KK;40;1500;250;70;1;3;4;-12\r\nBusy;mm;1;2;t;3;KK;40;1500;250;70;1;3;4\r\n");
+  TResultsList reread(path);
+  reread.ReloadResults();
+  ASSERT_EQ(reread.ResultCount(), 2);
+  EXPECT_EQ(reread.Text(0, 7 + rfResidentAfterIdleKB), "-12");
+  EXPECT_EQ(reread.Text(1, 7 + rfResidentAfterIdleKB), "");
+  EXPECT_EQ(reread.Text(0, 7 + rfInvoluntarySwitches), "4");
+  reread.RenameMM("mm", "mm");
+  reread.SaveResults();
+  EXPECT_EQ(ReadFile(path), "Idle;mm;1;2;t;3;KK;40;1500;250;70;1;3;4;-12\r\nBusy;mm;1;2;t;3;KK;40;1500;250;70;1;3;4\r\n");
 }
 
 TEST_F(ResultsListTest, ASampledPeakEndsInATildeInTheList) {
@@ -368,7 +394,7 @@ TEST_F(ResultsListTest, CopyOfAnEmptyListIsTheHeaderLineOnly) {
   EXPECT_EQ(list.CopyResultsText(),
             "Benchmark\tMemory Manager\tTime Ran\tTicks (M)\tPeak Addr Space (K)\tCurrentSession\tPeak Resident (K)\t"
             "Peak Kind\tResident at End (K)\tUser Time (us)\tSystem Time (us)\tMinor Faults\tMajor Faults\t"
-            "Voluntary Switches\tInvoluntary Switches\r\n");
+            "Voluntary Switches\tInvoluntary Switches\tResident after Idle (K)\r\n");
 }
 
 TEST_F(ResultsListTest, CopyHoldsEveryRowWithItsFlag) {

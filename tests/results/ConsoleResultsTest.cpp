@@ -14,7 +14,9 @@
 #include "platform/Files.h"
 #include "results/BenchmarkResults.h"
 #include "results/DelimitedText.h"
+#include "results/LiveBytesFile.h"
 #include "results/ScoreReports.h"
+#include "sysinfo/SystemInfoUnit.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ChildProcess.h"
 
@@ -66,7 +68,8 @@ TEST_F(ConsoleResultsTest, RunAppendsItsRowsToTheFile) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], earlier);
   const std::vector<std::string> fields = SplitDelimitedText(lines[1]);
-  ASSERT_EQ(fields.size(), static_cast<std::size_t>(6 + RowFieldCount));
+  // No live bytes counted: no idle sample, the row ends before its field.
+  ASSERT_EQ(fields.size(), static_cast<std::size_t>(6 + RowFieldCount - 1));
   EXPECT_EQ(fields[0], ShortBenchmark);
   EXPECT_EQ(fields[1], ResultMMName);
   EXPECT_GE(StrToInt(fields[2]), 0);
@@ -74,6 +77,27 @@ TEST_F(ConsoleResultsTest, RunAppendsItsRowsToTheFile) {
   EXPECT_EQ(fields[4].size(), std::string("YYYYMMDD HH:NN:SS.ZZZ").size());
   EXPECT_GT(StrToInt(fields[5]), 0);  // the resident peak
   EXPECT_EQ(ParsePeakKinds(fields[6]).Resident, TPeakKind::Kernel) << fields[6];
+}
+
+// A benchmark whose counted span frees all it allocates takes the idle sample: the
+// row's last field; off by the setting.
+TEST_F(ConsoleResultsTest, ACountedBenchmarkThatFreesEverythingTakesTheIdleSample) {
+  const TFileVersion version = ReadFileVersion(BinPath("quillbar-vu-glibc"));
+  StoreLiveBytes(folder.File(std::string("LiveBytes_") + CompilerName + ".csv"), ShortBenchmark,
+                 std::to_string(version.Major) + "." + std::to_string(version.Minor) + "." + std::to_string(version.Release),
+                 {141977968, 0});
+  const TChildResult run = Run("quillbar-vu-glibc", {"--run", ShortBenchmark});
+  ASSERT_EQ(run.ExitCode, 0) << run.Stderr;
+  std::vector<std::string> lines = SplitTextLines(ReadWholeFile(resultsFile));
+  ASSERT_EQ(lines.size(), 1u);
+  const std::vector<std::string> fields = SplitDelimitedText(lines[0]);
+  ASSERT_EQ(fields.size(), static_cast<std::size_t>(6 + RowFieldCount));
+  EXPECT_GT(StrToInt(fields[6 + rfResidentAfterIdleKB]), 0);
+  const TScopedVariable off("QUILLBAR_IDLE_SAMPLE", std::string("off"));
+  ASSERT_EQ(Run("quillbar-vu-glibc", {"--run", ShortBenchmark}).ExitCode, 0);
+  lines = SplitTextLines(ReadWholeFile(resultsFile));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(SplitDelimitedText(lines[1]).size(), static_cast<std::size_t>(6 + RowFieldCount - 1));
 }
 
 // The damaged lines an attack run left in a results file: a run keeps every byte of
