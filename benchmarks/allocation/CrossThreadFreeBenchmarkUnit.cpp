@@ -320,68 +320,34 @@ constexpr const char* CrossThreadTail =
     " Every block is freed by a thread other than the one that allocated it. Not a default benchmark: it "
     "counts in the scores only when it is checked and run.";
 
-// The answers the three share: the category, outside the default set.
-template <class TBench>
-class TCrossThreadClass : public TBenchmarkClassOf<TBench> {
- public:
-  bool IsDefaultBenchmark() const override { return false; }
-  TBenchmarkCategory GetCategory() const override { return bmMultiThreadCrossThreadFree; }
-};
-
-class TProducerConsumerBenchmarkClass final : public TCrossThreadClass<TProducerConsumerBenchmark> {
- public:
-  std::string GetBenchmarkName() const override { return "Producer/consumer cross-thread free"; }
-  std::string GetBenchmarkDescription() const override {
-    return std::string(
-               "A multi-threaded benchmark of blocks passed between threads, as in a pipeline or a message "
-               "queue: 4 producer threads allocate 1,000,000 blocks each, of mixed small sizes as in the "
-               "real-world mix, write their first and last byte and pass them through bounded single-producer "
-               "queues to 4 consumer threads, which read those bytes and free the blocks.") +
-           CrossThreadTail;
-  }
-  double GetSpeedWeight() const override { return 0.6; }
-};
-
-class TRotatingOwnershipBenchmarkClass final : public TCrossThreadClass<TRotatingOwnershipBenchmark> {
- public:
-  std::string GetBenchmarkName() const override { return "Rotating ownership 8 threads"; }
-  std::string GetBenchmarkDescription() const override {
-    return std::string(
-               "A multi-threaded benchmark of rotating ownership, as in a worker pool: in each of 100 rounds "
-               "each of 8 threads reads and frees the blocks that the 7 others allocated for it in the round "
-               "before, then allocates 256 blocks of mixed sizes for each of them and writes their first and last "
-               "byte.") +
-           CrossThreadTail;
-  }
-  double GetSpeedWeight() const override { return 0.6; }
-};
-
-class TRemoteLargeFreeBenchmarkClass final : public TCrossThreadClass<TRemoteLargeFreeBenchmark> {
- public:
-  std::string GetBenchmarkName() const override { return "Remote free of large blocks"; }
-  std::string GetBenchmarkDescription() const override {
-    return std::string(
-               "A multi-threaded benchmark of large blocks passed between threads: 4 producer threads "
-               "allocate 5,000 blocks each, of 64 KB to 1 MB, write to every 4 KB of them and pass them "
-               "through bounded single-producer queues to 4 consumer threads, which read them and free "
-               "them.") +
-           CrossThreadTail;
-  }
-};
-
 }  // namespace
 
-const TBenchmarkClass& TProducerConsumerBenchmark::Class() {
-  static const TProducerConsumerBenchmarkClass descriptor;
-  return descriptor;
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TProducerConsumerBenchmark, .Name = "Producer/consumer cross-thread free", .Category = bmMultiThreadCrossThreadFree,
+    .SpeedWeight = 0.6, .Default = false,
+    .Description = std::string(
+                       "A multi-threaded benchmark of blocks passed between threads, as in a pipeline or a message "
+                       "queue: 4 producer threads allocate 1,000,000 blocks each, of mixed small sizes as in the "
+                       "real-world mix, write their first and last byte and pass them through bounded single-producer "
+                       "queues to 4 consumer threads, which read those bytes and free the blocks.") +
+                   CrossThreadTail);
 
-const TBenchmarkClass& TRotatingOwnershipBenchmark::Class() {
-  static const TRotatingOwnershipBenchmarkClass descriptor;
-  return descriptor;
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TRotatingOwnershipBenchmark, .Name = "Rotating ownership 8 threads", .Category = bmMultiThreadCrossThreadFree,
+    .SpeedWeight = 0.6, .Default = false,
+    .Description =
+        std::string("A multi-threaded benchmark of rotating ownership, as in a worker pool: in each of 100 rounds "
+                    "each of 8 threads reads and frees the blocks that the 7 others allocated for it in the round "
+                    "before, then allocates 256 blocks of mixed sizes for each of them and writes their first and last "
+                    "byte.") +
+        CrossThreadTail);
 
-const TBenchmarkClass& TRemoteLargeFreeBenchmark::Class() {
-  static const TRemoteLargeFreeBenchmarkClass descriptor;
-  return descriptor;
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TRemoteLargeFreeBenchmark, .Name = "Remote free of large blocks", .Category = bmMultiThreadCrossThreadFree,
+    .SpeedWeight = 0.5, .Default = false,
+    .Description = std::string(
+                       "A multi-threaded benchmark of large blocks passed between threads: 4 producer threads "
+                       "allocate 5,000 blocks each, of 64 KB to 1 MB, write to every 4 KB of them and pass them "
+                       "through bounded single-producer queues to 4 consumer threads, which read them and free "
+                       "them.") +
+                   CrossThreadTail);
