@@ -140,8 +140,9 @@ std::string LiveBytesFileBeside(const TMachine& machine) {
   return (std::filesystem::path(machine.ResultsFile).parent_path() / ("LiveBytes_" + compiler + ".csv")).string();
 }
 
-TMachine LoadMachine(const std::string& file, const std::string& id, const TRegionalSettings& settings) {
-  if (!FileExists(file)) throw EQuillbarError("No results file " + file);
+TMachine LoadMachine(const std::string& file, const std::string& id, const TRegionalSettings& settings,
+                     bool mayBeMissing) {
+  if (!mayBeMissing && !FileExists(file)) throw EQuillbarError("No results file " + file);
   TMachine machine;
   machine.ResultsFile = file;
   machine.Id = id;
@@ -672,21 +673,20 @@ std::string MachineSections(TMachine& machine, TMemoryMeasure chosen, const std:
   std::string html;
   html += section("environment", MachineDescription(machine, level));
   if (machine.Models.at(chosen)->MMNames.empty()) {
-    for (std::size_t s = 1; s < HtmlReportSections.size(); ++s)
-      html += section(HtmlReportSections[s],
-                      Paragraph("The results file holds no row yet: run benchmarks to compare the managers.", "note"));
-    return html;
+    // The checks may have run before any benchmark did.
+    for (const char* id : {"scores", "comparison", "categories", "runs", "timelines", "latency", "live-bytes"})
+      html += section(id, Paragraph("The results file holds no row yet: run benchmarks to compare the managers.",
+                                    "note"));
+  } else {
+    html += section("scores", ByMeasure(chosen, [&](TMemoryMeasure m) { return ScoresBlock(machine, m); }));
+    html += section("comparison", ByMeasure(chosen, [&](TMemoryMeasure m) { return ComparisonBlock(machine, m); }));
+    html += section("categories",
+                    ByMeasure(chosen, [&](TMemoryMeasure m) { return CategoriesBlock(machine, m, level + 1); }));
+    html += section("runs", RunsSection(machine, level + 1));
+    html += section("timelines", TimelinesSection(machine, chosen, level + 1));
+    html += section("latency", LatencySection(machine, level + 1));
+    html += section("live-bytes", LiveBytesSection(machine));
   }
-  html += section("scores",
-                  ByMeasure(chosen, [&](TMemoryMeasure m) { return ScoresBlock(machine, m); }));
-  html += section("comparison",
-                  ByMeasure(chosen, [&](TMemoryMeasure m) { return ComparisonBlock(machine, m); }));
-  html += section("categories",
-                  ByMeasure(chosen, [&](TMemoryMeasure m) { return CategoriesBlock(machine, m, level + 1); }));
-  html += section("runs", RunsSection(machine, level + 1));
-  html += section("timelines", TimelinesSection(machine, chosen, level + 1));
-  html += section("latency", LatencySection(machine, level + 1));
-  html += section("live-bytes", LiveBytesSection(machine));
   html += section("validation", ValidationSection(checks, validationTable));
   html += section("hardening", HardeningSection(checks));
   html += section("method", MethodSection(machine, chosen, notes));
@@ -868,7 +868,8 @@ std::string HtmlReportPage(const THtmlReportInput& input, const TRegionalSetting
   std::vector<TMachine> machines;
   const bool several = input.ResultsFiles.size() > 1;
   for (std::size_t m = 0; m < input.ResultsFiles.size(); ++m)
-    machines.push_back(LoadMachine(input.ResultsFiles[m], several ? "m" + std::to_string(m + 1) + "-" : "", settings));
+    machines.push_back(LoadMachine(input.ResultsFiles[m], several ? "m" + std::to_string(m + 1) + "-" : "", settings,
+                                   input.OwnResultsFile));
   const std::string date = FormatDateTime(settings, "d mmm yyyy hh:nn", now);
   std::string machineText;
   for (std::size_t m = 0; m < machines.size(); ++m) {
