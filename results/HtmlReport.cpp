@@ -524,7 +524,7 @@ std::string ValidationSection(const std::vector<TManagerChecks>& checks, const s
   if (validated.empty())
     return Paragraph("No validation list has run beside the results file (make validate runs them all).", "note") +
            ValidationTableBlock(table);
-  std::string html = "<div class=\"table-wrap\"><table>\n<caption>Failed validations of each list</caption>\n<thead>"
+  std::string html = "<div class=\"table-wrap\"><table class=\"texts\">\n<caption>Failed validations of each list</caption>\n<thead>"
                      "<tr><th scope=\"col\">Memory manager</th><th scope=\"col\">Normal list</th><th scope=\"col\">"
                      "Extra list</th><th scope=\"col\">Contract list</th></tr></thead>\n<tbody>\n";
   for (const TManagerChecks* c : validated) {
@@ -570,7 +570,7 @@ std::string HardeningSection(const std::vector<TManagerChecks>& checks) {
   for (const TManagerChecks* c : reported)
     html += "<li>" + Swatch(c->Manager) + E(c->Manager) + ": " + E(c->HardeningSummary) + "</li>\n";
   html += "</ul>\n";
-  html += "<div class=\"table-wrap\"><table>\n<caption>Hardening checks</caption>\n<thead><tr><th scope=\"col\">Check"
+  html += "<div class=\"table-wrap\"><table class=\"texts\">\n<caption>Hardening checks</caption>\n<thead><tr><th scope=\"col\">Check"
           "</th><th scope=\"col\">Size</th>";
   for (const TManagerChecks* c : reported) html += "<th scope=\"col\">" + Swatch(c->Manager) + E(c->Manager) + "</th>";
   html += "</tr></thead>\n<tbody>\n";
@@ -783,7 +783,8 @@ h1{font-size:1.6em;margin:.6em 0 .2em}h2{border-bottom:2px solid #ccc;padding-bo
 table{border-collapse:collapse;margin:.5em 0;font-variant-numeric:tabular-nums}
 caption{text-align:left;font-weight:600;padding:2px 0}
 th,td{border:1px solid #bbb;padding:2px 6px;text-align:right;white-space:nowrap}
-th[scope=row],th[scope=rowgroup],thead th:first-child,td.t{text-align:left}
+th[scope=row],th[scope=rowgroup],thead th:first-child,td.t,table.texts th{text-align:left}
+td.t{white-space:normal;min-width:8em}
 tr.group th{background:#eee}
 tbody.summary td,tbody.summary th{font-weight:700}
 td.none{color:#777}
