@@ -51,7 +51,8 @@ const std::vector<TConsoleCommand>& ConsoleCommands() {
        "--export-chart FILE    the graphs window's chart as FILE.png or FILE.svg\n"
        "                         [--group NAME] [--results speed|memory|combined|all] [--detail] [--memory M]\n"
        "                         or [--latency NAME [--kind allocate|free|resize|all]]: the latency chart\n"
-       "                         or [--thread-scaling WORK]: the thread-scaling chart of one work",
+       "                         or [--thread-scaling WORK]: the thread-scaling chart of one work\n"
+       "                         (combined: the Combined Weighted Score, --scores' Average Total Performance)",
        &ConsoleExportChart},
 #endif
       {"--validate", "--validate             the normal validation list (exit 1 if one fails)", &ConsoleValidate},
@@ -122,7 +123,7 @@ int ConsoleRun(const std::vector<std::string>& args) {
   }
   const TBenchmarkMeasurer measure = BenchmarkMeasurer(OwnBenchmarkChildCommand(), IdleSampleChoice());
   TResultsList results;
-  ReloadResultsTellingUnread(results);
+  AttachToResultsTellingUnread(results);
   results.CheckCanRecord();
   TConsoleRunHost host(results);
   bool allRan = true;
@@ -130,10 +131,10 @@ int ConsoleRun(const std::vector<std::string>& args) {
     allRan = RunConsoleBatch(*classes, runsPerBenchmark, host, measure);
   } catch (...) {
     // The rows recorded before the error are kept, as the window keeps them until it closes.
-    if (results.ResultCount() > 0) results.SaveResults();
+    if (results.HasUnsavedRows()) results.SaveResults();
     throw;
   }
-  if (results.ResultCount() > 0) results.SaveResults();
+  if (results.HasUnsavedRows()) results.SaveResults();
   if (summary) {
     TScoreModel scores;
     WriteSummaryFile(ScoresTextOfFile(scores, results.FileName()), scores.MemoryMeasure);

@@ -100,23 +100,18 @@ class TReplayBenchmark : public TQuillbarDEVazezmark {
   void AcceptLog(const std::string& path);
 };
 
-class TReservationsSystemBenchmark : public TReplayBenchmark {
- public:
-  explicit TReservationsSystemBenchmark(const TBenchmarkClass& benchmarkClass);
-  static const TBenchmarkClass& Class();
-};
+// Declares a replay of one named log of the family TFamily: its constructor names the
+// log, Class() gives its answers.
+#define QUILLBAR_NAMED_REPLAY(TBench, TFamily)              \
+  class TBench : public TFamily {                           \
+   public:                                                  \
+    explicit TBench(const TBenchmarkClass& benchmarkClass); \
+    static const TBenchmarkClass& Class();                  \
+  }
 
-class TXMLParserBenchmark : public TReplayBenchmark {
- public:
-  explicit TXMLParserBenchmark(const TBenchmarkClass& benchmarkClass);
-  static const TBenchmarkClass& Class();
-};
-
-class TDocumentClassificationBenchmark : public TReplayBenchmark {
- public:
-  explicit TDocumentClassificationBenchmark(const TBenchmarkClass& benchmarkClass);
-  static const TBenchmarkClass& Class();
-};
+QUILLBAR_NAMED_REPLAY(TReservationsSystemBenchmark, TReplayBenchmark);
+QUILLBAR_NAMED_REPLAY(TXMLParserBenchmark, TReplayBenchmark);
+QUILLBAR_NAMED_REPLAY(TDocumentClassificationBenchmark, TReplayBenchmark);
 
 // ---- the multi-threaded replay ----
 
@@ -171,26 +166,7 @@ class TReplayThread : public TThread {
   void Execute() override;
 };
 
-class TCorvaneBenchmark : public TMultiThreadReplayBenchmark {
- public:
-  explicit TCorvaneBenchmark(const TBenchmarkClass& benchmarkClass);
-  static const TBenchmarkClass& Class();
-};
-
-class TCorvaneComServerBenchmark : public TMultiThreadReplayBenchmark {
- public:
-  explicit TCorvaneComServerBenchmark(const TBenchmarkClass& benchmarkClass);
-  static const TBenchmarkClass& Class();
-};
-
-class TWebbrokerReplayBenchmark : public TMultiThreadReplayBenchmark {
- public:
-  explicit TWebbrokerReplayBenchmark(const TBenchmarkClass& benchmarkClass);
-  static const TBenchmarkClass& Class();
-};
-
-class TTwinViewBenchmark : public TMultiThreadReplayBenchmark {
- public:
-  explicit TTwinViewBenchmark(const TBenchmarkClass& benchmarkClass);
-  static const TBenchmarkClass& Class();
-};
+QUILLBAR_NAMED_REPLAY(TCorvaneBenchmark, TMultiThreadReplayBenchmark);
+QUILLBAR_NAMED_REPLAY(TCorvaneComServerBenchmark, TMultiThreadReplayBenchmark);
+QUILLBAR_NAMED_REPLAY(TWebbrokerReplayBenchmark, TMultiThreadReplayBenchmark);
+QUILLBAR_NAMED_REPLAY(TTwinViewBenchmark, TMultiThreadReplayBenchmark);
