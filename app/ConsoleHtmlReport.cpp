@@ -54,7 +54,10 @@ int ConsoleHtmlReport(const std::vector<std::string>& args) {
     std::fprintf(stderr, "%s", Usage);
     return 2;
   }
-  if (input.ResultsFiles.empty()) input.ResultsFiles.push_back(ResultsFile());
+  if (input.ResultsFiles.empty()) {
+    input.ResultsFiles.push_back(ResultsFile());
+    input.OwnResultsFile = true;
+  }
   WriteHtmlReport(input, page);
   std::printf("Comparison page written to %s\n", page.c_str());
   return 0;

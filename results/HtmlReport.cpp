@@ -140,8 +140,9 @@ std::string LiveBytesFileBeside(const TMachine& machine) {
   return (std::filesystem::path(machine.ResultsFile).parent_path() / ("LiveBytes_" + compiler + ".csv")).string();
 }
 
-TMachine LoadMachine(const std::string& file, const std::string& id, const TRegionalSettings& settings) {
-  if (!FileExists(file)) throw EQuillbarError("No results file " + file);
+TMachine LoadMachine(const std::string& file, const std::string& id, const TRegionalSettings& settings,
+                     bool mayBeMissing) {
+  if (!mayBeMissing && !FileExists(file)) throw EQuillbarError("No results file " + file);
   TMachine machine;
   machine.ResultsFile = file;
   machine.Id = id;
@@ -523,7 +524,7 @@ std::string ValidationSection(const std::vector<TManagerChecks>& checks, const s
   if (validated.empty())
     return Paragraph("No validation list has run beside the results file (make validate runs them all).", "note") +
            ValidationTableBlock(table);
-  std::string html = "<div class=\"table-wrap\"><table>\n<caption>Failed validations of each list</caption>\n<thead>"
+  std::string html = "<div class=\"table-wrap\"><table class=\"texts\">\n<caption>Failed validations of each list</caption>\n<thead>"
                      "<tr><th scope=\"col\">Memory manager</th><th scope=\"col\">Normal list</th><th scope=\"col\">"
                      "Extra list</th><th scope=\"col\">Contract list</th></tr></thead>\n<tbody>\n";
   for (const TManagerChecks* c : validated) {
@@ -569,7 +570,7 @@ std::string HardeningSection(const std::vector<TManagerChecks>& checks) {
   for (const TManagerChecks* c : reported)
     html += "<li>" + Swatch(c->Manager) + E(c->Manager) + ": " + E(c->HardeningSummary) + "</li>\n";
   html += "</ul>\n";
-  html += "<div class=\"table-wrap\"><table>\n<caption>Hardening checks</caption>\n<thead><tr><th scope=\"col\">Check"
+  html += "<div class=\"table-wrap\"><table class=\"texts\">\n<caption>Hardening checks</caption>\n<thead><tr><th scope=\"col\">Check"
           "</th><th scope=\"col\">Size</th>";
   for (const TManagerChecks* c : reported) html += "<th scope=\"col\">" + Swatch(c->Manager) + E(c->Manager) + "</th>";
   html += "</tr></thead>\n<tbody>\n";
@@ -672,21 +673,20 @@ std::string MachineSections(TMachine& machine, TMemoryMeasure chosen, const std:
   std::string html;
   html += section("environment", MachineDescription(machine, level));
   if (machine.Models.at(chosen)->MMNames.empty()) {
-    for (std::size_t s = 1; s < HtmlReportSections.size(); ++s)
-      html += section(HtmlReportSections[s],
-                      Paragraph("The results file holds no row yet: run benchmarks to compare the managers.", "note"));
-    return html;
+    // The checks may have run before any benchmark did.
+    for (const char* id : {"scores", "comparison", "categories", "runs", "timelines", "latency", "live-bytes"})
+      html += section(id, Paragraph("The results file holds no row yet: run benchmarks to compare the managers.",
+                                    "note"));
+  } else {
+    html += section("scores", ByMeasure(chosen, [&](TMemoryMeasure m) { return ScoresBlock(machine, m); }));
+    html += section("comparison", ByMeasure(chosen, [&](TMemoryMeasure m) { return ComparisonBlock(machine, m); }));
+    html += section("categories",
+                    ByMeasure(chosen, [&](TMemoryMeasure m) { return CategoriesBlock(machine, m, level + 1); }));
+    html += section("runs", RunsSection(machine, level + 1));
+    html += section("timelines", TimelinesSection(machine, chosen, level + 1));
+    html += section("latency", LatencySection(machine, level + 1));
+    html += section("live-bytes", LiveBytesSection(machine));
   }
-  html += section("scores",
-                  ByMeasure(chosen, [&](TMemoryMeasure m) { return ScoresBlock(machine, m); }));
-  html += section("comparison",
-                  ByMeasure(chosen, [&](TMemoryMeasure m) { return ComparisonBlock(machine, m); }));
-  html += section("categories",
-                  ByMeasure(chosen, [&](TMemoryMeasure m) { return CategoriesBlock(machine, m, level + 1); }));
-  html += section("runs", RunsSection(machine, level + 1));
-  html += section("timelines", TimelinesSection(machine, chosen, level + 1));
-  html += section("latency", LatencySection(machine, level + 1));
-  html += section("live-bytes", LiveBytesSection(machine));
   html += section("validation", ValidationSection(checks, validationTable));
   html += section("hardening", HardeningSection(checks));
   html += section("method", MethodSection(machine, chosen, notes));
@@ -783,7 +783,8 @@ h1{font-size:1.6em;margin:.6em 0 .2em}h2{border-bottom:2px solid #ccc;padding-bo
 table{border-collapse:collapse;margin:.5em 0;font-variant-numeric:tabular-nums}
 caption{text-align:left;font-weight:600;padding:2px 0}
 th,td{border:1px solid #bbb;padding:2px 6px;text-align:right;white-space:nowrap}
-th[scope=row],th[scope=rowgroup],thead th:first-child,td.t{text-align:left}
+th[scope=row],th[scope=rowgroup],thead th:first-child,td.t,table.texts th{text-align:left}
+td.t{white-space:normal;min-width:8em}
 tr.group th{background:#eee}
 tbody.summary td,tbody.summary th{font-weight:700}
 td.none{color:#777}
@@ -868,7 +869,8 @@ std::string HtmlReportPage(const THtmlReportInput& input, const TRegionalSetting
   std::vector<TMachine> machines;
   const bool several = input.ResultsFiles.size() > 1;
   for (std::size_t m = 0; m < input.ResultsFiles.size(); ++m)
-    machines.push_back(LoadMachine(input.ResultsFiles[m], several ? "m" + std::to_string(m + 1) + "-" : "", settings));
+    machines.push_back(LoadMachine(input.ResultsFiles[m], several ? "m" + std::to_string(m + 1) + "-" : "", settings,
+                                   input.OwnResultsFile));
   const std::string date = FormatDateTime(settings, "d mmm yyyy hh:nn", now);
   std::string machineText;
   for (std::size_t m = 0; m < machines.size(); ++m) {

@@ -14,6 +14,9 @@
 
 struct THtmlReportInput {
   std::vector<std::string> ResultsFiles;  // one per machine, at least one
+  // The program's own results file, which need not exist yet (the checks may run
+  // first); a file named by the user must exist.
+  bool OwnResultsFile = false;
   TMemoryMeasure Measure = TMemoryMeasure::AddressSpace;  // shown first
   // What the run commands told about the runs (the benchmarks that ended without a
   // result and why), shown under how the figures were made.

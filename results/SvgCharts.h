@@ -3,6 +3,7 @@
 // element that is a well-formed XML document of its own, with a title for screen readers.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "results/ManagerColours.h"

@@ -10,6 +10,7 @@
 
 #include "framework/BuildNames.h"
 #include "platform/Files.h"
+#include "results/CheckOutcomes.h"
 #include "results/DelimitedText.h"
 #include "results/HtmlReport.h"
 #include "results/MachineEnvironment.h"
@@ -246,6 +247,18 @@ TEST_F(HtmlReportTest, TwoMachinesShowBothScoresAndTheRankTable) {
   const std::vector<std::string>& mimalloc = ranks.at("mimalloc-2.0.9");
   EXPECT_LT(std::stoi(mimalloc[1]), std::stoi(mimalloc[2])) << mimalloc[1] << " " << mimalloc[2];
   EXPECT_EQ(mimalloc[3], "no");
+}
+
+TEST_F(HtmlReportTest, ValidationsRunBeforeAnyBenchmarkGiveAPageOfTheirOwn) {
+  KeepValidationOutcome(resultsFile, "glibc-2.36", "normal", "Validate24;");
+  ASSERT_FALSE(FileExists(resultsFile));
+  const std::string page = folder.File("checks.html");
+  const TChildResult made = Run({"--html-report", page});
+  ASSERT_EQ(made.ExitCode, 0) << made.Stderr;
+  const std::string html = ReadWholeFile(page);
+  EXPECT_NE(html.find("failed: Validate24"), std::string::npos);
+  EXPECT_NE(html.find("holds no row yet"), std::string::npos);
+  EXPECT_FALSE(FileExists(resultsFile)) << "the page makes no results file";
 }
 
 TEST_F(HtmlReportTest, AFileWithoutRowsGivesEverySectionAndBadInputIsRefused) {
