@@ -36,7 +36,7 @@ const std::vector<TConsoleCommand>& ConsoleCommands() {
        &ConsoleHtmlReport},
       {"--stats", "--stats [--json]       spread of the benchmarks run more than once (min, median, max, 95 % intervals, paired ratios)", &ConsoleStats},
       {"--compare-results", "--compare-results OLD.csv NEW.csv [--threshold PCT]  median changes whose 95 % interval lies beyond the threshold (exit 1 if worse)", &ConsoleCompareResults},
-      {"--live-bytes", "--live-bytes NAME...    the peak live bytes of the named benchmarks (counted once per version)", &ConsoleLiveBytes},
+      {"--live-bytes", "--live-bytes [NAME...]  the peak live bytes of the named (or every default) benchmark, counted once per version", &ConsoleLiveBytes},
       {"--timeline", "--timeline NAME [MM]    the usage samples of the benchmark's latest run (time, address space, resident)", &ConsoleTimeline},
       {"--version", "--version              program version, memory manager, compiler", &ConsoleVersion},
       {"--environment", "--environment          processor line, operating-system line, processor XML fragment", &ConsoleEnvironment},
