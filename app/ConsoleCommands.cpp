@@ -30,8 +30,9 @@ const std::vector<TConsoleCommand>& ConsoleCommands() {
       {"--scores", "--scores [--memory M]  the memory measure used, then the scores text of the results file (M: address-space, resident)", &ConsoleScores},
       {"--report", "--report FILE [--memory M]  write the score report with every benchmark to FILE", &ConsoleReport},
       {"--html-report",
-       "--html-report FILE.html [--memory M] [--notes FILE] [--results A.csv B.csv ...]  the comparison page of\n"
-       "                         the results file (or of several machines' files) as one self-contained HTML file",
+       "--html-report FILE.html [--memory M] [--notes FILE] [--validation-table FILE] [--results A.csv B.csv ...]\n"
+       "                         the comparison page of the results file (or of several machines' files) as one\n"
+       "                         self-contained HTML file; the notes of make compare and make validate's table on it",
        &ConsoleHtmlReport},
       {"--stats", "--stats [--json]       spread of the benchmarks run more than once (min, median, max, 95 % intervals, paired ratios)", &ConsoleStats},
       {"--compare-results", "--compare-results OLD.csv NEW.csv [--threshold PCT]  median changes whose 95 % interval lies beyond the threshold (exit 1 if worse)", &ConsoleCompareResults},
@@ -50,7 +51,8 @@ const std::vector<TConsoleCommand>& ConsoleCommands() {
        "--export-chart FILE    the graphs window's chart as FILE.png or FILE.svg\n"
        "                         [--group NAME] [--results speed|memory|combined|all] [--detail] [--memory M]\n"
        "                         or [--latency NAME [--kind allocate|free|resize|all]]: the latency chart\n"
-       "                         or [--thread-scaling WORK]: the thread-scaling chart of one work",
+       "                         or [--thread-scaling WORK]: the thread-scaling chart of one work\n"
+       "                         (combined: the Combined Weighted Score, --scores' Average Total Performance)",
        &ConsoleExportChart},
 #endif
       {"--validate", "--validate             the normal validation list (exit 1 if one fails)", &ConsoleValidate},
@@ -121,7 +123,7 @@ int ConsoleRun(const std::vector<std::string>& args) {
   }
   const TBenchmarkMeasurer measure = BenchmarkMeasurer(OwnBenchmarkChildCommand(), IdleSampleChoice());
   TResultsList results;
-  ReloadResultsTellingUnread(results);
+  AttachToResultsTellingUnread(results);
   results.CheckCanRecord();
   TConsoleRunHost host(results);
   bool allRan = true;
@@ -129,10 +131,10 @@ int ConsoleRun(const std::vector<std::string>& args) {
     allRan = RunConsoleBatch(*classes, runsPerBenchmark, host, measure);
   } catch (...) {
     // The rows recorded before the error are kept, as the window keeps them until it closes.
-    if (results.ResultCount() > 0) results.SaveResults();
+    if (results.HasUnsavedRows()) results.SaveResults();
     throw;
   }
-  if (results.ResultCount() > 0) results.SaveResults();
+  if (results.HasUnsavedRows()) results.SaveResults();
   if (summary) {
     TScoreModel scores;
     WriteSummaryFile(ScoresTextOfFile(scores, results.FileName()), scores.MemoryMeasure);

@@ -8,10 +8,23 @@
 #include "results/LiveBytesFile.h"
 #include "results/ScoreReports.h"
 
-void ReloadResultsTellingUnread(TResultsList& results) {
-  results.ReloadResults();
+namespace {
+
+void TellUnread(const TResultsList& results) {
   const std::string warning = results.UnreadLinesWarning();
   if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
+}
+
+}  // namespace
+
+void ReloadResultsTellingUnread(TResultsList& results) {
+  results.ReloadResults();
+  TellUnread(results);
+}
+
+void AttachToResultsTellingUnread(TResultsList& results) {
+  results.AttachToFile();
+  TellUnread(results);
 }
 
 int ConsoleResults(const std::vector<std::string>& args) {

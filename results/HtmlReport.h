@@ -18,6 +18,8 @@ struct THtmlReportInput {
   // What the run commands told about the runs (the benchmarks that ended without a
   // result and why), shown under how the figures were made.
   std::vector<std::string> Notes;
+  // make validate's table: each list's failures set beside the outcomes the README expects.
+  std::vector<std::string> ValidationTable;
 };
 
 // The sections of a machine, in page order; the page's element ids ("m2-scores" for the

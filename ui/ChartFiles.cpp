@@ -15,6 +15,7 @@
 
 #include "platform/Errors.h"
 #include "ui/ChartCaptions.h"
+#include "ui/HeadlessNotices.h"
 #include "ui/ScoreChart.h"
 
 namespace {
@@ -108,6 +109,7 @@ std::unique_ptr<QApplication> ApplicationToDrawWith() {
   // A console command has no application object, and a server no display.
   if (QCoreApplication::instance() != nullptr) return nullptr;
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  QuietenHeadlessNotices();
   static int argc = 1;
   static char program[] = "quillbar-vu";
   static char* argv[] = {program, nullptr};

@@ -8,8 +8,10 @@
 #include <QPen>
 #include <QValueAxis>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
+#include "ui/ChartCaptions.h"
 #include "ui/ScoreChart.h"
 
 namespace {
@@ -25,7 +27,7 @@ const TMemoryPerLiveByte* RatioOf(const std::vector<TMemoryPerLiveByte>& ratios,
 
 }  // namespace
 
-TLiveByteChart::TLiveByteChart() { legend()->setAlignment(Qt::AlignBottom); }
+TLiveByteChart::TLiveByteChart() { legend()->setAlignment(Qt::AlignRight); }
 
 void TLiveByteChart::Clear() {
   removeAllSeries();
@@ -42,8 +44,8 @@ void TLiveByteChart::Clear() {
 bool TLiveByteChart::Build(const TScoreModel& model, std::size_t group, const std::string& onlyManager,
                            const std::vector<TMemoryPerLiveByte>& ratios) {
   Clear();
-  setTitle(QStringLiteral("Memory per live byte: no benchmark of this group has counted live bytes "
-                          "(--live-bytes NAME... counts them)"));
+  SetChartTitles(*this, QStringLiteral("Memory per live byte"),
+                 QStringLiteral("none counted in this group (--live-bytes counts them)"));
   if (group >= model.GroupResults.size()) return false;
   const bool resident = model.MemoryMeasure == TMemoryMeasure::Resident;
   // The group's benchmarks with live bytes, in the model's order.
@@ -55,8 +57,11 @@ bool TLiveByteChart::Build(const TScoreModel& model, std::size_t group, const st
       benchmarks.push_back(name);
   }
   if (benchmarks.empty()) return false;
-  setTitle(resident ? QStringLiteral("Memory per live byte: peak resident set / peak live bytes")
-                    : QStringLiteral("Memory per live byte: peak address space / peak live bytes"));
+  // A horizontal bar series draws its first category at the bottom: the first
+  // benchmark goes last, so that it is read first.
+  std::reverse(benchmarks.begin(), benchmarks.end());
+  SetChartTitles(*this, QStringLiteral("Memory per live byte"),
+                 MemoryMeasureCaption(model.MemoryMeasure) + QStringLiteral(" peak / peak live bytes, medians"));
   QStringList labels;
   for (const std::string& benchmark : benchmarks) {
     const bool small = std::all_of(ratios.begin(), ratios.end(), [&benchmark](const TMemoryPerLiveByte& r) {
@@ -86,16 +91,20 @@ bool TLiveByteChart::Build(const TScoreModel& model, std::size_t group, const st
   addSeries(Bars);
   labelAxis_ = new QBarCategoryAxis;
   labelAxis_->append(labels);
-  labelAxis_->setReverse(true);  // the first benchmark at the top
   ValueAxis = new QValueAxis;
-  ValueAxis->setRange(0, highest * 1.1);
-  ValueAxis->setLabelFormat(QStringLiteral("%.2f"));
+  // Few ticks: the chart shares the window with the score bars. 1.0 is always one.
+  const double step = highest <= 2 ? 0.25 : highest <= 5 ? 0.5 : std::ceil(highest / 5);
+  const double top = std::ceil(highest * 1.05 / step) * step;
+  ValueAxis->setRange(0, top);
+  ValueAxis->setTickCount(static_cast<int>(std::lround(top / step)) + 1);
+  ValueAxis->setLabelFormat(step < 0.5 ? QStringLiteral("%.2f") : step < 1 ? QStringLiteral("%.1f") : QStringLiteral("%.0f"));
+  ValueAxis->setTitleText(AxisTitle(QStringLiteral("Peak / live bytes"), false));
   addAxis(labelAxis_, Qt::AlignLeft);
   addAxis(ValueAxis, Qt::AlignBottom);
   Bars->attachAxis(labelAxis_);
   Bars->attachAxis(ValueAxis);
   Floor = new QLineSeries;
-  Floor->setName(QStringLiteral("1.0: the live bytes, the floor"));
+  Floor->setName(QStringLiteral("floor (1.0)"));
   Floor->append(1.0, -0.5);
   Floor->append(1.0, static_cast<double>(benchmarks.size()) - 0.5);
   QPen pen(Qt::black);
@@ -105,8 +114,22 @@ bool TLiveByteChart::Build(const TScoreModel& model, std::size_t group, const st
   addSeries(Floor);
   Floor->attachAxis(ValueAxis);
   Floor->attachAxis(labelAxis_);
-  legend()->setReverseMarkers(false);
+  legend()->setReverseMarkers(true);  // from the top, as the bars of a benchmark
+  EscapeLegendLabels(*this);
   return true;
 }
 
-QStringList TLiveByteChart::Labels() const { return labelAxis_ == nullptr ? QStringList() : labelAxis_->categories(); }
+QStringList TLiveByteChart::Labels() const {
+  QStringList labels = labelAxis_ == nullptr ? QStringList() : labelAxis_->categories();
+  std::reverse(labels.begin(), labels.end());
+  return labels;
+}
+
+std::vector<double> TLiveByteChart::ValuesFromTop(const QString& manager) const {
+  std::vector<double> values;
+  if (Bars == nullptr) return values;
+  for (const QBarSet* set : Bars->barSets())
+    if (set->label() == manager)
+      for (int i = set->count() - 1; i >= 0; --i) values.push_back(set->at(i));
+  return values;
+}

@@ -31,6 +31,8 @@ class TLiveByteChart : public QChart {
 
   // The benchmark labels from the top.
   QStringList Labels() const;
+  // The bars of a manager from the top, one per label.
+  std::vector<double> ValuesFromTop(const QString& manager) const;
 
   QHorizontalBarSeries* Bars = nullptr;
   QLineSeries* Floor = nullptr;  // the reference line at 1.0

@@ -39,7 +39,8 @@ class TBlockQueue {
         WaitStep(spins);
       }
     }
-    entries_[tail % capacity_] = item;
+    entries_[tailSlot_] = item;
+    if (++tailSlot_ == capacity_) tailSlot_ = 0;
     tail_.store(tail + 1, std::memory_order_release);
     return true;
   }
@@ -60,24 +61,31 @@ class TBlockQueue {
         WaitStep(spins);
       }
     }
-    item = entries_[head % capacity_];
+    item = entries_[headSlot_];
+    if (++headSlot_ == capacity_) headSlot_ = 0;
     head_.store(head + 1, std::memory_order_release);
     return true;
   }
 
   // After both sides have ended: gives back the blocks still queued.
   void ReleaseQueued() {
-    for (NativeInt i = head_.load(); i != tail_.load(); ++i) SysFreeMemUnchecked(entries_[i % capacity_].Block);
+    for (NativeInt i = head_.load(); i != tail_.load(); ++i) {
+      SysFreeMemUnchecked(entries_[headSlot_].Block);
+      if (++headSlot_ == capacity_) headSlot_ = 0;
+    }
     head_.store(tail_.load());
   }
 
  private:
-  // Each side's index and its last view of the other side's on a cache line of its
-  // own, so that the sides meet only when the queue looks full or empty.
+  // Each side's index, its last view of the other side's and its slot on a cache line
+  // of its own, so that the sides meet only when the queue looks full or empty. The
+  // slots wrap at the capacity: no division per entry.
   alignas(64) std::atomic<NativeInt> head_{0};  // entries popped, written by the consumer
   NativeInt tailSeen_ = 0;                      // the consumer's view of tail_
+  NativeInt headSlot_ = 0;                      // head_ within the ring
   alignas(64) std::atomic<NativeInt> tail_{0};  // entries pushed, written by the producer
   NativeInt headSeen_ = 0;                      // the producer's view of head_
+  NativeInt tailSlot_ = 0;                      // tail_ within the ring
   alignas(64) std::atomic<bool> closed_{false};
   const NativeInt capacity_;
   TQueuedBlock entries_[MaxQueueCapacity];

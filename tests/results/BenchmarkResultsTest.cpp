@@ -571,6 +571,70 @@ TEST_F(ResultsListTest, EveryChangeKeepsWhatAnotherListChangedSince) {
   EXPECT_EQ(ReadFile(path), "b;W;3;4;\r\nd;V;7;8;;0\r\nf;U;1;1;;0\r\n");
 }
 
+// A list attached to the file keeps none of its rows: a record is appended after every
+// byte the file held (a last line without its end gets one), and saving adds only the
+// rows that a failed write left.
+TEST_F(ResultsListTest, AnAttachedListAppendsItsRowsAfterEveryByteOfTheFile) {
+  const std::string old = "\xEF\xBB\xBF" "a;mm;1;2;\r\n;;;;;\nb;mm;3;4;\rb;mm;-5";
+  WriteFile(old);
+  list.AttachToFile();
+  EXPECT_EQ(list.ResultCount(), 0);
+  EXPECT_EQ(list.UnreadLinesWarning(), "Warning: kept 2 lines of " + path + " unread (not result rows)");
+  list.AddRunRecord({"c", "mm", "", 5, 6, 0, {}});
+  EXPECT_EQ(ReadFile(path), old + "\r\nc;mm;5;6;;0\r\n");
+  ASSERT_EQ(list.ResultCount(), 1);
+  EXPECT_EQ(list.Row(0).Benchmark, "c");
+
+  // Another list adds a row; this one neither reads it in nor writes it again.
+  TResultsList other(path);
+  other.ReloadResults();
+  other.AddRunRecord({"d", "mm", "", 7, 8, 0, {}});
+  list.AddRunRecord({"e", "mm", "", 9, 10, 0, {}});
+  EXPECT_EQ(ReadFile(path), old + "\r\nc;mm;5;6;;0\r\nd;mm;7;8;;0\r\ne;mm;9;10;;0\r\n");
+  EXPECT_EQ(list.ResultCount(), 2);
+  EXPECT_FALSE(list.HasUnsavedRows());
+  list.SaveResults();
+  EXPECT_EQ(ReadFile(path), old + "\r\nc;mm;5;6;;0\r\nd;mm;7;8;;0\r\ne;mm;9;10;;0\r\n");
+
+  // A record whose write fails stays, and the next save appends it.
+  const std::string before = ReadFile(path);
+  rlimit saved;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  const auto previous = signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = saved;
+  limit.rlim_cur = before.size() + 5;  // part of the line fits: the file is cut back to its old end
+  setrlimit(RLIMIT_FSIZE, &limit);
+  EXPECT_THROW(list.AddRunRecord({"f", "mm", "", 11, 12, 0, {}}), EOSError);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, previous);
+  EXPECT_EQ(ReadFile(path), before);
+  EXPECT_TRUE(list.HasUnsavedRows());
+  list.SaveResults();
+  EXPECT_EQ(ReadFile(path), before + "f;mm;11;12;;0\r\n");
+  EXPECT_FALSE(list.HasUnsavedRows());
+}
+
+// A list that holds the file's rows and records after another process wrote the file
+// shows the file as it is now; without another writer it only adds its row.
+TEST_F(ResultsListTest, ARecordAfterAnotherWriterShowsTheFileAsItIsNow) {
+  WriteFile("a;mm;1;2;\r\n");
+  list.ReloadResults();
+  std::vector<TResultsChange> changes;
+  list.SetObserver([&](TResultsChange change) { changes.push_back(change); });
+  list.AddRunRecord({"b", "mm", "", 3, 4, 0, {}});
+  TResultsList other(path);
+  other.ReloadResults();
+  other.AddRunRecord({"c", "mm", "", 5, 6, 0, {}});
+  list.AddRunRecord({"d", "mm", "", 7, 8, 0, {}});
+  EXPECT_EQ(changes, (std::vector<TResultsChange>{TResultsChange::RowAppended, TResultsChange::Reset}));
+  ASSERT_EQ(list.ResultCount(), 4);
+  EXPECT_EQ(list.Row(2).Benchmark, "c");
+  EXPECT_EQ(list.Row(2).CurrentSession, "F");
+  EXPECT_EQ(list.Row(1).CurrentSession, "T");
+  EXPECT_EQ(list.Row(3).CurrentSession, "T");
+  EXPECT_EQ(ReadFile(path), "a;mm;1;2;\r\nb;mm;3;4;;0\r\nc;mm;5;6;;0\r\nd;mm;7;8;;0\r\n");
+}
+
 TEST_F(ResultsListTest, ALinkedFileKeepsItsLinkAndModeAndGetsTheRowInItsTarget) {
   const std::string target = folder.File("shared.csv");
   ReplaceFileAtomically(target, "a;mm;1;2;\r\n");

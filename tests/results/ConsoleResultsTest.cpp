@@ -12,6 +12,7 @@
 
 #include "framework/BuildNames.h"
 #include "platform/Files.h"
+#include "platform/Sanitizer.h"
 #include "results/BenchmarkResults.h"
 #include "results/DelimitedText.h"
 #include "results/LiveBytesFile.h"
@@ -102,7 +103,7 @@ TEST_F(ConsoleResultsTest, ACountedBenchmarkThatFreesEverythingTakesTheIdleSampl
 
 // The damaged lines an attack run left in a results file: a run keeps every byte of
 // each, in its place, names how many it kept, reads the rows the file holds and adds
-// its own; a leading byte-order mark is skipped.
+// its own at the end; a leading byte-order mark is read past (and left in its place).
 TEST_F(ConsoleResultsTest, RunKeepsEveryLineItCannotReadInItsPlace) {
   const std::string row = "\"Block downsize\";glibc-2.36;12;34;\"20260102 03:04:05.006\";56";
   const std::vector<std::string> damaged = {
@@ -120,7 +121,7 @@ TEST_F(ConsoleResultsTest, RunKeepsEveryLineItCannotReadInItsPlace) {
             std::string::npos)
       << run.Stderr;
   const std::string after = ReadWholeFile(resultsFile);
-  const std::string kept = text.substr(3) + cut + "\r\n";
+  const std::string kept = text + cut + "\r\n";
   ASSERT_EQ(after.compare(0, kept.size(), kept), 0) << "a line was changed or lost";
   const std::vector<std::string> added = SplitTextLines(after.substr(kept.size()));
   ASSERT_EQ(added.size(), 1u);
@@ -128,6 +129,48 @@ TEST_F(ConsoleResultsTest, RunKeepsEveryLineItCannotReadInItsPlace) {
   TResultsList list(resultsFile);
   list.ReloadResults();
   EXPECT_EQ(list.ResultCount(), static_cast<int>(damaged.size()) + 2);
+}
+
+// A run on a large results file holds none of it in memory: the file is read line by
+// line and the row appended. (Read whole, the file would be in memory several times
+// over: its text, its lines and its rows.) The test holds none of it either, since
+// its own pages count in the child's peak until the child starts the program.
+TEST_F(ConsoleResultsTest, ARunOnALargeResultsFileHoldsNoneOfItInMemory) {
+  if (AddressSanitizerBuild) GTEST_SKIP() << "the sanitizer's shadow memory and quarantine fill the resident set";
+  constexpr std::uint64_t Size = 48u << 20;
+  std::uint64_t written = 0;
+  ReplaceFileAtomically(resultsFile, [&](const TTextSink& sink) {
+    for (int i = 0; written < Size; ++i) {
+      const std::string line = "\"Block downsize\";mm" + std::to_string(i % 7) + ";" + std::to_string(i % 997) + ";" +
+                               std::to_string(i) + ";\"20260102 03:04:05." + std::to_string(100 + i % 900) +
+                               "\";56;KK;1;2;3\r\n";
+      sink(line);
+      written += line.size();
+    }
+  });
+  // FNV-1a of the file's first bytes, read piece by piece.
+  const auto hashOf = [&](std::uint64_t bytes) {
+    std::uint64_t hash = 14695981039346656037u, seen = 0;
+    ReadFileInPieces(resultsFile, [&](std::string_view piece) {
+      for (const char c : piece.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), bytes - seen))))
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+      seen += std::min<std::uint64_t>(piece.size(), bytes - seen);
+    });
+    return hash;
+  };
+  const std::uint64_t before = hashOf(written);
+  // A benchmark whose own resident set stays small: the peak below is the run's.
+  const TChildResult run = Run("quillbar-vu-glibc", {"--run", "--no-summary", "MemFree2"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Stderr;
+  rusage children{};
+  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
+  // ru_maxrss is in KB: the largest of the run and its benchmark child.
+  EXPECT_LT(static_cast<std::uint64_t>(children.ru_maxrss) * 1024, written / 2)
+      << "peak resident " << children.ru_maxrss << " KB for a file of " << (written >> 10) << " KB";
+  EXPECT_EQ(hashOf(written), before) << "a byte of the file changed";
+  const std::optional<TFileIdentity> identity = FileIdentityOf(resultsFile);
+  ASSERT_TRUE(identity);
+  EXPECT_GT(identity->Size, written);
 }
 
 // The reproduction: "--report" through a link that another user planted in a sticky

@@ -18,8 +18,8 @@
 namespace {
 
 const std::vector<std::string> Managers = {"glibc-2.36", "jemalloc-5.3.0", "mimalloc-2.0.9", "tcmalloc-2.10"};
-// No display at all: a server.
-const std::vector<std::string> Headless = {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="};
+// A server: no display, no runtime folder.
+const std::vector<std::string> Headless = {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "XDG_RUNTIME_DIR="};
 
 std::vector<std::string> DefaultBenchmarks() {
   std::vector<std::string> names;
@@ -84,6 +84,7 @@ TEST_F(ChartExportEndToEnd, TheSvgOfTheDetailOfAllHoldsEveryBenchmarkLabelInFull
   const std::string svg = folder.File("all.svg");
   const TChildResult run = Export({svg, "--detail"});
   ASSERT_EQ(run.ExitCode, 0) << run.Stderr;
+  EXPECT_EQ(run.Stderr, "");  // no notice of Qt's about a missing runtime folder
   EXPECT_EQ(XmlError(svg), "");
   const std::vector<std::string> texts = SvgTexts(ReadFile(svg));
   const std::vector<std::string> benchmarks = DefaultBenchmarks();

@@ -47,6 +47,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 #include "tests/ui/XmlCheck.h"
+#include "ui/ChartCaptions.h"
 #include "ui/ChartFiles.h"
 #include "ui/DesignedFont.h"
 #include "ui/GraphsForm.h"
@@ -879,7 +880,7 @@ TEST_F(GraphsFormTest, MemoryPerLiveByteBarsPerManagerAndBenchmarkWithTheFloorAt
   graphs->ShowPerLiveByte->setChecked(true);
   ASSERT_TRUE(graphs->PerLiveByteView->isVisible());
   EXPECT_EQ(graphs->PerLiveByteChart->Bars, nullptr) << "nothing counted yet";
-  EXPECT_TRUE(graphs->PerLiveByteChart->title().contains(QStringLiteral("--live-bytes")));
+  EXPECT_TRUE(ChartSubtitle(*graphs->PerLiveByteChart).contains(QStringLiteral("--live-bytes")));
 
   const std::string live = LiveBytesFileBeside(file);
   StoreLiveBytes(live, ReallocBench, ProgramVersion(), {2 << 20, 0});
@@ -894,9 +895,8 @@ TEST_F(GraphsFormTest, MemoryPerLiveByteBarsPerManagerAndBenchmarkWithTheFloorAt
   ASSERT_EQ(sets.size(), 2);
   EXPECT_EQ(sets[0]->label(), QStringLiteral("A"));
   EXPECT_EQ(sets[0]->color(), ManagerColour("A"));
-  EXPECT_DOUBLE_EQ(sets[0]->at(0), 1.5);  // 3072 K over 2048 K
-  EXPECT_DOUBLE_EQ(sets[1]->at(0), 3.0);
-  EXPECT_DOUBLE_EQ(sets[1]->at(1), 0);  // n/a: no bar
+  EXPECT_EQ(chart.ValuesFromTop(QStringLiteral("A")), (std::vector<double>{1.5, 0}));  // 3072 K over 2048 K
+  EXPECT_EQ(chart.ValuesFromTop(QStringLiteral("B")), (std::vector<double>{3.0, 0}));  // n/a: no bar
   ASSERT_NE(chart.Floor, nullptr);
   ASSERT_EQ(chart.Floor->count(), 2);
   EXPECT_DOUBLE_EQ(chart.Floor->at(0).x(), 1.0);
@@ -908,8 +908,9 @@ TEST_F(GraphsFormTest, MemoryPerLiveByteBarsPerManagerAndBenchmarkWithTheFloorAt
   graphs->MemoryMeasureChange();
   Choose(graphs->cbMemoryManager, QStringLiteral("A"));
   ASSERT_EQ(chart.Bars->barSets().size(), 1);
-  EXPECT_DOUBLE_EQ(chart.Bars->barSets()[0]->at(0), 0.5);  // 1024 K resident over 2048 K
-  EXPECT_TRUE(chart.title().contains(QStringLiteral("resident")));
+  EXPECT_EQ(chart.ValuesFromTop(QStringLiteral("A")), (std::vector<double>{0.5, 0}));  // 1024 K resident over 2048 K
+  EXPECT_EQ(ChartTitle(chart), QStringLiteral("Memory per live byte"));
+  EXPECT_TRUE(ChartSubtitle(chart).startsWith(MemoryMeasureCaption(TMemoryMeasure::Resident)));
   graphs->ShowPerLiveByte->setChecked(false);
   EXPECT_FALSE(graphs->PerLiveByteView->isVisible());
 }
