@@ -463,3 +463,36 @@ TEST_F(ConsoleResultsTest, RunsOfTwoExecutablesGiveScoresOfBothManagers) {
 }
 
 }  // namespace
+
+// A manager's name with ';', '"' and blanks, as Rename MM and QUILLBAR_MM_NAME accept
+// it: saved quoted, read back whole, scored under its own name by --scores, and renamed
+// to another such name.
+TEST_F(ConsoleResultsTest, ANameWithDelimitersRoundTripsThroughSaveLoadScoresAndRename) {
+  const std::string name = "my \"mm\"; v2";
+  const std::string renamed = "their \"mm\"; v3";
+  {
+    TResultsList list(resultsFile);
+    list.AddResultRow("ReallocMem benchmark", name, "20260102 03:04:05.006", 100, 1000, "F");
+    list.AddResultRow("ReallocMem benchmark", "other", "20260102 03:04:05.007", 200, 3000, "F");
+    list.SaveResults();
+  }
+  const auto expectScored = [&](const std::string& manager) {
+    TResultsList reread(resultsFile);
+    reread.ReloadResults();
+    ASSERT_EQ(reread.ResultCount(), 2);
+    EXPECT_EQ(reread.Row(0).MemoryManager, manager);
+    const TChildResult run = Run("quillbar-vu-glibc", {"--scores"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Stderr;
+    EXPECT_EQ(run.Stderr, "");
+    EXPECT_NE(run.Stdout.find(manager), std::string::npos) << run.Stdout;
+    EXPECT_EQ(run.Stdout.find("left out"), std::string::npos) << run.Stdout;
+  };
+  expectScored(name);
+  {
+    TResultsList list(resultsFile);
+    list.ReloadResults();
+    list.RenameMM(name, renamed);
+  }
+  expectScored(renamed);
+  EXPECT_EQ(ReadWholeFile(resultsFile).find("v2"), std::string::npos);
+}
