@@ -117,7 +117,7 @@ class TResultsList {
   // Reads the file as ReloadResults does, for its unread lines, but keeps none of its
   // rows: the list then holds only the rows it records itself, as a run on the console,
   // which shows no list, needs with a results file of any size. Saving it adds those
-  // rows; a change that edits rows reads the file whole again.
+  // rows; a change that edits rows reads all of the file's rows again.
   void AttachToFile();
   // Rows of the list that are not in the file yet (added to the list only, or a write
   // that failed).
