@@ -52,7 +52,7 @@ const std::vector<TConsoleCommand>& ConsoleCommands() {
        "                         [--group NAME] [--results speed|memory|combined|all] [--detail] [--memory M]\n"
        "                         or [--latency NAME [--kind allocate|free|resize|all]]: the latency chart\n"
        "                         or [--thread-scaling WORK]: the thread-scaling chart of one work\n"
-       "                         (combined: the Combined Weighted Score, --scores' Average Total Performance)",
+       "                         (--results: the Speed, Memory or Combined Score, or all three)",
        &ConsoleExportChart},
 #endif
       {"--validate", "--validate             the normal validation list (exit 1 if one fails)", &ConsoleValidate},

@@ -21,6 +21,7 @@
 #include "results/MemoryPerLiveByte.h"
 #include "results/RunSpread.h"
 #include "results/RunStatistics.h"
+#include "results/ScoreNames.h"
 #include "results/ScoreReports.h"
 #include "results/SvgCharts.h"
 #include "results/UsageTimelines.h"
@@ -202,9 +203,9 @@ struct TScoreKind {
   double TMMScore::*Score;
   TScoreStatistic TScoreStatistics::*Statistic;
 };
-constexpr TScoreKind ScoreKinds[] = {{"Speed", &TMMScore::SpeedScore, &TScoreStatistics::Speed},
-                                     {"Memory", &TMMScore::MemoryScore, &TScoreStatistics::Memory},
-                                     {"Combined", &TMMScore::CombinedScore, &TScoreStatistics::Combined}};
+constexpr TScoreKind ScoreKinds[] = {{SpeedScoreName, &TMMScore::SpeedScore, &TScoreStatistics::Speed},
+                                     {MemoryScoreName, &TMMScore::MemoryScore, &TScoreStatistics::Memory},
+                                     {CombinedScoreName, &TMMScore::CombinedScore, &TScoreStatistics::Combined}};
 
 std::string ScoresBlock(const TMachine& machine, TMemoryMeasure measure) {
   const TScoreModel& model = *machine.Models.at(measure);
@@ -255,7 +256,7 @@ std::string ScoresBlock(const TMachine& machine, TMemoryMeasure measure) {
   }
   const std::string title = std::string("Overall scores, memory measure ") + MemoryMeasureName(measure) +
                             (resampling ? "; the whiskers span the 95 % intervals" : "");
-  html += Figure(HorizontalBarChart(title, {"Speed", "Memory", "Combined"}, series, 100, texts), title);
+  html += Figure(HorizontalBarChart(title, {ScoreNames[0], ScoreNames[1], ScoreNames[2]}, series, 100, texts), title);
   return html;
 }
 

@@ -6,6 +6,7 @@
 
 #include "results/DelimitedText.h"
 #include "results/RunStatistics.h"
+#include "results/ScoreNames.h"
 
 int ComparisonShade(double relative) {
   if (relative <= 1.0 + 1e-9) return 0;
@@ -63,8 +64,10 @@ TComparisonTable BuildComparisonTable(const TScoreModel& model) {
   table.Measure = model.MemoryMeasure;
   if (model.MMNames.empty()) return table;
   if (!model.GroupResults.empty()) {
-    table.Rows.push_back(ScoreRow(model, "Speed and memory score", &TMMScore::SpeedScore, &TMMScore::MemoryScore));
-    table.Rows.push_back(ScoreRow(model, "Combined score", &TMMScore::CombinedScore, &TMMScore::CombinedScore));
+    // The time column holds the speed score, the memory column the memory score.
+    table.Rows.push_back(ScoreRow(model, std::string(SpeedScoreName) + " / " + MemoryScoreName, &TMMScore::SpeedScore,
+                                  &TMMScore::MemoryScore));
+    table.Rows.push_back(ScoreRow(model, CombinedScoreName, &TMMScore::CombinedScore, &TMMScore::CombinedScore));
   }
   // Benchmarks by category, then in the catalogue's order; unknown names last.
   std::vector<std::size_t> order(model.BenchmarkNames.size());

@@ -11,6 +11,7 @@
 #include "results/RunCosts.h"
 #include "results/RunSpread.h"
 #include "results/RunStatistics.h"
+#include "results/ScoreNames.h"
 #include "sysinfo/SystemInfoUnit.h"
 
 namespace {
@@ -59,21 +60,23 @@ std::string RunCountText(const TScoreModel& model, const TBenchmarkGroupResult& 
 
 namespace {
 
-// The three kinds of score, as the blocks of the scores text show them.
+// The three kinds of score in the order of the scores text's blocks, each by its index
+// in ScoreNames.
 struct TScoreBlock {
-  const char* Heading;
-  const char* Kind;
+  int Name;
   double TMMScore::*Score;
   TScoreStatistic TScoreStatistics::*Statistic;
 };
 constexpr TScoreBlock ScoreBlocks[] = {
-    {"Average Total Performance: (Scaled so that the winner = 100%)", "Total", &TMMScore::CombinedScore,
-     &TScoreStatistics::Combined},
-    {"Average Speed Performance: (Scaled so that the winner = 100%)", "Speed", &TMMScore::SpeedScore,
-     &TScoreStatistics::Speed},
-    {"Average Memory Performance: (Scaled so that the winner = 100%)", "Memory", &TMMScore::MemoryScore,
-     &TScoreStatistics::Memory},
+    {2, &TMMScore::CombinedScore, &TScoreStatistics::Combined},
+    {0, &TMMScore::SpeedScore, &TScoreStatistics::Speed},
+    {1, &TMMScore::MemoryScore, &TScoreStatistics::Memory},
 };
+
+// "Combined Score: (Scaled so that the winner = 100%)"
+std::string BlockHeading(const TScoreBlock& block) {
+  return std::string(ScoreNames[block.Name]) + ": (Scaled so that the winner = 100%)";
+}
 
 // The three blocks of a group, each manager's line made by formatLine from the
 // manager's position, name, score and the member of its statistics for the block.
@@ -81,7 +84,7 @@ template <class TFormatLine>
 void AddScoreBlocks(const TScoreModel& model, std::size_t group, TTextLines& lines, TFormatLine formatLine) {
   for (const TScoreBlock& block : ScoreBlocks) {
     if (&block != ScoreBlocks) lines.emplace_back();
-    lines.emplace_back(block.Heading);
+    lines.push_back(BlockHeading(block));
     // Checked access: after an interrupted calculation the members do not match.
     for (std::size_t i = 0; i < model.MMNames.size(); ++i)
       lines.push_back(
@@ -178,7 +181,7 @@ void AddScoresText(const TScoreModel& model, TTextLines& lines) {
 TTextLines GroupIntervalText(const TScoreModel& model, const TScoreResampling& resampling, std::size_t group) {
   TTextLines lines;
   for (const TScoreBlock& block : ScoreBlocks) {
-    std::string line = std::string(block.Kind) + ":";
+    std::string line = std::string(ScoreShortNames[block.Name]) + ":";
     for (std::size_t i = 0; i < model.MMNames.size(); ++i)
       line += (i == 0 ? " " : "; ") + model.MMNames[i] + " " +
               ScoreWithInterval(model.Settings(), model.GroupResults.at(group).MMScores.at(i).*block.Score,
@@ -258,11 +261,11 @@ TTextLines ScoreReportText(const TScoreModel& model, const TLocalTime& now, cons
                           : std::string();
       };
       if (score.RunCount >= 1)
-        line += "Speed Score =" + FormatFixed(settings, score.SpeedScore, 1, 6) + interval(&TScoreStatistics::Speed) +
-                ", Memory Score =" + FormatFixed(settings, score.MemoryScore, 1, 6) +
-                interval(&TScoreStatistics::Memory) + ", Combined Score =" +
-                FormatFixed(settings, score.CombinedScore, 1, 6) + interval(&TScoreStatistics::Combined) +
-                RunSpreadColumns(model, i, k);
+        line += std::string(SpeedScoreName) + " =" + FormatFixed(settings, score.SpeedScore, 1, 6) +
+                interval(&TScoreStatistics::Speed) + ", " + MemoryScoreName + " =" +
+                FormatFixed(settings, score.MemoryScore, 1, 6) + interval(&TScoreStatistics::Memory) + ", " +
+                CombinedScoreName + " =" + FormatFixed(settings, score.CombinedScore, 1, 6) +
+                interval(&TScoreStatistics::Combined) + RunSpreadColumns(model, i, k);
       else
         line += "Not Run";
       lines.push_back(line);

@@ -11,9 +11,9 @@
 
 using TTextLines = std::vector<std::string>;
 
-// The three blocks "Average Total/Speed/Memory Performance" of the group "All", one
-// "  %-11s : %6.1f  (ran N of M)" line per memory manager, the names padded to the
-// longest one.
+// The three blocks "Combined/Speed/Memory Score: (Scaled so that the winner = 100%)"
+// of the group "All", one "  %-11s : %6.1f  (ran N of M)" line per memory manager, the
+// names padded to the longest one.
 void AddScoresText(const TScoreModel& model, TTextLines& lines);
 // "(ran N of M)": of the group's benchmarks, those the manager has rows for, out of the
 // group's default benchmarks and any others it ran.
@@ -26,7 +26,7 @@ void AddLeftOutRows(const TScoreModel& model, TTextLines& lines);
 
 class TScoreResampling;
 // The three kinds of score of one group (an index of GroupResults) with their
-// intervals and rank shares, one line each: "Total: A 100.0 [97.8–100.0] first in
+// intervals and rank shares, one line each: "Combined: A 100.0 [97.8–100.0] first in
 // 91 %; B ...", for the graphs window.
 TTextLines GroupIntervalText(const TScoreModel& model, const TScoreResampling& resampling, std::size_t group);
 

@@ -21,10 +21,11 @@
 #include <cmath>
 #include <cstdint>
 
+#include "results/ScoreNames.h"
 #include "ui/ChartCaptions.h"
 
-const char* const ScoreKindCaptions[3] = {"Speed Score", "Memory Usage Score", "Combined Weighted Score"};
-const char* const AllScoreKindsCaption = "Speed, Memory & Combined Score";
+const char* const ScoreKindCaptions[3] = {ScoreNames[0], ScoreNames[1], ScoreNames[2]};
+const char* const AllScoreKindsCaption = AllScoreNames;
 const char* const ScoreAxisTitle = "Score (% of the best)";
 
 namespace {

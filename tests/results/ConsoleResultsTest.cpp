@@ -398,7 +398,7 @@ TEST_F(ConsoleResultsTest, ScoresAndReportTakeTheMemoryMeasure) {
   EXPECT_EQ(resident.Stdout, "Memory measure: resident set\n\n" + JoinWithNewlines(ScoresTextOfFile(model, resultsFile)));
   EXPECT_NE(resident.Stdout, addressSpace.Stdout);
   // Resident: B best, C not run; address space: C best.
-  EXPECT_NE(resident.Stdout.find("Average Memory Performance: (Scaled so that the winner = 100%)\n"
+  EXPECT_NE(resident.Stdout.find("Memory Score: (Scaled so that the winner = 100%)\n"
                                  "  A           :   60.0  (ran 1 of 46)\n  B           :  100.0  (ran 1 of 46)\n"
                                  "  C           :    0.0  (ran 0 of 46)"),
             std::string::npos)

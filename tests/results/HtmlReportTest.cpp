@@ -44,11 +44,11 @@ TCheckedPage CheckPage(const std::string& page, const std::vector<std::string>& 
 }
 
 // "  name : 88.8  [84.3–93.3]  first in 0 %  (ran ...": the score, its interval and
-// rank share of each manager, per block of the scores text (Total, Speed, Memory).
+// rank share of each manager, per block of the scores text (Combined, Speed, Memory).
 std::map<std::string, std::map<std::string, std::string>> ScoresOfText(const std::string& text) {
   std::map<std::string, std::map<std::string, std::string>> blocks;
   std::string block;
-  const std::regex heading("^Average (Total|Speed|Memory) Performance.*");
+  const std::regex heading("^(Combined|Speed|Memory) Score: .*");
   const std::regex line(R"(^  (\S+)\s*:\s+(\S+)\s+(\[\S+\])\s+(first in \d+ %).*)");
   for (const std::string& l : SplitTextLines(text)) {
     std::smatch m;
@@ -114,7 +114,7 @@ TEST_F(HtmlReportTest, EveryScoreIsTheOneThatScoresPrintsUnderBothMeasuresAndInT
   const TCommaDecimalLocale comma;
   ASSERT_TRUE(comma.InForce()) << comma.Error();
   const std::string page = folder.File("compare.html");
-  const char* const kinds[] = {"Speed", "Memory", "Total"};  // the page's columns: speed, memory, combined
+  const char* const kinds[] = {"Speed", "Memory", "Combined"};  // the page's columns: speed, memory, combined
   for (const std::string locale : {"C", "de_DE.UTF-8"}) {
     const std::vector<std::string> env = {"LC_ALL=" + locale};
     const TChildResult made = Run({"--html-report", page, "--memory", "resident"}, env);

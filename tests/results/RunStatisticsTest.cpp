@@ -164,7 +164,7 @@ TEST(RunStatistics, ScoresTextShowsIntervalsRankSharesAndTies) {
   TTextLines lines;
   AddScoresText(model, lines);
   const std::string speedA = lines.at(6), speedB = lines.at(7), speedC = lines.at(8);
-  ASSERT_EQ(lines.at(5).rfind("Average Speed Performance", 0), 0u);
+  ASSERT_EQ(lines.at(5).rfind("Speed Score", 0), 0u);
   EXPECT_EQ(speedA.rfind("  A           :  100.0  [100.0\u2013100.0]  first in 100 %  (ran 1 of 46, 5 runs each)", 0),
             0u)
       << speedA;

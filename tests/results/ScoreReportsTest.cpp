@@ -37,15 +37,15 @@ void LoadExample(TScoreModel& model) {
 }
 
 const TTextLines ExampleScoresText = {
-    "Average Total Performance: (Scaled so that the winner = 100%)",
+    "Combined Score: (Scaled so that the winner = 100%)",
     "  A           :  100,0  (ran 1 of 46)",
     "  B           :   70,7  (ran 1 of 46)",
     "",
-    "Average Speed Performance: (Scaled so that the winner = 100%)",
+    "Speed Score: (Scaled so that the winner = 100%)",
     "  A           :  100,0  (ran 1 of 46)",
     "  B           :   50,0  (ran 1 of 46)",
     "",
-    "Average Memory Performance: (Scaled so that the winner = 100%)",
+    "Memory Score: (Scaled so that the winner = 100%)",
     "  A           :  100,0  (ran 1 of 46)",
     "  B           :   91,3  (ran 1 of 46)",
 };
@@ -97,9 +97,9 @@ TEST(ScoreReports, ScoresTextWithoutManagersIsFiveLines) {
   model.CalculateScores();
   TTextLines lines = {"kept"};
   AddScoresText(model, lines);
-  EXPECT_EQ(lines, (TTextLines{"kept", "Average Total Performance: (Scaled so that the winner = 100%)", "",
-                               "Average Speed Performance: (Scaled so that the winner = 100%)", "",
-                               "Average Memory Performance: (Scaled so that the winner = 100%)"}));
+  EXPECT_EQ(lines, (TTextLines{"kept", "Combined Score: (Scaled so that the winner = 100%)", "",
+                               "Speed Score: (Scaled so that the winner = 100%)", "",
+                               "Memory Score: (Scaled so that the winner = 100%)"}));
 }
 
 TEST(ScoreReports, ScoresTextOfTheWorkedExample) {
@@ -171,9 +171,9 @@ TEST(ScoreReports, SummaryTextIsTabSeparated) {
   LoadExample(model);
   TTextLines lines;
   AddSummaryText(model, lines);
-  EXPECT_EQ(lines, (TTextLines{"Average Total Performance: (Scaled so that the winner = 100%)", "A\t100,0", "B\t70,7",
-                               "", "Average Speed Performance: (Scaled so that the winner = 100%)", "A\t100,0",
-                               "B\t50,0", "", "Average Memory Performance: (Scaled so that the winner = 100%)",
+  EXPECT_EQ(lines, (TTextLines{"Combined Score: (Scaled so that the winner = 100%)", "A\t100,0", "B\t70,7",
+                               "", "Speed Score: (Scaled so that the winner = 100%)", "A\t100,0",
+                               "B\t50,0", "", "Memory Score: (Scaled so that the winner = 100%)",
                                "A\t100,0", "B\t91,3"}));
   EXPECT_TRUE(JoinTextLines(lines).ends_with("\r\nB\t91,3\r\n"));
 }
@@ -201,7 +201,7 @@ TEST(ScoreReports, ScoresTextOfFileNamesTheRowsItLeftOut) {
   EXPECT_EQ(tail[1], "  line 2: 'x0' is not a valid integer value");
   EXPECT_EQ(tail[10], "  line 11: 'x9' is not a valid integer value");
   EXPECT_EQ(tail.back(), "  and 2 more");
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "Average Total Performance: (Scaled so that the winner = 100%)"),
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Combined Score: (Scaled so that the winner = 100%)"),
             lines.end());
 }
 

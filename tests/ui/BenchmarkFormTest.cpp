@@ -444,11 +444,11 @@ TEST(BenchmarkForm, RunSelectedRecordsTheRowSavesAndShowsTheScores) {
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved[0].rfind("\"Quick test bench\";", 0), 0u);
   const QString scores = form->MemoScores->toPlainText();
-  EXPECT_TRUE(scores.startsWith(QStringLiteral("Average Total Performance: (Scaled so that the winner = 100%)")));
+  EXPECT_TRUE(scores.startsWith(QStringLiteral("Combined Score: (Scaled so that the winner = 100%)")));
   EXPECT_TRUE(scores.contains(QString::fromUtf8(ResultMMName)));
   // The summary repeats the Scores tab after its header lines.
   const std::string summary = ReadFile(folder.Files().SummaryFile);
-  EXPECT_NE(summary.find("\r\n\r\n\r\nAverage Total Performance"), std::string::npos);
+  EXPECT_NE(summary.find("\r\n\r\n\r\nCombined Score"), std::string::npos);
   EXPECT_EQ(form->bRunSelectedBenchmark->text(), QStringLiteral("Run &Selected Benchmark"));
 }
 
@@ -810,7 +810,7 @@ TEST_F(BenchmarkFormResults, CopySummaryPutsTheTabSeparatedScoresOnTheClipboard)
   QGuiApplication::clipboard()->setText(QStringLiteral("before"));
   form_->btnCopySummary->click();
   const QString text = QGuiApplication::clipboard()->text();
-  EXPECT_TRUE(text.startsWith(QStringLiteral("Average Total Performance: (Scaled so that the winner = 100%)\r\n")));
+  EXPECT_TRUE(text.startsWith(QStringLiteral("Combined Score: (Scaled so that the winner = 100%)\r\n")));
   EXPECT_TRUE(text.contains(QStringLiteral("\r\nMMOne\t")));
   EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n")));
   // Without results the clipboard keeps its text.
@@ -839,7 +839,7 @@ TEST(BenchmarkFormMemoryMeasure, OneMeasureForTheScoresTabTheGraphsAndTheSummary
                                             "\";MMTwo;100;3000;\"t\";10000\r\n");
   auto form = NewForm(folder);
   EXPECT_EQ(form->cbMemoryMeasure->currentText(), QStringLiteral("Address space"));
-  const QString memoryBlock = QStringLiteral("Average Memory Performance: (Scaled so that the winner = 100%)\n");
+  const QString memoryBlock = QStringLiteral("Memory Score: (Scaled so that the winner = 100%)\n");
   EXPECT_TRUE(form->MemoScores->toPlainText().contains(memoryBlock + QStringLiteral("  MMOne       :  100.0")));
 
   form->cbMemoryMeasure->setCurrentIndex(1);
@@ -879,8 +879,8 @@ TEST_F(BenchmarkFormResults, TheComparisonTabShowsEachBenchmarkRelativeToTheBest
   ASSERT_EQ(grid->columnCount(), 2 + 2 * 2);
   EXPECT_EQ(grid->headerItem()->text(2), QStringLiteral("MMOne\ntime"));
   ASSERT_EQ(grid->topLevelItemCount(), 4);
-  EXPECT_EQ(grid->topLevelItem(0)->text(0), QStringLiteral("Speed and memory score"));
-  EXPECT_EQ(grid->topLevelItem(1)->text(0), QStringLiteral("Combined score"));
+  EXPECT_EQ(grid->topLevelItem(0)->text(0), QStringLiteral("Speed Score / Memory Score"));
+  EXPECT_EQ(grid->topLevelItem(1)->text(0), QStringLiteral("Combined Score"));
   // b_: MMOne 80 ticks 1500 K, MMTwo 50 ticks 1000 K.
   const QTreeWidgetItem* b = grid->topLevelItem(3);
   ASSERT_EQ(b->text(0).toStdString(), b_);

@@ -187,7 +187,7 @@ TEST_F(ChartsExplainThemselves, NoTextOfTheScoreChartOrTheBoxPlotIsCutAtTheDefau
     ShowAt(*graphs, size);
     for (const char* group : {"All", "Categories: All Single Thread", "Benchmark: Small upsize benchmark"})
       for (const char* type : {"Summary", "Detail"})
-        for (const char* kind : {"Speed Score", "Memory Usage Score", "Speed, Memory & Combined Score"}) {
+        for (const char* kind : {"Speed Score", "Memory Score", "Speed, Memory & Combined Score"}) {
           Choose(graphs->cbBenchmarks, QString::fromLatin1(group));
           Choose(graphs->cbResultType, QString::fromLatin1(type));
           Choose(graphs->cbResults, QString::fromLatin1(kind));
@@ -315,7 +315,7 @@ TEST_F(ChartsExplainThemselves, SortByScorePutsTheBestManagerOfTheGroupOnTop) {
   graphs->SortByScore->setChecked(true);
   // A label's bars stand from its last set at the top down to its first.
   EXPECT_EQ(setNames(), (QStringList{"C", "A", "B"}));
-  Choose(graphs->cbResults, QStringLiteral("Memory Usage Score"));
+  Choose(graphs->cbResults, QStringLiteral("Memory Score"));
   EXPECT_EQ(setNames(), (QStringList{"A", "B", "C"})) << "equal memory: name order";
   graphs->SortByScore->setChecked(false);
   EXPECT_EQ(setNames(), (QStringList{"A", "B", "C"}));
@@ -349,7 +349,7 @@ TEST_F(ChartsExplainThemselves, TheBoxPlotNamesItsMeasureAndTicksAtRoundNumbers)
   EXPECT_EQ(ValueAxes(runs)[0]->titleText(), QStringLiteral("MTicks, lower is better"));
   ExpectRoundTicks(*ValueAxes(runs)[0], "ticks");
   EXPECT_GE(ValueAxes(runs)[0]->max(), 2798);
-  Choose(graphs->cbResults, QStringLiteral("Memory Usage Score"));
+  Choose(graphs->cbResults, QStringLiteral("Memory Score"));
   EXPECT_EQ(ValueAxes(runs)[0]->titleText(), QStringLiteral("Memory (K), lower is better"));
   ExpectRoundTicks(*ValueAxes(runs)[0], "memory");
   EXPECT_EQ(ValueAxes(runs)[0]->max(), 1200);

@@ -182,7 +182,7 @@ TEST_F(GraphsFormTest, TheDesignedWindowAndSelectors) {
   EXPECT_TRUE(graphs->isHidden());
   EXPECT_EQ(Items(graphs->cbBenchmarks), QStringList{"All Benchmarks"});
   EXPECT_EQ(graphs->cbBenchmarks->maxVisibleItems(), 20);
-  EXPECT_EQ(Items(graphs->cbResults), (QStringList{"Speed Score", "Memory Usage Score", "Combined Weighted Score",
+  EXPECT_EQ(Items(graphs->cbResults), (QStringList{"Speed Score", "Memory Score", "Combined Score",
                                                    "Speed, Memory & Combined Score"}));
   EXPECT_EQ(graphs->cbResults->currentIndex(), 3);
   EXPECT_EQ(Items(graphs->cbResultType), (QStringList{"Summary", "Detail"}));
@@ -285,8 +285,8 @@ TEST_F(GraphsFormTest, SummaryOfAllWithEveryKindGivesEachManagerThreeBarsInKindO
   LoadExample();
   graphs->BuildChart();
   EXPECT_TRUE(graphs->Chart->chart()->legend()->isVisible());
-  EXPECT_EQ(Labels(*graphs), (QStringList{"Summary: All (Speed Score)", "Summary: All (Memory Usage Score)",
-                                          "Summary: All (Combined Weighted Score)"}));
+  EXPECT_EQ(Labels(*graphs), (QStringList{"Summary: All (Speed Score)", "Summary: All (Memory Score)",
+                                          "Summary: All (Combined Score)"}));
   // The first label is the axis's last category, at the top; its bars go with it.
   EXPECT_EQ(graphs->LabelAxis->categories().last(), QStringLiteral("Summary: All (Speed Score)"));
   EXPECT_NEAR(Sets(*graphs).value(1)->at(2), 50, 0.005);
@@ -303,8 +303,8 @@ TEST_F(GraphsFormTest, OneKindGivesOneBarWithoutTheKindInItsLabel) {
     const char* Kind;
     double A, B;
   };
-  const TCase cases[] = {{"Speed Score", 100, 50}, {"Memory Usage Score", 100, 91.3},
-                         {"Combined Weighted Score", 100, 70.65}};
+  const TCase cases[] = {{"Speed Score", 100, 50}, {"Memory Score", 100, 91.3},
+                         {"Combined Score", 100, 70.65}};
   for (const TCase& c : cases) {
     Choose(graphs->cbResults, QString::fromLatin1(c.Kind));
     EXPECT_EQ(Labels(*graphs), QStringList{"Summary: All"}) << c.Kind;
@@ -319,8 +319,8 @@ TEST_F(GraphsFormTest, SummaryOfAOneBenchmarkGroupDrawsTheSameBarsAsDetail) {
   Choose(graphs->cbBenchmarks, QString::fromStdString("Benchmark: " + ReallocBench));
   const QStringList summaryLabels = Labels(*graphs);
   const std::vector<double> summaryB = Values(Sets(*graphs).value(1));
-  EXPECT_EQ(summaryLabels, (QStringList{"ReallocMem benchmark (Speed Score)", "ReallocMem benchmark (Memory Usage Score)",
-                                        "ReallocMem benchmark (Combined Weighted Score)"}));
+  EXPECT_EQ(summaryLabels, (QStringList{"ReallocMem benchmark (Speed Score)", "ReallocMem benchmark (Memory Score)",
+                                        "ReallocMem benchmark (Combined Score)"}));
   ExpectValues(Sets(*graphs)[1], {50, 91.3, 70.65});
   Choose(graphs->cbResultType, QStringLiteral("Detail"));
   EXPECT_EQ(Labels(*graphs), summaryLabels);
@@ -380,11 +380,11 @@ TEST_F(GraphsFormTest, DetailShowsEveryMemberWithTheBenchmarkPercentagesAndZeroW
   Choose(graphs->cbResultType, QStringLiteral("Detail"));
   // The unlisted name has the base class, whose category belongs to "All".
   EXPECT_EQ(Labels(*graphs),
-            (QStringList{"Linked-list container benchmark (Speed Score)", "Linked-list container benchmark (Memory Usage Score)",
-                         "Linked-list container benchmark (Combined Weighted Score)", "ReallocMem benchmark (Speed Score)",
-                         "ReallocMem benchmark (Memory Usage Score)", "ReallocMem benchmark (Combined Weighted Score)",
-                         "Unlisted benchmark (Speed Score)", "Unlisted benchmark (Memory Usage Score)",
-                         "Unlisted benchmark (Combined Weighted Score)"}));
+            (QStringList{"Linked-list container benchmark (Speed Score)", "Linked-list container benchmark (Memory Score)",
+                         "Linked-list container benchmark (Combined Score)", "ReallocMem benchmark (Speed Score)",
+                         "ReallocMem benchmark (Memory Score)", "ReallocMem benchmark (Combined Score)",
+                         "Unlisted benchmark (Speed Score)", "Unlisted benchmark (Memory Score)",
+                         "Unlisted benchmark (Combined Score)"}));
   ASSERT_EQ(Sets(*graphs).size(), 2);
   ExpectValues(Sets(*graphs)[0], {100, 100, 100, 100, 100, 100, 0, 0, 0});
   ExpectValues(Sets(*graphs)[1], {0, 0, 0, 50, 91.3, 70.65, 100, 100, 100});
@@ -417,7 +417,7 @@ TEST_F(GraphsFormTest, RepeatedRunsShowTheChosenGroupsScoreIntervals) {
     return lines.join(QLatin1Char('\n'));
   };
   EXPECT_EQ(graphs->lScoreIntervals->text(), textOf(0));
-  EXPECT_TRUE(graphs->lScoreIntervals->text().startsWith(QStringLiteral("Total: A 100.0 [")))
+  EXPECT_TRUE(graphs->lScoreIntervals->text().startsWith(QStringLiteral("Combined: A 100.0 [")))
       << graphs->lScoreIntervals->text().toStdString();
   Choose(graphs->cbBenchmarks, QStringLiteral("Benchmark: Small upsize benchmark"));
   const std::size_t upsize = static_cast<std::size_t>(graphs->cbBenchmarks->currentIndex());
@@ -528,8 +528,8 @@ TEST_F(GraphsFormTest, TheSummaryFillsTheWindowWithoutScrolling) {
   graphs->resize(937, 718);
   graphs->BuildChart();
   QCoreApplication::processEvents();
-  ExpectReadableChart(*graphs, {"Summary: All (Speed Score)", "Summary: All (Memory Usage Score)",
-                                "Summary: All (Combined Weighted Score)"});
+  ExpectReadableChart(*graphs, {"Summary: All (Speed Score)", "Summary: All (Memory Score)",
+                                "Summary: All (Combined Score)"});
   EXPECT_EQ(graphs->ScoreChart->size().height(), graphs->Chart->viewport()->height());
 }
 
@@ -686,7 +686,7 @@ TEST_F(GraphsFormTest, EscapeInAnyControlClosesTheWindowAndOtherKeysDoNot) {
 TEST_F(GraphsFormTest, ClosingOnlyHidesAndReopeningShowsTheLastSelections) {
   LoadExample();
   Choose(graphs->cbBenchmarks, QStringLiteral("Categories: All Single Thread"));
-  Choose(graphs->cbResults, QStringLiteral("Memory Usage Score"));
+  Choose(graphs->cbResults, QStringLiteral("Memory Score"));
   Choose(graphs->cbResultType, QStringLiteral("Detail"));
   graphs->show();
   QPointer<TfGraphs> alive(graphs.get());
@@ -696,7 +696,7 @@ TEST_F(GraphsFormTest, ClosingOnlyHidesAndReopeningShowsTheLastSelections) {
   EXPECT_FALSE(graphs->isVisible());
   graphs->show();
   EXPECT_EQ(graphs->cbBenchmarks->currentText(), QStringLiteral("Categories: All Single Thread"));
-  EXPECT_EQ(graphs->cbResults->currentText(), QStringLiteral("Memory Usage Score"));
+  EXPECT_EQ(graphs->cbResults->currentText(), QStringLiteral("Memory Score"));
   EXPECT_EQ(graphs->cbResultType->currentText(), QStringLiteral("Detail"));
   EXPECT_EQ(Labels(*graphs), QStringList{"ReallocMem benchmark"});
 }
@@ -854,7 +854,7 @@ TEST_F(GraphsFormTest, RunsShowEachManagersSpreadBesideTheBarsOfOneBenchmark) {
   EXPECT_EQ(boxes[1]->label(), QStringLiteral("B (1)"));
   EXPECT_DOUBLE_EQ(boxes[1]->at(QBoxSet::Median), 200);
 
-  Choose(graphs->cbResults, QStringLiteral("Memory Usage Score"));
+  Choose(graphs->cbResults, QStringLiteral("Memory Score"));
   const auto* memory = static_cast<QBoxPlotSeries*>(graphs->RunsChart->chart()->series().at(0));
   EXPECT_DOUBLE_EQ(memory->boxSets().at(0)->at(QBoxSet::Median), 1100);
   Choose(graphs->cbMemoryManager, QStringLiteral("B"));
