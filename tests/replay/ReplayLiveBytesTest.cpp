@@ -2,6 +2,9 @@
 // passes gives, the workers' passes at once with their slot tables, and a count by
 // running where a pass leaves blocks behind.
 #include <gtest/gtest.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <memory>
 
@@ -83,7 +86,14 @@ TEST_F(ReplayLiveBytes, ALogThatLeavesBlocksIsCountedByRunning) {
   WriteLog(folder.File("replay-test.log"), {Alloc(0, 1000), Alloc(0, 50, 1), Free(0)});
   TTestReplayClass descriptor;
   descriptor.Passes = 3;
-  const TLiveBytes live = CountLiveBytes(descriptor);
+  TLiveBytes live;
+  {
+#if defined(__SANITIZE_ADDRESS__)
+    // The lost blocks are what the test counts, not a leak to report.
+    __lsan::ScopedDisabler lostOnPurpose;
+#endif
+    live = CountLiveBytes(descriptor);
+  }
   EXPECT_EQ(live.EndBytes, 3 * 1000);
   // The peak holds the log and the slot table beside them.
   EXPECT_GT(live.PeakBytes, 3 * 1000 + 50 + 36);
