@@ -9,6 +9,7 @@
 #include "results/BenchmarkResults.h"
 #include "results/ResultsComparison.h"
 #include "results/LiveBytesFile.h"
+#include "results/LongRuns.h"
 #include "results/MemoryPerLiveByte.h"
 #include "results/RunCosts.h"
 #include "results/RunSpread.h"
@@ -37,10 +38,17 @@ int ConsoleStats(const std::vector<std::string>& args) {
   if (!costs.empty()) std::printf("\n");
   for (const std::string& line : costs) std::printf("%s\n", line.c_str());
   const std::string liveFile = LiveBytesFile(), version = ProgramVersion();
-  const std::vector<std::string> perLiveByte = MemoryPerLiveByteTable(
-      model, MemoryPerLiveBytes(model, [&](const std::string& name) { return StoredLiveBytes(liveFile, name, version); }));
+  // A benchmark that counts its own live bytes (the large heap) has them in its rows.
+  const std::vector<std::string> perLiveByte =
+      MemoryPerLiveByteTable(model, MemoryPerLiveBytes(model, [&](const std::string& name) {
+                               const std::optional<TLiveBytes> stored = StoredLiveBytes(liveFile, name, version);
+                               return stored ? stored : LivePeakOfRows(model, name);
+                             }));
   if (!perLiveByte.empty()) std::printf("\n");
   for (const std::string& line : perLiveByte) std::printf("%s\n", line.c_str());
+  const std::vector<std::string> longRuns = LongRunTable(model);
+  if (!longRuns.empty()) std::printf("\n");
+  for (const std::string& line : longRuns) std::printf("%s\n", line.c_str());
   // The clock rate takes a moment to measure: only for results that need it.
   if (HasThreadScalingRuns(model))
     for (const std::string& line : ThreadScalingTable(model, MeasureClockRate())) std::printf("%s\n", line.c_str());

@@ -46,6 +46,12 @@ std::string FormatRunResult(const std::string& name, std::uint64_t mticks, std::
   return padded + buffer;
 }
 
+std::string FormatLongRunResult(const TLongRunFigures& f) {
+  return "    Slope = " + (f.ResidentSlopeKBPerMinute ? SlopeText(*f.ResidentSlopeKBPerMinute) : "?") +
+         " K/min    Final/Median = " + (f.FinalToMedianResident ? RatioText(*f.FinalToMedianResident) : "?") +
+         "    Live = " + std::to_string(f.LiveAtEndKB) + " K";
+}
+
 TBenchmarkMeasurement MeasureBenchmark(const TBenchmarkClass& benchmarkClass) {
   TBenchmarkMeasurement measurement;
   measurement.StartedNs = measurement.ReadyNs = QueryPerformanceCounter();
@@ -71,6 +77,8 @@ TBenchmarkMeasurement MeasureBenchmark(const TBenchmarkClass& benchmarkClass) {
     measurement.Cost = span.Cost;
     if (timeline != nullptr)
       measurement.Timeline = TimelinePoints(*timeline, span.T0, span.T1, span.StartNs, span.EndNs);
+    if (const std::optional<TOwnLiveBytes> live = benchmark->OwnLiveBytes())
+      measurement.LongRun = LongRunFiguresOf(measurement.Timeline, *live);
   }
   measurement.DestroyedNs = QueryPerformanceCounter();
   return measurement;
@@ -92,11 +100,12 @@ void ShowAndRecord(const TBenchmarkClass& benchmarkClass, TRunHost& host, const 
     return;
   }
   host.ReplaceLastProgressLine(FormatTimeOfDay() + " " +
-                                FormatRunResult(name, m.MTicks, m.PeakKB, m.PeakResidentKB, m.PeakKinds));
+                                FormatRunResult(name, m.MTicks, m.PeakKB, m.PeakResidentKB, m.PeakKinds) +
+                                (m.LongRun ? FormatLongRunResult(*m.LongRun) : ""));
   host.Pump();
   host.RecordResult({name, ResultMMName, FormatTimeRan(), static_cast<std::uint32_t>(m.MTicks),
                      static_cast<std::uint32_t>(m.PeakKB), static_cast<std::uint32_t>(m.PeakResidentKB),
-                     m.Timeline, m.PeakKinds, m.Cost});
+                     m.Timeline, m.PeakKinds, m.Cost, m.LongRun});
 }
 
 }  // namespace

@@ -26,6 +26,10 @@ enum TRowField : int {
   rfMajorFaults,          // and those that waited for one
   rfVoluntarySwitches,    // the span's context switches where a thread waited
   rfInvoluntarySwitches,  // and where the scheduler took the processor away
+  rfResidentSlope,        // a long run's resident slope over its second half, KB per minute, '.' decimal
+  rfFinalToMedianResident,  // its last sampled resident set over the median one, '.' decimal
+  rfLiveAtEndKB,          // the live bytes it still held at the end of its span, KB
+  rfLivePeakKB,           // its highest live total, KB, where it holds all its live data itself
   RowFieldCount
 };
 
@@ -38,6 +42,10 @@ inline constexpr std::array<TResultColumn, RowFieldCount> RowFieldColumns = {{
     {"Major Faults", true, true},
     {"Voluntary Switches", true, true},
     {"Involuntary Switches", true, true},
+    {"Resident Slope (K/min)", true, true},
+    {"Final/Median Resident", true, true},
+    {"Live at End (K)", true, true},
+    {"Live Peak (K)", true, true},
 }};
 
 // The fields of a run's row in table order, without the unknown ones at the end.
