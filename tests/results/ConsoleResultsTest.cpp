@@ -66,7 +66,9 @@ TEST_F(ConsoleResultsTest, RunAppendsItsRowsToTheFile) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], earlier);
   const std::vector<std::string> fields = SplitDelimitedText(lines[1]);
-  ASSERT_EQ(fields.size(), static_cast<std::size_t>(6 + RowFieldCount));
+  // A benchmark that is no long run has no long-run figures: its line ends with the
+  // machine costs, as it did before those figures were kept.
+  ASSERT_EQ(fields.size(), static_cast<std::size_t>(6 + rfResidentSlope));
   EXPECT_EQ(fields[0], ShortBenchmark);
   EXPECT_EQ(fields[1], ResultMMName);
   EXPECT_GE(StrToInt(fields[2]), 0);
