@@ -58,9 +58,10 @@ test-sanitize: setup
 run: build logs
 	@sh scripts/run.sh $(BIN)
 
-# PAUSES=short|none shortens the settle pauses of every batch (QUILLBAR_PAUSES).
+# PAUSES=short|none shortens the settle pauses of every batch (QUILLBAR_PAUSES); LONG=1
+# adds the long runs of every build.
 compare: build logs
-	@ALLOCATORS="$(ALLOCATORS)" ROUNDS="$(ROUNDS)" SEED="$(SEED)" BENCHMARKS="$(BENCHMARKS)" $(if $(PAUSES),QUILLBAR_PAUSES="$(PAUSES)") sh scripts/compare.sh $(BIN)
+	@ALLOCATORS="$(ALLOCATORS)" ROUNDS="$(ROUNDS)" SEED="$(SEED)" BENCHMARKS="$(BENCHMARKS)" LONG="$(LONG)" $(if $(PAUSES),QUILLBAR_PAUSES="$(PAUSES)") sh scripts/compare.sh $(BIN)
 
 # A user's own program: CMD="python3 app.py" [NAME=...] [ROUNDS=N] [REAL_RUNS=N] [ALLOCATORS=FILE].
 compare-program: build
