@@ -3,7 +3,7 @@ BUILD := build
 BIN := $(BUILD)/bin
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build test test-long test-clang test-sanitize run logs compare compare-program validate hardening overhead child-overhead clean
+.PHONY: all setup build test test-browser test-long test-clang test-sanitize run logs compare compare-program validate hardening overhead child-overhead clean
 
 all: build
 
@@ -17,7 +17,13 @@ build: setup $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE long
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE 'long|browser'
+
+# The comparison page in headless Chromium (installed when missing); the screenshots
+# stay in build/test-artifacts/.
+test-browser: build
+	@sh scripts/setup.sh browser
+	cd $(BUILD) && ctest --output-on-failure -L browser
 
 test-long: build
 	cd $(BUILD) && ctest --output-on-failure -j 2 -L long
@@ -28,7 +34,7 @@ test-clang:
 	@sh scripts/setup.sh clang
 	@[ -f $(CLANG_BUILD)/build.ninja ] || CC=clang CXX=clang++ cmake -S . -B $(CLANG_BUILD) -G Ninja -DQUILLBAR_WERROR=ON
 	cmake --build $(CLANG_BUILD) -j $(JOBS)
-	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS) -LE long
+	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS) -LE 'long|browser'
 
 logs: build
 	@if [ -x tools/recorder/record-logs.sh ]; then tools/recorder/record-logs.sh $(BIN); fi
@@ -44,16 +50,19 @@ logs: build
 # killed benchmark child, the element-by-element array growth, whose millions of
 # resizes each move the block under the sanitizer's allocator, and the replay that
 # must run out of memory under a small address-space budget (the sanitizer's shadow
-# memory alone passes any budget, so an ASan build sets none).
+# memory alone passes any budget, so an ASan build sets none). Left out too: the window's
+# contract button (its checks' faults are sanitizer errors) and the two tests that find a
+# timeline's maxima equal to its row's kernel peaks (the sanitizer's own shadow and
+# quarantine pages raise the kernel's resident mark between two samples).
 SANITIZE_BUILD := build-sanitize
 SANITIZE_OPTIONS := ASAN_OPTIONS=detect_leaks=1:hard_rss_limit_mb=4096 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-SANITIZE_EXCLUDED := 'Faults/|GlibcWithoutFault|GlibcContract|ContractFork|ContractList\.RunsOnTheConsole|KnownHardeningOutcome|HardeningTimeLimit|HardeningPlacement|HardeningList\.Runs|APageWritten|CannotStartUnderTheBudget|ScudoStops|DoubleFreeUnderGlibc|LeakCheck|ExhaustionInASmallBudget|FaultShim|ValidationChild|BenchmarkChildren\.AKilledChild|OutOfMemoryArrivesWhenTheHeapIsExhausted|ArrayUpsize|UnderABudget.*/Small'
+SANITIZE_EXCLUDED := 'Faults/|GlibcWithoutFault|GlibcContract|ContractFork|ContractList\.RunsOnTheConsole|KnownHardeningOutcome|HardeningTimeLimit|HardeningPlacement|HardeningList\.Runs|APageWritten|CannotStartUnderTheBudget|ScudoStops|DoubleFreeUnderGlibc|LeakCheck|ExhaustionInASmallBudget|FaultShim|ValidationChild|BenchmarkChildren\.AKilledChild|OutOfMemoryArrivesWhenTheHeapIsExhausted|ArrayUpsize|UnderABudget.*/Small|TheContractButtonRunsItsList|ARunKeepsOneSamplePerUpdateWhosePeaksAreTheRunsPeaks|ARunsTimelinePeaksAreItsRowsPeaks'
 test-sanitize: setup
 	@[ -f $(SANITIZE_BUILD)/build.ninja ] || cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DQUILLBAR_SANITIZE=address,undefined
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	cd $(SANITIZE_BUILD) && $(SANITIZE_OPTIONS) ctest --output-on-failure -j $(JOBS) -LE long -E $(SANITIZE_EXCLUDED)
+	cd $(SANITIZE_BUILD) && $(SANITIZE_OPTIONS) ctest --output-on-failure -j $(JOBS) -LE 'long|browser' -E $(SANITIZE_EXCLUDED)
 
 run: build logs
 	@sh scripts/run.sh $(BIN)
@@ -74,12 +83,16 @@ validate: build
 hardening: build
 	@ALLOCATORS="$(ALLOCATORS)" sh scripts/hardening.sh $(BIN)
 
+# The bench's own cost: spans beside raw C programs, the child around the span, and
+# the glibc batch's wall time with full pauses and without.
 overhead: build logs
 	@sh scripts/harness-overhead.sh $(BUILD)
 	@sh scripts/child-overhead.sh $(BIN)
+	@sh scripts/batch-overhead.sh --pauses "full none" $(BIN)
 
 child-overhead: build logs
 	@sh scripts/child-overhead.sh $(BIN)
+	@sh scripts/batch-overhead.sh --pauses none $(BIN)
 
 clean:
 	rm -rf $(BUILD) $(CLANG_BUILD) $(SANITIZE_BUILD)

@@ -1,5 +1,6 @@
 // The hidden option behind scripts/child-overhead.sh: what running a benchmark in a
-// child process adds around its timed span, against a run in this process.
+// child process adds around its timed span, against a run in this process, with the
+// stretch after the span broken down (the child's end, the row, its timeline file).
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -23,10 +24,12 @@ class TTimingHost : public TRunHost {
   void ReplaceLastProgressLine(const std::string&) override {}
   void Pump() override {}
   void RecordResult(const TRunRecord& record) override {
+    RecordingNs = QueryPerformanceCounter();
     results_.AddRunRecord(record);
     RecordedNs = QueryPerformanceCounter();
+    TimelineNs = results_.LastTimelineSaveNs();
   }
-  std::int64_t RecordedNs = 0;
+  std::int64_t RecordingNs = 0, RecordedNs = 0, TimelineNs = 0;
 
  private:
   TResultsList results_;
@@ -40,27 +43,44 @@ struct TTimes {
   double After;        // from the end of the span to the recorded row
   double Destruction;  // of which: destroying the instance
   double Return;       // of which: from the destroyed instance to the recorded row
+  double End;          // of which: until the measurement was here (a child's end)
+  double Row;          // of which: writing the row into the results file
+  double Timeline;     // of which: writing the row's timeline file
 };
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// startUps gets each run's start up to the span without the instance's creation.
 TTimes Measure(const TBenchmarkClass& benchmarkClass, const TBenchmarkMeasurer& measure,
-               const std::string& resultsFile) {
-  std::vector<double> figures[6];
+               const std::string& resultsFile, std::vector<double>& startUps) {
+  constexpr int Figures = 9;
+  std::vector<double> figures[Figures];
   for (int i = 0; i < Repeats; ++i) {
     TBenchmarkMeasurement m;
+    std::int64_t measuredNs = 0;
     TTimingHost host(resultsFile);
-    RunSingleBenchmark(benchmarkClass, host, [&](const TBenchmarkClass& c) { return m = measure(c); });
+    RunSingleBenchmark(benchmarkClass, host, [&](const TBenchmarkClass& c) {
+      m = measure(c);
+      measuredNs = QueryPerformanceCounter();
+      return m;
+    });
     if (m.Skipped) throw EQuillbarError(benchmarkClass.GetBenchmarkName() + " was skipped");
-    const std::int64_t spans[6] = {m.SpanStartNs - m.StartedNs, m.ReadyNs - m.StartedNs,
-                                   m.CreatedNs - m.ReadyNs,     host.RecordedNs - m.SpanEndNs,
-                                   m.DestroyedNs - m.SpanEndNs, host.RecordedNs - m.DestroyedNs};
-    for (int f = 0; f < 6; ++f) figures[f].push_back(static_cast<double>(spans[f]) / 1e6);
+    const std::int64_t recording = host.RecordedNs - host.RecordingNs;
+    const std::int64_t spans[Figures] = {m.SpanStartNs - m.StartedNs,    m.ReadyNs - m.StartedNs,
+                                         m.CreatedNs - m.ReadyNs,        host.RecordedNs - m.SpanEndNs,
+                                         m.DestroyedNs - m.SpanEndNs,    host.RecordedNs - m.DestroyedNs,
+                                         measuredNs - m.DestroyedNs,     recording - host.TimelineNs,
+                                         host.TimelineNs};
+    for (int f = 0; f < Figures; ++f) figures[f].push_back(static_cast<double>(spans[f]) / 1e6);
+    startUps.push_back(static_cast<double>(m.SpanStartNs - m.StartedNs - (m.CreatedNs - m.ReadyNs)) / 1e6);
   }
-  double medians[6];
-  for (int f = 0; f < 6; ++f) {
-    std::sort(figures[f].begin(), figures[f].end());
-    medians[f] = figures[f][figures[f].size() / 2];
-  }
-  return {medians[0], medians[1], medians[2], medians[3], medians[4], medians[5]};
+  double medians[Figures];
+  for (int f = 0; f < Figures; ++f) medians[f] = Median(figures[f]);
+  return {medians[0], medians[1], medians[2], medians[3], medians[4],
+          medians[5], medians[6], medians[7], medians[8]};
 }
 
 }  // namespace
@@ -82,26 +102,32 @@ int ConsoleChildOverhead(const std::vector<std::string>& args) {
     }
   } remove{folder};
   const std::string resultsFile = (folder / "results.csv").string();
+  std::vector<double> childStartUps, ignored;
   for (const std::string& name : args) {
     const NativeInt index = FindBenchmarkByName(name);
     if (index < 0) {
       std::fprintf(stderr, "Unknown benchmark '%s' (see --list for the names)\n", name.c_str());
       return 2;
     }
-    const TTimes child = Measure(*BenchmarkRegistry[index], inChild, resultsFile);
-    const TTimes here = Measure(*BenchmarkRegistry[index], MeasureBenchmark, resultsFile);
+    const TTimes child = Measure(*BenchmarkRegistry[index], inChild, resultsFile, childStartUps);
+    const TTimes here = Measure(*BenchmarkRegistry[index], MeasureBenchmark, resultsFile, ignored);
     // Creating and destroying the instance are the benchmark's own work in either
     // process; a run in this process is also disturbed by the heap that the runs
     // before it left, so only the harness's own stretches are compared.
     const double addedBefore = child.Launch - here.Launch;
     const double addedAfter = child.Return - here.Return;
     std::printf("%s\n  start to span: child %.1f ms (process start %.1f, creation %.1f), in process %.1f ms "
-                "(creation %.1f)\n  span to row:   child %.1f ms (destruction %.1f, rest %.1f), in process %.1f ms "
-                "(destruction %.1f)\n  the child adds %.1f ms before and %.1f ms after the span: %.1f ms\n",
+                "(creation %.1f)\n  span to row:   child %.1f ms (destruction %.1f, rest %.1f: end %.1f, row %.1f, "
+                "timeline %.1f), in process %.1f ms (destruction %.1f)\n"
+                "  the child adds %.1f ms before and %.1f ms after the span: %.1f ms\n",
                 name.c_str(), child.Before, child.Launch, child.Creation, here.Before, here.Creation, child.After,
-                child.Destruction, child.Return, here.After, here.Destruction, addedBefore, addedAfter,
-                addedBefore + addedAfter);
+                child.Destruction, child.Return, child.End, child.Row, child.Timeline, here.After, here.Destruction,
+                addedBefore, addedAfter, addedBefore + addedAfter);
+    if (addedBefore < 0 || addedAfter < 0)
+      std::printf("  (a negative figure is noise: the two runs differ by more than the child adds)\n");
     std::fflush(stdout);
   }
+  std::printf("child start-up to span (creation left out): median %.1f ms of %zu runs (goal: at most 8 ms)\n",
+              Median(childStartUps), childStartUps.size());
   return 0;
 }

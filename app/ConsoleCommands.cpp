@@ -21,14 +21,18 @@
 
 const std::vector<TConsoleCommand>& ConsoleCommands() {
   static const std::vector<TConsoleCommand> commands = {
-      {"--list", "--list                 one line per registered benchmark", &ConsoleList},
+      {"--list", "--list                 a header line, then one line per registered benchmark", &ConsoleList},
       {"--run", "--run [--repeat N] [--minutes M] [--no-summary] NAME...  run the named benchmarks (display names), each N times; a long run lasts M minutes", &ConsoleRun},
       {"--latency", "--latency [--every N] NAME...  time every heap call (or one in N) of the named benchmarks", &ConsoleLatency},
       {"--latency-report", "--latency-report [NAME] [--json]  the latest latency run of each manager, side by side", &ConsoleLatencyReport},
       {"--rounds", "--rounds N [--seed S] [--benchmarks \"NAME|GROUP...\"] [--allocators LIST]  N interleaved rounds of every build beside this one", &ConsoleRounds},
       {"--results", "--results              the results list as tab-separated text", &ConsoleResults},
-      {"--scores", "--scores [--memory M]  the scores text of the results file (M: address-space, resident)", &ConsoleScores},
+      {"--scores", "--scores [--memory M]  the memory measure used, then the scores text of the results file (M: address-space, resident)", &ConsoleScores},
       {"--report", "--report FILE [--memory M]  write the score report with every benchmark to FILE", &ConsoleReport},
+      {"--html-report",
+       "--html-report FILE.html [--memory M] [--notes FILE] [--results A.csv B.csv ...]  the comparison page of\n"
+       "                         the results file (or of several machines' files) as one self-contained HTML file",
+       &ConsoleHtmlReport},
       {"--stats", "--stats [--json]       spread of the benchmarks run more than once (min, median, max, 95 % intervals, paired ratios)", &ConsoleStats},
       {"--compare-results", "--compare-results OLD.csv NEW.csv [--threshold PCT]  median changes whose 95 % interval lies beyond the threshold (exit 1 if worse)", &ConsoleCompareResults},
       {"--live-bytes", "--live-bytes NAME...    the peak live bytes of the named benchmarks (counted once per version)", &ConsoleLiveBytes},
@@ -61,6 +65,7 @@ const std::vector<TConsoleCommand>& ConsoleCommands() {
       {"--timed-span", "", &ConsoleTimedSpan},
       {LiveBytesChildOption, "", &ConsoleLiveBytesChild},
       {"--child-overhead", "", &ConsoleChildOverhead},
+      {"--hand-off-shape", "", &ConsoleHandOffShape},
   };
   return commands;
 }
@@ -70,6 +75,7 @@ int ConsoleList(const std::vector<std::string>& args) {
     std::fprintf(stderr, "--list takes no arguments\n");
     return 2;
   }
+  std::printf("#\tname\tcategory\tspeed weight\trelative weight\tglobal weight\tdefault\n");
   for (NativeInt i = 0; i < BenchmarkRegistry.Length(); ++i) {
     const TBenchmarkClass& c = *BenchmarkRegistry[i];
     std::printf("%d\t%s\t%s\t%g\t%g\t%s\t%s\n", static_cast<int>(i + 1), c.GetBenchmarkName().c_str(),

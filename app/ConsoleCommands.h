@@ -14,6 +14,7 @@ int ConsoleRounds(const std::vector<std::string>& args);
 int ConsoleResults(const std::vector<std::string>& args);
 int ConsoleScores(const std::vector<std::string>& args);
 int ConsoleReport(const std::vector<std::string>& args);
+int ConsoleHtmlReport(const std::vector<std::string>& args);
 int ConsoleTimeline(const std::vector<std::string>& args);
 int ConsoleLatency(const std::vector<std::string>& args);
 int ConsoleLatencyReport(const std::vector<std::string>& args);
@@ -42,3 +43,6 @@ int ConsoleLiveBytes(const std::vector<std::string>& args);
 int ConsoleLiveBytesChild(const std::vector<std::string>& args);
 // Hidden: what a benchmark's child process adds around the timed span.
 int ConsoleChildOverhead(const std::vector<std::string>& args);
+// --hand-off-shape PRODUCERS BATCH_SIZE BATCHES_IN_FLIGHT (hidden): the batch hand-off in
+// another shape, timed as --timed-span times a benchmark.
+int ConsoleHandOffShape(const std::vector<std::string>& args);

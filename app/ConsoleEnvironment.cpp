@@ -1,4 +1,5 @@
-// --environment: the lines of the Environment tab, then the processor XML fragment.
+// --environment: the lines of the Environment tab, the processor's family in
+// decimal below its line, then the processor XML fragment.
 #include <cstdio>
 
 #include "app/ConsoleCommands.h"
@@ -10,8 +11,11 @@ int ConsoleEnvironment(const std::vector<std::string>& args) {
     return 2;
   }
   const std::string processor = ProcessorDescription();
+  const std::string decimal = ProcessorFamilyInDecimal();
   const std::string os = OSDescription();
   const std::string fragment = ProcessorXmlFragment();
-  std::printf("%s\n\n%s\n%s\n", processor.c_str(), os.c_str(), fragment.c_str());
+  std::printf("%s\n", processor.c_str());
+  if (!decimal.empty()) std::printf("%s\n", decimal.c_str());
+  std::printf("\n%s\n%s\n", os.c_str(), fragment.c_str());
   return 0;
 }

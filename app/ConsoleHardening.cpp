@@ -9,6 +9,8 @@
 #include "framework/ChildStartCheck.h"
 #include "platform/AddressSpace.h"
 #include "platform/Files.h"
+#include "results/BenchmarkResults.h"
+#include "results/CheckOutcomes.h"
 #include "validation/HardeningChecks.h"
 
 int ConsoleHardening(const std::vector<std::string>& args) {
@@ -32,6 +34,10 @@ int ConsoleHardening(const std::vector<std::string>& args) {
                                             std::printf("%s\n", FormatHardeningLine(result).c_str());
                                             std::fflush(stdout);
                                           });
+  std::vector<THardeningRow> kept;
+  for (const THardeningResult& r : results)
+    kept.push_back({r.Check, r.Size, HardeningSizeText(r.Size), HardeningOutcomeName(r.Outcome), r.Message});
+  KeepHardeningReport(ResultsFile(), ResultMMName, kept);
   if (json) std::printf("%s", FormatHardeningJson(results).c_str());
   else std::printf("%s: %s\n", MMName, FormatHardeningSummary(results).c_str());
   return 0;

@@ -57,7 +57,9 @@ int ConsoleScores(const std::vector<std::string>& arguments) {
   }
   const std::string file = ResultsFile();
   if (!FileExists(file)) std::fprintf(stderr, "No results file %s\n", file.c_str());
-  for (const std::string& line : ScoresTextOfFile(model, file)) std::printf("%s\n", line.c_str());
+  const TTextLines lines = ScoresTextOfFile(model, file);
+  if (!lines.empty()) std::printf("%s\n\n", MemoryMeasureLine(model.MemoryMeasure).c_str());
+  for (const std::string& line : lines) std::printf("%s\n", line.c_str());
   return 0;
 }
 

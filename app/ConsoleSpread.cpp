@@ -86,6 +86,8 @@ int ConsoleCompareResults(const std::vector<std::string>& args) {
     return 2;
   }
   for (const std::string& line : ComparisonText(pairs, after.Settings())) std::printf("%s\n", line.c_str());
+  for (const std::string& line : ManagersInOneFileOnly(before, after, args[0], args[1]))
+    std::printf("%s (not compared)\n", line.c_str());
   const bool regression = AnyRegression(pairs);
   std::printf("%s\n", regression ? "Regression: at least one figure is worse beyond the threshold over its whole interval."
                                  : "No figure is worse beyond the threshold over its whole interval.");

@@ -1,7 +1,8 @@
 // The hidden option with which the harness-overhead benchmark times one benchmark:
 // the benchmark is made, its run is timed as a run of the run protocol is, and the
-// span's tick count, the thread's processor time in it (nanoseconds) and its two peaks
-// (KB, with their kinds) are printed. Nothing is recorded or saved.
+// span's tick count, the thread's processor time in it (nanoseconds), its two peaks
+// (KB, with their kinds), the whole process's processor time in it (user and system,
+// microseconds) and its minor page faults are printed. Nothing is recorded or saved.
 #include <cinttypes>
 #include <cstdio>
 #include <memory>
@@ -26,7 +27,9 @@ int ConsoleTimedSpan(const std::vector<std::string>& args) {
     return 1;
   }
   const TTimedSpan span = RunTimedSpan(*benchmark);
-  std::printf("%" PRIu64 " %" PRId64 " %d %d %s\n", span.T1 - span.T0, span.ThreadCpuNs, span.Peaks.PeakKB,
-              span.Peaks.PeakResidentKB, PeakKindsText(span.Peaks.Kinds).c_str());
+  const TResourceUsage& usage = span.Cost.Usage;
+  std::printf("%" PRIu64 " %" PRId64 " %d %d %s %" PRId64 " %" PRId64 "\n", span.T1 - span.T0, span.ThreadCpuNs,
+              span.Peaks.PeakKB, span.Peaks.PeakResidentKB, PeakKindsText(span.Peaks.Kinds).c_str(),
+              usage.UserUs + usage.SystemUs, usage.MinorFaults);
   return 0;
 }

@@ -6,6 +6,9 @@
 #include <memory>
 
 #include "app/ConsoleCommands.h"
+#include "framework/BuildNames.h"
+#include "results/BenchmarkResults.h"
+#include "results/CheckOutcomes.h"
 #include "validation/MMValidation.h"
 #include "validation/ValidationChild.h"
 
@@ -18,7 +21,8 @@ void PrintLine(const std::string& line) {
 
 // Progress lines as the main window shows them; a note about a child that ended
 // abnormally repeats its progress line with the note, since a printed line stays.
-int RunListOnConsole(const char* option, const std::vector<std::string>& args,
+// The list's outcome is kept beside the results file, for the reports.
+int RunListOnConsole(const char* option, const char* list, const std::vector<std::string>& args,
                      std::string (TMMValidation::*runList)()) {
   if (!args.empty()) {
     std::fprintf(stderr, "%s takes no arguments\n", option);
@@ -35,21 +39,22 @@ int RunListOnConsole(const char* option, const std::vector<std::string>& args,
   };
   const std::string failures = ((*validation).*runList)();
   if (!failures.empty()) PrintLine("Failed Validations: " + failures);
+  KeepValidationOutcome(ResultsFile(), ResultMMName, list, failures);
   return failures.empty() ? 0 : 1;
 }
 
 }  // namespace
 
 int ConsoleValidate(const std::vector<std::string>& args) {
-  return RunListOnConsole("--validate", args, &TMMValidation::RunValidations);
+  return RunListOnConsole("--validate", "normal", args, &TMMValidation::RunValidations);
 }
 
 int ConsoleExtraValidate(const std::vector<std::string>& args) {
-  return RunListOnConsole("--extra-validate", args, &TMMValidation::RunExtraValidations);
+  return RunListOnConsole("--extra-validate", "extra", args, &TMMValidation::RunExtraValidations);
 }
 
 int ConsoleContractValidate(const std::vector<std::string>& args) {
-  return RunListOnConsole("--contract-validate", args, &TMMValidation::RunContractValidations);
+  return RunListOnConsole("--contract-validate", "contract", args, &TMMValidation::RunContractValidations);
 }
 
 int ConsoleValidationChild(const std::vector<std::string>& args) {

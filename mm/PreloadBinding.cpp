@@ -191,12 +191,15 @@ std::string PrepareMemoryManager(int& argc, char** argv) {
       return "quillbar-vu-preload needs the allocator library: --allocator PATH [--mm-name NAME] or the "
              "setting QUILLBAR_ALLOCATOR";
     if (!FileExists(options.Allocator))
-      return "The allocator library '" + options.Allocator + "' does not exist";
+      return "The allocator library '" + options.Allocator +
+             (PathExists(options.Allocator) ? "' is not a regular file" : "' does not exist");
     const std::string library = RealPath(options.Allocator);
     const std::string soname = SharedLibrarySoname(options.Allocator);
     if (options.Name.empty()) options.Name = ManagerNameOfLibrary(soname, library.substr(library.rfind('/') + 1));
     const std::string invalid = WhyManagerNameIsInvalid(options.Name);
     if (!invalid.empty()) return invalid;
+    const std::string taken = WhyManagerNameIsTaken(options.Name, soname);
+    if (!taken.empty()) return taken;
 
     if (RealPath(FirstPreloadedLibrary()) == library && Setting(AllocatorSetting) == library &&
         options.Name == MMName)

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -106,5 +107,42 @@ std::string WhyManagerNameIsInvalid(const std::string& name) {
       return "The memory-manager name '" + name + "' may hold only letters, digits and . _ + - (it names files and result rows)";
   }
   if (name[0] == '-' || name[0] == '.') return "The memory-manager name '" + name + "' must not begin with '-' or '.'";
+  return {};
+}
+
+namespace {
+
+struct TLinkedManager {
+  const char* Name;     // the start of the linked build's manager name
+  const char* Library;  // the start of the soname of that manager's library
+};
+
+const TLinkedManager LinkedManagers[] = {
+    {"glibc", "libc"},         {"jemalloc", "libjemalloc"}, {"tcmalloc", "libtcmalloc"},
+    {"mimalloc", "libmimalloc"}, {"tbbmalloc", "libtbbmalloc"},
+};
+
+bool IsDottedVersion(const std::string& text) {
+  if (text.empty() || text.front() == '.' || text.back() == '.') return false;
+  return std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+}
+
+// "libtcmalloc_minimal.so.4" is a tcmalloc library, "libcrypto.so.3" is no libc.
+bool SonameIsOf(const std::string& soname, const std::string& library) {
+  if (soname.compare(0, library.size(), library) != 0 || soname.size() == library.size()) return false;
+  const char next = soname[library.size()];
+  return next == '.' || next == '_' || next == '-';
+}
+
+}  // namespace
+
+std::string WhyManagerNameIsTaken(const std::string& name, const std::string& soname) {
+  for (const TLinkedManager& manager : LinkedManagers) {
+    const std::string prefix = std::string(manager.Name) + "-";
+    if (name.compare(0, prefix.size(), prefix) != 0 || !IsDottedVersion(name.substr(prefix.size()))) continue;
+    if (SonameIsOf(soname, manager.Library)) return {};
+    return "The memory-manager name '" + name + "' is the name of a linked " + manager.Name + " build, and " +
+           soname + " is not " + manager.Name + "; choose another name (--mm-name or QUILLBAR_MM_NAME)";
+  }
   return {};
 }

@@ -17,3 +17,8 @@ std::string ManagerNameOfLibrary(const std::string& soname, const std::string& f
 // Empty when name can name a manager in the results file, the summary and the file
 // names of the build; otherwise the reason.
 std::string WhyManagerNameIsInvalid(const std::string& name);
+
+// Empty unless name has the form a linked build gives its own manager ("glibc-2.36",
+// "jemalloc-5.3.0": the manager, '-', a dotted version) while the library with that
+// soname is not that manager; rows under that name would mix with the linked build's.
+std::string WhyManagerNameIsTaken(const std::string& name, const std::string& soname);

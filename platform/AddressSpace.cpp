@@ -122,7 +122,7 @@ void ApplyAddressSpaceBudget() {
   if (getrlimit(RLIMIT_AS, &limit) != 0) throw EOSError(errno, "getrlimit");
   rlim_t wanted = budget == UINT64_MAX ? RLIM_INFINITY : static_cast<rlim_t>(budget);
   // A hard limit set by the caller bounds what the process may ask for.
-  if (limit.rlim_max != RLIM_INFINITY && (wanted == RLIM_INFINITY || wanted > limit.rlim_max))
+  if (limit.rlim_max != RLIM_INFINITY && wanted > limit.rlim_max)
     wanted = limit.rlim_max;
   limit.rlim_cur = wanted;
   if (setrlimit(RLIMIT_AS, &limit) != 0) throw EOSError(errno, "setrlimit(RLIMIT_AS)");

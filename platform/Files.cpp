@@ -17,8 +17,11 @@
 
 std::string ProgramPath() {
   char buffer[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
   if (n <= 0) throw EOSError(errno, "readlink(/proc/self/exe)");
+  // A path that fills the buffer may have been cut.
+  if (static_cast<std::size_t>(n) == sizeof buffer)
+    throw EQuillbarError("The program's path is longer than " + std::to_string(PATH_MAX - 1) + " bytes");
   return std::string(buffer, static_cast<std::size_t>(n));
 }
 
@@ -81,15 +84,20 @@ bool FileExists(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool PathExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
 std::string SearchDataFile(const std::string& name) {
   std::string normalised = NormaliseWindowsPath(name);
   if (normalised.empty()) return {};
-  if (normalised.find('/') != std::string::npos) return FileExists(normalised) ? normalised : "";
+  if (normalised.find('/') != std::string::npos) return PathExists(normalised) ? normalised : "";
   std::string candidate = ProgramFolder() + normalised;
-  if (FileExists(candidate)) return candidate;
+  if (PathExists(candidate)) return candidate;
   candidate = ProgramFolder() + QB_INSTALLED_DATA_FROM_BIN + normalised;
-  if (FileExists(candidate)) return candidate;
-  if (FileExists(normalised)) return normalised;
+  if (PathExists(candidate)) return candidate;
+  if (PathExists(normalised)) return normalised;
   if (const char* path = std::getenv("PATH")) {
     std::string folders = path;
     std::size_t start = 0;
@@ -99,7 +107,7 @@ std::string SearchDataFile(const std::string& name) {
       std::string folder = folders.substr(start, end - start);
       if (!folder.empty()) {
         candidate = folder + "/" + normalised;
-        if (FileExists(candidate)) return candidate;
+        if (PathExists(candidate)) return candidate;
       }
       start = end + 1;
     }
@@ -194,6 +202,19 @@ bool StatReplaceTarget(const std::string& target, const std::string& path, struc
   return true;
 }
 
+// The rename lives in the folder's own blocks: until they are on disk, a power loss can
+// bring back the old file. A folder the user may write but not read cannot be opened
+// to sync, and a file system that cannot sync a folder (EINVAL) has nothing to sync.
+void SyncFolderOf(const std::string& target, const std::string& path) {
+  const int folder = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0 && errno == EACCES) return;
+  if (folder < 0) throw EOSError(errno, "Cannot write " + path);
+  const int synced = fsync(folder);
+  const int error = errno;
+  close(folder);
+  if (synced != 0 && error != EINVAL) throw EOSError(error, "Cannot write " + path);
+}
+
 // mode: the permission bits of the new file, or -1 to keep the old file's.
 void ReplaceFile(const std::string& path, const std::string& contents, int mode) {
   const std::string target = ResolveSymbolicLinks(path);
@@ -219,6 +240,7 @@ void ReplaceFile(const std::string& path, const std::string& contents, int mode)
     unlink(temp.c_str());
     throw;
   }
+  SyncFolderOf(target, path);
 }
 
 }  // namespace
@@ -242,11 +264,16 @@ std::string ResolveSymbolicLinks(const std::string& path) {
   std::string current = path;
   for (int depth = 0; depth < 40; ++depth) {
     char buffer[PATH_MAX];
-    const ssize_t n = readlink(current.c_str(), buffer, sizeof buffer - 1);
+    const ssize_t n = readlink(current.c_str(), buffer, sizeof buffer);
     if (n <= 0) return current;
     CheckLinkMayBeFollowed(current, path);
+    // A target that fills the buffer may have been cut; a longer path names no file.
+    const std::string tooLong =
+        path + ": the link leads to a path longer than " + std::to_string(PATH_MAX - 1) + " bytes";
+    if (static_cast<std::size_t>(n) == sizeof buffer) throw EQuillbarError(tooLong);
     const std::string link(buffer, static_cast<std::size_t>(n));
     current = link[0] == '/' ? link : FolderOf(current) + link;
+    if (current.size() >= PATH_MAX) throw EQuillbarError(tooLong);
   }
   return current;
 }

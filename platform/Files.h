@@ -30,10 +30,15 @@ std::string NormaliseWindowsPath(const std::string& name);
 // A name with a folder is returned as it is (after normalising); a bare name is looked
 // for in the program's folder, the installed program's data folder (share/quillbar-vu
 // beside bin/), the current folder, then the folders of PATH. Returns the first
-// existing file, or the empty string.
+// existing entry of any kind (the reader refuses what is not a regular file, so a
+// pipe or a folder of that name is named, not passed over), or the empty string.
 std::string SearchDataFile(const std::string& name);
 
+// A regular file, after following links.
 bool FileExists(const std::string& path);
+
+// Anything at all, after following links: a file, a folder, a pipe, a device.
+bool PathExists(const std::string& path);
 
 // The file that path finally names: symbolic links are followed (a relative link
 // against its own folder), the last one may name a file that does not exist yet.

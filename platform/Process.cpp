@@ -152,7 +152,17 @@ TProcessOutcome RunProcess(const std::vector<std::string>& argv, const std::vect
     }
     pollfd fds[2] = {{processFd, POLLIN, 0}, {pipeOpen ? out[0] : -1, POLLIN, 0}};
     const int ready = poll(fds, 2, static_cast<int>(left < 1000 ? left : 1000));
-    if (ready < 0 && errno != EINTR) throw EOSError(errno, "poll");
+    if (ready < 0 && errno != EINTR) {
+      // Nobody would wait for the child any more: end it, reap it, close its pipe.
+      const int error = errno;
+      kill(pid, SIGKILL);
+      running.Leave();
+      while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+      close(out[0]);
+      if (processFd >= 0) close(processFd);
+      throw EOSError(error, "poll");
+    }
     if (pipeOpen && (fds[1].revents & (POLLIN | POLLHUP))) pipeOpen = Drain(out[0], outcome.Output);
     // Without a process descriptor the child's end shows as the end of its output.
     if (processFd < 0 ? !pipeOpen : (fds[0].revents & POLLIN) != 0) break;
@@ -191,6 +201,14 @@ TProcessOutcome RunForkedChild(int (*body)(), std::uint32_t timeLimitMs) {
   pollfd fd = {processFd, POLLIN, 0};
   int ready;
   while ((ready = poll(&fd, 1, static_cast<int>(timeLimitMs))) < 0 && errno == EINTR) {
+  }
+  if (ready < 0) {
+    const int error = errno;
+    kill(pid, SIGKILL);
+    close(processFd);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    throw EOSError(error, "poll");
   }
   if (ready == 0) {
     outcome.TimedOut = true;

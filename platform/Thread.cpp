@@ -168,9 +168,13 @@ TSemaphore::TSemaphore(int initialCount, int maximumCount) : maximum_(maximumCou
 TSemaphore::~TSemaphore() { sem_destroy(&semaphore_); }
 
 bool TSemaphore::Release(int count) {
+  if (count < 1) return false;
+  // One release at a time: waits only lower the count, so the count read stays an
+  // upper bound until the posts and two releases cannot both pass the maximum.
+  const std::lock_guard<std::mutex> lock(releaseMutex_);
   int value = 0;
   sem_getvalue(&semaphore_, &value);
-  if (count < 1 || value + count > maximum_) return false;
+  if (value + count > maximum_) return false;
   for (int i = 0; i < count; ++i) sem_post(&semaphore_);
   return true;
 }
@@ -181,15 +185,16 @@ void TSemaphore::Wait() {
 }
 
 bool TSemaphore::Wait(std::uint32_t timeoutMs) {
+  // The monotonic clock: setting the system's clock moves no timeout.
   timespec deadline;
-  clock_gettime(CLOCK_REALTIME, &deadline);
+  clock_gettime(CLOCK_MONOTONIC, &deadline);
   deadline.tv_sec += timeoutMs / 1000;
   deadline.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000;
   if (deadline.tv_nsec >= 1000000000) {
     deadline.tv_sec += 1;
     deadline.tv_nsec -= 1000000000;
   }
-  while (sem_timedwait(&semaphore_, &deadline) != 0) {
+  while (sem_clockwait(&semaphore_, CLOCK_MONOTONIC, &deadline) != 0) {
     if (errno == ETIMEDOUT) return false;
     if (errno != EINTR) throw EOSError(errno);
   }

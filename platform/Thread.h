@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <mutex>
 #include <new>
 #include <pthread.h>
 #include <utility>
@@ -136,4 +137,5 @@ class TSemaphore {
  private:
   sem_t semaphore_;
   int maximum_;
+  std::mutex releaseMutex_;
 };

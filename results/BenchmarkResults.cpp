@@ -4,12 +4,16 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <set>
 #include <unordered_map>
 
 #include "framework/BuildNames.h"
+#include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/Process.h"
 #include "results/DelimitedText.h"
+#include "results/MachineEnvironment.h"
 #include "results/UsageTimelines.h"
 
 namespace {
@@ -294,11 +298,24 @@ bool TimelineTaken(const TContents& contents, const std::string& resultsFile, co
 
 }  // namespace
 
+namespace {
+
+// The machine's environment report beside the file, once per process, file and
+// manager: the process's own manager with the library that serves its heap.
+void KeepEnvironmentOnce(const std::string& file, const std::string& manager) {
+  static std::set<std::pair<std::string, std::string>> kept;
+  if (!kept.insert({file, manager}).second) return;
+  KeepMachineEnvironment(file, {manager, manager == ResultMMName ? LibraryServingMalloc() : std::string()});
+}
+
+}  // namespace
+
 void TResultsList::AddRunRecord(const TRunRecord& record) {
   BenchmarkResult row = NewRow(record.BenchmarkName, record.MMName, record.TimeRan, record.Ticks, record.PeakKB, "T",
                                record.PeakResidentKB);
   row.Figures = RowFieldsOfRecord(record);
   std::string timeline;  // the file written for the row; removed when the row is not written
+  lastTimelineSaveNs_ = 0;
   try {
     ChangeFile([&](TContents& contents) {
       if (!record.Timeline.empty()) {
@@ -306,7 +323,9 @@ void TResultsList::AddRunRecord(const TRunRecord& record) {
         // would share a timeline, so the later one is moved on by a millisecond.
         while (TimelineTaken(contents, fileName_, row)) row.TimeRan = NextMillisecond(row.TimeRan);
         const std::string file = TimelineFile(fileName_, row.Benchmark, row.MemoryManager, row.TimeRan);
+        const std::int64_t saveStart = QueryPerformanceCounter();
         SaveTimeline(file, record.Timeline);
+        lastTimelineSaveNs_ = QueryPerformanceCounter() - saveStart;
         timeline = file;
       }
       contents.Rows.push_back(row);
@@ -318,6 +337,7 @@ void TResultsList::AddRunRecord(const TRunRecord& record) {
     Changed(TResultsChange::RowAppended);
     throw;
   }
+  KeepEnvironmentOnce(fileName_, record.MMName);
 }
 
 void TResultsList::ReloadResults() {

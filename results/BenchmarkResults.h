@@ -98,6 +98,9 @@ class TResultsList {
   // the row stays in the list (without its timeline), is written by the next change,
   // and the error is raised.
   void AddRunRecord(const TRunRecord& record);
+  // How long the last AddRunRecord took to write its row's timeline file, in ns (0 for
+  // a row without a timeline): the overhead figures tell it apart from the row's write.
+  std::int64_t LastTimelineSaveNs() const { return lastTimelineSaveNs_; }
 
   // Empties the list and reads the file into it (a missing file is no error; a leading
   // UTF-8 byte-order mark is skipped). A line that is not a row (too few fields, a blank
@@ -156,4 +159,5 @@ class TResultsList {
   // The file's lines as this list last read or wrote them; unknown until then.
   std::optional<std::vector<std::string>> lastWritten_;
   TObserver observer_;
+  std::int64_t lastTimelineSaveNs_ = 0;
 };

@@ -49,11 +49,7 @@ TLatencyRun RunOf(const json& object) {
   return run;
 }
 
-std::string Ns(double ns) {
-  char text[32];
-  std::snprintf(text, sizeof text, ns < 1000 ? "%.1f" : "%.0f", ns);
-  return text;
-}
+std::string Ns(double ns) { return LatencyNsText(ns); }
 
 std::string LadderLine(const std::string& label, const char* kind, const TLatencyLadder& ladder) {
   char line[256];
@@ -85,6 +81,12 @@ std::string FloorNote(const TLatencyFigures& f) {
 }
 
 }  // namespace
+
+std::string LatencyNsText(double ns) {
+  char text[32];
+  std::snprintf(text, sizeof text, ns < 1000 ? "%.1f" : "%.0f", ns);
+  return text;
+}
 
 std::string LatencyFolder(const std::string& resultsFile) {
   const std::filesystem::path path(resultsFile);

@@ -40,6 +40,8 @@ std::vector<TLatencyRun> LatestLatencyRuns(const std::vector<TLatencyRun>& runs,
 std::vector<std::string> LatencyReportTable(const std::vector<TLatencyRun>& latest);
 // The same as one JSON document: {"unit": "ns", "runs": [...]}, each run as its file has it.
 std::string LatencyReportJson(const std::vector<TLatencyRun>& latest);
+// A time as the report shows it: "12.5" below 1 µs, else whole nanoseconds.
+std::string LatencyNsText(double ns);
 // The lines that show one run's figures as a latency run prints them.
 std::vector<std::string> LatencyRunLines(const TLatencyFigures& figures);
 

@@ -47,6 +47,26 @@ std::vector<TPairComparison> CompareResults(const TScoreModel& before, const TSc
   return pairs;
 }
 
+std::vector<std::string> ManagersInOneFileOnly(const TScoreModel& before, const TScoreModel& after,
+                                               const std::string& oldName, const std::string& newName) {
+  const TRegionalSettings& settings = after.Settings();
+  const auto missingFrom = [&settings](const std::vector<std::string>& names, const std::vector<std::string>& others) {
+    std::string list;
+    for (const std::string& name : names) {
+      bool found = false;
+      for (const std::string& other : others) found = found || settings.CompareText(name, other) == 0;
+      if (!found) list += (list.empty() ? "" : ", ") + name;
+    }
+    return list;
+  };
+  std::vector<std::string> lines;
+  const std::string oldOnly = missingFrom(before.MMNames, after.MMNames);
+  const std::string newOnly = missingFrom(after.MMNames, before.MMNames);
+  if (!oldOnly.empty()) lines.push_back("Only in " + oldName + ": " + oldOnly);
+  if (!newOnly.empty()) lines.push_back("Only in " + newName + ": " + newOnly);
+  return lines;
+}
+
 namespace {
 
 std::string Signed(const TRegionalSettings& settings, double percent) {
@@ -84,7 +104,9 @@ bool AnyRegression(const std::vector<TPairComparison>& pairs) {
 }
 
 void LoadResultsForComparison(TScoreModel& model, const std::string& fileName) {
-  if (!FileExists(fileName)) throw EQuillbarError("The results file '" + fileName + "' does not exist");
+  if (!FileExists(fileName))
+    throw EQuillbarError("The results file '" + fileName +
+                         (PathExists(fileName) ? "' is not a regular file" : "' does not exist"));
   model.LoadResultsFile(fileName);
   if (model.BenchmarkNames.empty())
     throw EQuillbarError("'" + fileName + "' holds no benchmark results (is it a results file?)");

@@ -37,6 +37,11 @@ TFigureChange CompareFigure(const std::vector<std::int32_t>& before, const std::
 std::vector<TPairComparison> CompareResults(const TScoreModel& before, const TScoreModel& after,
                                             double threshold = DefaultComparisonThreshold);
 
+// "Only in OLD: a, b" and "Only in NEW: c", naming the memory managers with rows in one
+// of the two files only (which the comparison leaves out); no line for a side without.
+std::vector<std::string> ManagersInOneFileOnly(const TScoreModel& before, const TScoreModel& after,
+                                               const std::string& oldName, const std::string& newName);
+
 // One line per pair: "<benchmark> / <manager>: MTicks a -> b (+x %, interval +l to +h %) slower; Mem ...".
 std::vector<std::string> ComparisonText(const std::vector<TPairComparison>& pairs, const TRegionalSettings& settings);
 

@@ -39,16 +39,19 @@ std::vector<TRunSpread> RunSpreads(const TScoreModel& model, int minimumRuns) {
 
 // ---- Text ----
 
+std::string RunFigureText(const TRegionalSettings& settings, double value, int width) {
+  const bool whole = value == std::floor(value);
+  return FormatFixed(settings, value, whole ? 0 : 1, width);
+}
+
 namespace {
 
 std::string Padded(const std::string& text, std::size_t width) {
   return text.size() < width ? text + std::string(width - text.size(), ' ') : text;
 }
 
-// Whole figures without decimals; a median between two runs keeps its half.
 std::string Figure(const TRegionalSettings& settings, double value, int width) {
-  const bool whole = value == std::floor(value);
-  return FormatFixed(settings, value, whole ? 0 : 1, width);
+  return RunFigureText(settings, value, width);
 }
 
 std::string Percent(const TRegionalSettings& settings, const TFigureSpread& figure) {

@@ -43,6 +43,10 @@ struct TRunSpread {
 // benchmark order, then its manager order.
 std::vector<TRunSpread> RunSpreads(const TScoreModel& model, int minimumRuns = 2);
 
+// A figure of the runs as the table shows it: whole figures without decimals, a
+// median between two runs with its half.
+std::string RunFigureText(const TRegionalSettings& settings, double value, int width = 0);
+
 // The table of every pair with at least two rows: a heading line and one line per
 // pair; a figure whose spread exceeds NoisySpread carries a "*", explained in a last
 // line; then the paired ratios, when rows were made in rounds. No lines when no pair

@@ -193,7 +193,9 @@ void TScoreModel::CalculateScores() {
     Runs[i][k].Ticks.push_back(row.Fields.Ticks);
     Runs[i][k].Memory.push_back(memory);
   }
-  for (std::size_t k = 0; k < BenchmarkNames.size(); ++k) DebugTrace(std::to_string(k).c_str());
+  DebugTrace(("Scoring " + std::to_string(ScoredRows.size()) + " rows: " + std::to_string(MMNames.size()) +
+              " managers, " + std::to_string(BenchmarkNames.size()) + " benchmarks")
+                 .c_str());
   Scores = ScoresOfRuns(Runs);
   for (TBenchmarkGroupResult& group : GroupResults) group.MMScores = GroupScores(group, Scores);
   if (OnScoresCalculated) OnScoresCalculated();

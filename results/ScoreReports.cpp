@@ -33,9 +33,10 @@ std::string PaddedName(const std::string& name, std::size_t width) {
   return length < width ? name + std::string(width - length, ' ') : name;
 }
 
-// "(ran N of M)": of the group's benchmarks, those the manager has rows for, out of
-// the group's default benchmarks and any others it ran (registered benchmarks only); so that a score made of a
-// few rows cannot pass for a full one. In "Your programs", out of the programs in the file.
+}  // namespace
+
+// Registered benchmarks only, so that a score made of a few rows cannot pass for a
+// full one. In "Your programs", out of the programs in the file.
 std::string RunCountText(const TScoreModel& model, const TBenchmarkGroupResult& group, std::size_t mm) {
   std::size_t ran = 0, notRun = 0;
   for (std::size_t k = 0; k < model.BenchmarkNames.size(); ++k)
@@ -53,6 +54,8 @@ std::string RunCountText(const TScoreModel& model, const TBenchmarkGroupResult& 
   }
   return "(ran " + std::to_string(ran) + " of " + std::to_string(ran + notRun) + ")";
 }
+
+namespace {
 
 // The three kinds of score, as the blocks of the scores text show them.
 struct TScoreBlock {

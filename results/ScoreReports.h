@@ -14,6 +14,9 @@ using TTextLines = std::vector<std::string>;
 // "  %-11s : %6.1f  (ran N of M)" line per memory manager, the names padded to the
 // longest one.
 void AddScoresText(const TScoreModel& model, TTextLines& lines);
+// "(ran N of M)": of the group's benchmarks, those the manager has rows for, out of the
+// group's default benchmarks and any others it ran.
+std::string RunCountText(const TScoreModel& model, const TBenchmarkGroupResult& group, std::size_t mm);
 // The same blocks with "%s\t%.1f" lines.
 void AddSummaryText(const TScoreModel& model, TTextLines& lines);
 

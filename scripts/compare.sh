@@ -7,8 +7,10 @@
 # instead, every manager in turn per benchmark. With LONG=1 each build then runs the long
 # runs too ("Long run: churn over time" on one and on eight threads for
 # QUILLBAR_LONG_RUN_MINUTES, 10 by default, and "Large heap"), about 21 minutes a build.
+# Last, the comparison page build/compare.html.
 BIN="$1"
 . "$(dirname "$0")/allocators.sh"
+. "$(dirname "$0")/comparison-page.sh"
 LOG=$(mktemp) || exit 1
 LIST=$(mktemp) || exit 1
 trap 'rm -f "$LOG" "$LOG.rc" "$LOG.err" "$LIST"' EXIT INT TERM
@@ -28,6 +30,8 @@ if [ "${ROUNDS:-1}" != 1 ] || [ -n "$SEED" ] || [ -n "$BENCHMARKS" ]; then
   echo
   echo "=== Scores of every manager in the results file"
   "$BIN/quillbar-vu-glibc" --scores || status=1
+  : > "$BIN/../compare-notes.txt"
+  write_comparison_page "$BIN" || status=1
   exit $status
 fi
 
@@ -86,4 +90,6 @@ echo
 echo "=== Scores of every manager in the results file"
 "$BIN/quillbar-vu-glibc" --scores || status=1
 [ -n "$notes" ] && printf '%s\n' "$notes"
+printf '%s\n' "$notes" | sed '/^$/d' > "$BIN/../compare-notes.txt"
+write_comparison_page "$BIN" || status=1
 exit $status

@@ -1,9 +1,12 @@
 #!/bin/sh
 # The hardening checks of every built manager and of every library in the allocator
 # list ALLOCATORS (see allocators.sh): which heap-corruption bugs each one stops. A
-# report, not a validation: the exit code is 0 when every list ran to its end.
+# report, not a validation: the exit code is 0 when every list ran to its end. Each
+# report is kept beside the results file, and the comparison page build/compare.html
+# is written anew with them.
 BIN="$1"
 . "$(dirname "$0")/allocators.sh"
+. "$(dirname "$0")/comparison-page.sh"
 LIST=$(mktemp) || exit 1
 trap 'rm -f "$LIST"' EXIT INT TERM
 if [ -n "$ALLOCATORS" ]; then
@@ -20,4 +23,5 @@ while IFS="$(printf '\t')" read -r name library; do
   echo "=== quillbar-vu-preload $library"
   "$BIN/quillbar-vu-preload" --allocator "$library" --mm-name "$name" --hardening < /dev/null || status=1
 done < "$LIST"
+write_comparison_page "$BIN" || status=1
 exit $status

@@ -1,9 +1,11 @@
 #!/bin/sh
-# The harness-overhead benchmark: how much the bench itself adds to three benchmarks'
+# The harness-overhead benchmark: how much the bench itself adds to four benchmarks'
 # timed spans. Small raw C programs (tools/overhead/) issue the same call sequences
-# with plain malloc/realloc/free; each is run beside the project's own benchmark with
-# the same allocator, interleaved, pinned to one processor, and the ratios of the
-# timed spans' ticks are printed. A benchmark, not a test: nothing here passes or fails.
+# with plain malloc/realloc/free (and, for "Producer/consumer cross-thread free", plain
+# threads and rings); each is run beside the project's own benchmark with the same
+# allocator, interleaved, pinned to one processor, and the ratios of the timed spans'
+# ticks are printed, the producer/consumer one last against its goal (at most 1.03).
+# A benchmark, not a test: nothing here passes or fails.
 #
 #   harness-overhead.sh [--rounds N] [--cpu N] [--managers "glibc jemalloc"] [--instructions] [BUILD_DIR]
 #
@@ -22,7 +24,7 @@ while [ $# -gt 0 ]; do
     --cpu) cpu=$2; shift 2 ;;
     --managers) managers=$2; shift 2 ;;
     --instructions) mode=instructions; shift ;;
-    -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "harness-overhead: unknown option $1" >&2; exit 2 ;;
     *) break ;;
   esac
@@ -60,8 +62,8 @@ for mm in $present; do
     tbbmalloc) link="-Wl,--no-as-needed -ltbbmalloc_proxy -ltbbmalloc -Wl,--as-needed" ;;
     *) link="-Wl,--no-as-needed -l$mm -Wl,--as-needed" ;;
   esac
-  for program in RawArrayUpsize RawSmallUpsize RawReplay; do
-    $cc -O2 -g -std=gnu11 -Wall -Wextra -o "$out/$program-$mm" "$here/tools/overhead/$program.c" $link
+  for program in RawArrayUpsize RawSmallUpsize RawReplay RawPipeline; do
+    $cc -O2 -g -std=gnu11 -Wall -Wextra -pthread -o "$out/$program-$mm" "$here/tools/overhead/$program.c" $link
   done
 done
 
@@ -71,13 +73,15 @@ if command -v taskset >/dev/null 2>&1; then
   pin="taskset -c $cpu"
 fi
 
-# The three measured pairs: a label, the project's benchmark, the raw program and its
-# arguments.
+# The measured pairs: a label, the project's benchmark, the raw program and its
+# arguments. The pipeline's threads are counted in ticks only: callgrind follows one
+# thread's function.
 pairs() {
   printf '%s\t%s\t%s\n' "Array Upsize" "Array Upsize 1 thread" "RawArrayUpsize"
   printf '%s\t%s\t%s\n' "Small upsize" "Small upsize benchmark" "RawSmallUpsize"
   if [ "$mode" = ticks ]; then
     printf '%s\t%s\t%s\n' "Replay x$replay_passes" "$replay_name" "RawReplay $bin/$log_name $replay_passes"
+    printf '%s\t%s\t%s\n' "Producer/cons" "Producer/consumer cross-thread free" "RawPipeline"
   else
     printf '%s\t%s\t%s\n' "Replay x1" "Usage Replay Benchmark" "RawReplay $bin/$log_name 1"
   fi
@@ -139,7 +143,7 @@ if [ "$mode" = instructions ]; then
   exit 0
 fi
 
-echo "harness-overhead: $rounds interleaved rounds${pin:+, pinned with $pin}"
+echo "harness-overhead: $rounds interleaved rounds${pin:+, pinned with $pin}; load average $(cut -d' ' -f1-3 /proc/loadavg)"
 results="$out/rounds.txt"
 : >"$results"
 round=1
@@ -189,3 +193,12 @@ unit=1000000 summary 4 6
 echo
 echo "median ratio: median over the rounds of project / raw, each pair run back to back;"
 echo "min ratio: the fastest project run over the fastest raw run."
+echo
+for mm in $present; do
+  awk -F'\t' -v m="$mm" '$1 == "Producer/cons" && $2 == m { print $3 / $5 }' "$results" | stats | {
+    read -r median fastest
+    printf '"Producer/consumer cross-thread free" pinned, %s: %.3f x the raw pipeline (median ratio; goal: at most 1.03)\n' \
+      "$mm" "$median"
+  }
+done
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

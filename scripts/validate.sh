@@ -5,10 +5,12 @@
 # list "as expected" or how it differs; each build's hardening report (outcomes, not
 # failures) after its lists. Each list's lines are shown as it runs. A list with
 # failures is an outcome, not an error: the exit code is 0 when every list ran to its
-# end.
+# end. Every list and report keeps its outcome beside the results file, and the
+# comparison page build/compare.html is written anew with them.
 BIN="$1"
 README="$(dirname "$0")/../README.md"
 . "$(dirname "$0")/allocators.sh"
+. "$(dirname "$0")/comparison-page.sh"
 TABLE=$(mktemp) || exit 1
 LOG=$(mktemp) || exit 1
 LIST=$(mktemp) || exit 1
@@ -110,4 +112,5 @@ while IFS="$(printf '\t')" read -r mm list failed; do
   esac
   printf '%-18s %-8s %s (%s)\n' "$mm" "$kind" "$outcome" "$shown"
 done < "$TABLE"
+write_comparison_page "$BIN" || status=1
 exit $status

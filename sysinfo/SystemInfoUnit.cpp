@@ -340,6 +340,14 @@ std::string FormatProcessorLine(const TProcessorIdentity& identity, double clock
          ProcessorCountSuffix(counts);
 }
 
+std::string FormatFamilyInDecimal(const TProcessorIdentity& identity) {
+  if (identity.HighestLeaf < 1) return {};
+  if (!HasExtendedSignature(identity)) return Format("Family %u in decimal", identity.Family);
+  const std::uint32_t base = identity.Family & 0xf, extended = identity.Family >> 4;
+  return Format("Family %u in decimal (the line's family %.3x is the extended family %.2x in front of the base family %.1x)",
+                base + extended, identity.Family, extended, base);
+}
+
 std::string FormatProcessorXml(const TProcessorIdentity& identity, double clockRate,
                                const TProcessorCounts& counts) {
   return Format("<cpu infocount=\"%u\" type=\"%u\" family=\"%u\" model=\"%u\" stepping=\"%u\" mhz=\"%s\" "
@@ -354,6 +362,8 @@ std::string ProcessorDescription(char decimalSeparator) {
   return FormatProcessorLine(IdentifyProcessor(ExecuteCpuid), MeasureClockRate(), CountProcessors(),
                              decimalSeparator);
 }
+
+std::string ProcessorFamilyInDecimal() { return FormatFamilyInDecimal(IdentifyProcessor(ExecuteCpuid)); }
 
 std::string ProcessorXmlFragment() {
   return FormatProcessorXml(IdentifyProcessor(ExecuteCpuid), MeasureClockRate(), CountProcessors());

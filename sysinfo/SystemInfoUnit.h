@@ -37,6 +37,10 @@ TFileVersion ReadFileVersion(const std::string& fileName);
 // about 0.75 s of busy waiting. The separator is the clock rate's decimal point.
 std::string ProcessorDescription(char decimalSeparator = '.');
 
+// "Family 26 in decimal (...)": the processor line's family as /proc/cpuinfo counts it,
+// base plus extended family; empty without leaf 1.
+std::string ProcessorFamilyInDecimal();
+
 // The operating-system line: "<name> (<platform>.<major>.<minor>.<build>) <version text>".
 std::string OSDescription();
 
@@ -82,6 +86,8 @@ TProcessorCounts CountProcessors(const TCpuidFunction& cpuid, std::uint32_t logi
 
 std::string FormatProcessorLine(const TProcessorIdentity& identity, double clockRate,
                                 const TProcessorCounts& counts, char decimalSeparator = '.');
+
+std::string FormatFamilyInDecimal(const TProcessorIdentity& identity);
 
 std::string FormatProcessorXml(const TProcessorIdentity& identity, double clockRate,
                                const TProcessorCounts& counts);

@@ -292,5 +292,15 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   QElapsedTimer commandTimer_;
   QElapsedTimer typingTimer_;  // since the last letter typed in the benchmark list
   QEventLoop* stopLoop_ = nullptr;  // the pause that Stop ends early
+  // Times of the run in progress, in ns, for the batch's stage trace under QUILLBAR_DEBUG.
+  struct TRunStageTimes {
+    bool Measured = false;  // a measurement came back (not skipped, no error)
+    std::int64_t StartedNs = 0, ReadyNs = 0, CreatedNs = 0, SpanStartNs = 0, SpanEndNs = 0, DestroyedNs = 0;
+    std::int64_t ReturnedNs = 0;  // the measurement reached this process
+    std::int64_t RecordNs = 0;    // recording the row: results file, timeline file, challenge XML
+    std::int64_t TimelineNs = 0;  // of which the timeline file
+    std::int64_t ListNs = 0;      // of which the results list's new item
+  } runStages_;
+  void TraceRunStages(const std::string& name, std::int64_t totalNs) const;
   bool closeAfterRun_ = false;
 };

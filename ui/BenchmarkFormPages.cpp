@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "platform/Clock.h"
 #include "platform/Files.h"
 #include "results/DelimitedText.h"
 #include "ui/BenchmarkForm.h"
@@ -142,7 +143,9 @@ void TfBenchmark::AddResultsItem(int row) {
 
 void TfBenchmark::ShowResultsChange(TResultsChange change) {
   if (change == TResultsChange::RowAppended) {
+    const std::int64_t start = QueryPerformanceCounter();
     AddResultsItem(ResultCount() - 1);
+    runStages_.ListNs += QueryPerformanceCounter() - start;
     return;
   }
   ListViewResults->clear();

@@ -20,6 +20,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -30,6 +31,7 @@
 #include "framework/SettlePauses.h"
 #include "platform/AddressSpace.h"
 #include "platform/Clock.h"
+#include "platform/DebugTrace.h"
 #include "platform/Errors.h"
 #include "platform/Process.h"
 #include "sysinfo/SystemInfoUnit.h"
@@ -167,12 +169,44 @@ void TfBenchmark::Pump() {
 
 void TfBenchmark::RecordResult(const TRunRecord& record) {
   if (LatencyRun->KeepRecord(record, ResultsFile(), *this)) return;
+  const std::int64_t start = QueryPerformanceCounter();
   Results.AddRunRecord(record);
+  runStages_.TimelineNs = Results.LastTimelineSaveNs();
   if (!BenchmarkEntryAdded) {
     ChallengeXml.AddBenchmarkEntry();
     BenchmarkEntryAdded = true;
   }
   ChallengeXml.UpdateBenchmarkResults(Results);
+  runStages_.RecordNs = QueryPerformanceCounter() - start;
+}
+
+// One line per run of a run command, in microseconds: the child's start up to the
+// span (creation left out), the instance's creation, the span, the destruction, the
+// child's end up to its measurement here, recording the row, its timeline file, and
+// the window's own updates (progress, results list, pumping): what the run took
+// beyond those; last, when the run began, in ms of the program's age. A run without a
+// measurement has its total only.
+void TfBenchmark::TraceRunStages(const std::string& name, std::int64_t totalNs) const {
+  const TRunStageTimes& t = runStages_;
+  const long long beganMs = ProcessAgeMs() - totalNs / 1000000;
+  char line[512];
+  if (!t.Measured) {
+    std::snprintf(line, sizeof line, "Run stages (us): %s\tother=%lld\tat=%lld", name.c_str(),
+                  static_cast<long long>(totalNs / 1000), beganMs);
+  } else {
+    const std::int64_t creation = t.CreatedNs - t.ReadyNs, start = t.SpanStartNs - t.StartedNs - creation;
+    const std::int64_t span = t.SpanEndNs - t.SpanStartNs, destruction = t.DestroyedNs - t.SpanEndNs;
+    const std::int64_t end = t.ReturnedNs - t.DestroyedNs, row = t.RecordNs - t.TimelineNs - t.ListNs;
+    const std::int64_t window = totalNs - start - creation - span - destruction - end - row - t.TimelineNs;
+    std::snprintf(line, sizeof line,
+                  "Run stages (us): %s\tstart=%lld\tcreation=%lld\tspan=%lld\tdestruction=%lld\tend=%lld\trow=%lld"
+                  "\ttimeline=%lld\twindow=%lld\tat=%lld",
+                  name.c_str(), static_cast<long long>(start / 1000), static_cast<long long>(creation / 1000),
+                  static_cast<long long>(span / 1000), static_cast<long long>(destruction / 1000),
+                  static_cast<long long>(end / 1000), static_cast<long long>(row / 1000),
+                  static_cast<long long>(t.TimelineNs / 1000), static_cast<long long>(window / 1000), beganMs);
+  }
+  DebugTrace(line);
 }
 
 // A run refuses before its first benchmark when its results could not be kept.
@@ -308,7 +342,12 @@ void TfBenchmark::ShowRunProgress(const TRunProgress& progress) {
 // records nothing and ends the command; the rows recorded before it stay.
 void TfBenchmark::RunBenchmarks(const std::vector<int>& benchmarks, bool pauseAfterLast, bool selectEach) {
   SetLongRunMinutes(LongRunMinutesEdit->value());
-  const TBenchmarkMeasurer measure = RunCommandMeasurer();
+  const TBenchmarkMeasurer measure = [this, inner = RunCommandMeasurer()](const TBenchmarkClass& benchmarkClass) {
+    TBenchmarkMeasurement m = inner(benchmarkClass);
+    runStages_ = {!m.Skipped, m.StartedNs, m.ReadyNs, m.CreatedNs, m.SpanStartNs, m.SpanEndNs, m.DestroyedNs,
+                  QueryPerformanceCounter()};
+    return m;
+  };
   const int runs = RunsPerBenchmarkEdit->value();
   std::vector<std::string> names;
   for (int index : benchmarks) names.push_back(BenchmarkRegistry[index]->GetBenchmarkName());
@@ -327,6 +366,8 @@ void TfBenchmark::RunBenchmarks(const std::vector<int>& benchmarks, bool pauseAf
       Pump();
       QElapsedTimer runTimer;
       runTimer.start();
+      runStages_ = {};
+      const std::int64_t runStart = QueryPerformanceCounter();
       const bool ran = RunBenchmarkToOutcome(*BenchmarkRegistry[benchmarks[b]], *this, measure);
       if (StopRequested) {
         ReplaceLastProgressLine(names[b] + ": stopped");
@@ -338,8 +379,13 @@ void TfBenchmark::RunBenchmarks(const std::vector<int>& benchmarks, bool pauseAf
       }
       progress.Done(runTimer.elapsed() / 1000.0);
       ShowRunProgress(progress);
+      TraceRunStages(names[b], QueryPerformanceCounter() - runStart);
       const bool last = b + 1 == benchmarks.size() && run + 1 == runs;
-      if (!last || pauseAfterLast) Pause(BenchmarkSettlePauseMs);
+      if (!last || pauseAfterLast) {
+        const std::int64_t pauseStart = QueryPerformanceCounter();
+        Pause(BenchmarkSettlePauseMs);
+        DebugTrace(("Run pause (us): " + std::to_string((QueryPerformanceCounter() - pauseStart) / 1000)).c_str());
+      }
     }
   }
   if (StopRequested) AppendProgressLine("***Stopped***");

@@ -14,6 +14,7 @@
 
 #include "platform/Files.h"
 #include "results/DelimitedText.h"
+#include "results/ManagerColours.h"
 #include "ui/FormWidgets.h"
 #include "ui/QuillbarApplication.h"
 
@@ -43,12 +44,7 @@ class TComparisonItem : public QTreeWidgetItem {
 
 }  // namespace
 
-QColor ComparisonShadeColour(int shade) {
-  static const QColor colours[ComparisonShades] = {QColor(0xa5, 0xd6, 0xa7), QColor(0xdc, 0xed, 0xc8),
-                                                   QColor(0xff, 0xf5, 0x9d), QColor(0xff, 0xcc, 0x80),
-                                                   QColor(0xef, 0x9a, 0x9a)};
-  return colours[std::clamp(shade, 0, ComparisonShades - 1)];
-}
+QColor ComparisonShadeColour(int shade) { return QColor::fromRgb(ComparisonShadeRgb(shade)); }
 
 TComparisonPage::TComparisonPage(QWidget* parent) : QWidget(parent) {
   auto* page = new QVBoxLayout(this);

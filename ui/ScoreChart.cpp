@@ -28,47 +28,6 @@ const QColor Silver(192, 192, 192);
 constexpr double TMMScore::*ScoreFields[3] = {&TMMScore::SpeedScore, &TMMScore::MemoryScore,
                                                 &TMMScore::CombinedScore};
 
-// ---- Colours ----
-
-// Okabe & Ito, "Color Universal Design" (2008).
-const QColor Orange(0xE6, 0x9F, 0x00);
-const QColor SkyBlue(0x56, 0xB4, 0xE9);
-const QColor BluishGreen(0x00, 0x9E, 0x73);
-const QColor Yellow(0xF0, 0xE4, 0x42);
-const QColor Blue(0x00, 0x72, 0xB2);
-const QColor Vermillion(0xD5, 0x5E, 0x00);
-const QColor ReddishPurple(0xCC, 0x79, 0xA7);
-const QColor Black(0x00, 0x00, 0x00);
-
-// The managers of this program's builds, by the name before their version.
-const struct {
-  const char* Family;
-  const QColor& Colour;
-} FamilyColours[] = {{"glibc", Blue},
-                     {"jemalloc", Orange},
-                     {"tcmalloc", BluishGreen},
-                     {"mimalloc", Vermillion},
-                     {"tbbmalloc", ReddishPurple}};
-const QColor* const OtherColours[] = {&SkyBlue, &Black, &Yellow};
-
-// "jemalloc-5.3.0" -> "jemalloc": the letters before the first other character, in
-// lower case.
-std::string Family(const std::string& name) {
-  std::string family;
-  for (char c : name) {
-    if (!std::isalpha(static_cast<unsigned char>(c))) break;
-    family += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return family;
-}
-
-// FNV-1a: the same number for the same name in every run and on every machine.
-std::uint32_t StableHash(const std::string& text) {
-  std::uint32_t hash = 2166136261u;
-  for (unsigned char c : text) hash = (hash ^ c) * 16777619u;
-  return hash;
-}
-
 // ---- Sizes ----
 
 // Each bar stays at least this thick, and a label keeps this much room above and below.
@@ -92,12 +51,7 @@ qreal WrappedHeight(const QString& text, const QFont& font, qreal width) {
 
 }  // namespace
 
-QColor ManagerColour(const std::string& name) {
-  const std::string family = Family(name);
-  for (const auto& known : FamilyColours)
-    if (family == known.Family) return known.Colour;
-  return *OtherColours[StableHash(name) % std::size(OtherColours)];
-}
+QColor ManagerColour(const std::string& name) { return QColor::fromRgb(ManagerRgb(name)); }
 
 // ---- Creation: the chart as designed ----
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <string>
 
+#include "results/ManagerColours.h"
 #include "results/ScoreModel.h"
 
 class QBarCategoryAxis;
@@ -21,10 +22,8 @@ extern const char* const ScoreKindCaptions[3];
 constexpr int AllScoreKinds = 3;
 extern const char* const AllScoreKindsCaption;
 
-// The colour of a memory manager's bars in every chart and in every program run: the
-// Okabe–Ito colours, which stay apart for the common kinds of colour blindness. The
-// memory managers this program builds have a colour each; any other name takes one of
-// the rest by a hash of its name.
+// The colour of a memory manager's bars in every chart and in every program run
+// (ManagerRgb: the HTML page uses the same).
 QColor ManagerColour(const std::string& name);
 
 // The chart area of the graphs window at its designed size.

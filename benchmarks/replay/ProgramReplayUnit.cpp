@@ -41,7 +41,7 @@ TString PathString(const std::string& path) {
 
 TProgramReplayBenchmark::TProgramReplayBenchmark(const TProgramReplayBenchmarkClass& benchmarkClass)
     : TReplayBenchmark(benchmarkClass, PathString(ProgramLogFile(benchmarkClass.Program()))) {
-  if (!CanRun && !FileExists(ProgramLogFile(benchmarkClass.Program())))
+  if (!CanRun && !PathExists(ProgramLogFile(benchmarkClass.Program())))
     SkipReason = "No log " + ProgramLogFile(benchmarkClass.Program()) +
                  "; --compare-program (make compare-program) records it";
 }

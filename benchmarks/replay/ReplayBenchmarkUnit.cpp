@@ -63,7 +63,7 @@ namespace {
 
 // The generic log's places: Windows matched "MMUsage.Log" in any letter case, and the
 // usage recorder writes "MMUsage.log" by default, so both spellings are looked for.
-const char* const GenericLogPlaces[] = {"MMUsage.Log", "MMUsage.log", "/MMUsage.Log", "/MMUsage.log"};
+const char* const GenericLogPlaces[] = {"MMUsage.Log", "MMUsage.log"};
 
 }  // namespace
 
@@ -109,8 +109,8 @@ std::string TReplayBenchmark::LoadGenericLog() {
     if (load.Status == TUsageLogStatus::Loaded) return load.Path;
     if (ExplainsRefusal(load)) reasons += "\n" + load.Message;
   }
-  throw EQuillbarError("The file MMUsage.Log could not be found in the program's folder (" + ProgramFolder() +
-                       "), the current folder, the folders of PATH or /" + reasons);
+  throw EQuillbarError("The file MMUsage.log could not be found in the program's folder (" + ProgramFolder() +
+                       "), the current folder or the folders of PATH" + reasons);
 }
 
 // Checks every record once, sizes the slot table and pauses; a log outside the

@@ -162,6 +162,8 @@ struct TThresholdRow {
   NativeInt Threshold;
 };
 
+void PrintTo(const TThresholdRow& row, std::ostream* os) { *os << "L2 " << row.L2KB << " KB"; }
+
 class StreamingThresholdFromCache : public testing::TestWithParam<TThresholdRow> {};
 
 TEST_P(StreamingThresholdFromCache, IsMinusTheSixteenthInKB) {

@@ -8,6 +8,7 @@
 #include "framework/BuildNames.h"
 #include "platform/Files.h"
 #include "platform/ProgramFile.h"
+#include "platform/Sanitizer.h"
 #include "results/DelimitedText.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
@@ -73,8 +74,11 @@ TEST_F(ProgramCompareTest, RecordsReplaysInRoundsAndPrintsTheVerdict) {
   EXPECT_EQ(document["realRuns"].size(), document["managers"].size());
   EXPECT_EQ(document["realRuns"][0]["exitCodes"], nlohmann::json::array({0}));
   // The small program's own resident set, not the driver's that started it (tens of MB).
+  // In the sanitizer build the sanitizer's runtime is the glibc build's heap library, and
+  // its shadow memory is preloaded into the program with it.
+  const double ownResidentBoundKB = AddressSanitizerBuild ? 16000 : 8000;
   EXPECT_GT(document["realRuns"][0]["maxResidentKB"].get<double>(), 0);
-  EXPECT_LT(document["realRuns"][0]["maxResidentKB"].get<double>(), 8000);
+  EXPECT_LT(document["realRuns"][0]["maxResidentKB"].get<double>(), ownResidentBoundKB);
   EXPECT_NE(second.Stderr.find("Real run 1 of 1: "), std::string::npos) << "progress on standard error";
   rows = Rows();
   std::size_t firsts = 0, seconds = 0;

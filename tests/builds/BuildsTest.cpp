@@ -98,7 +98,9 @@ TEST(Console, ListShowsEveryBenchmarkWithWeights) {
   std::istringstream lines(r.Stdout);
   std::vector<std::string> all;
   for (std::string line; std::getline(lines, line);) all.push_back(line);
-  ASSERT_GE(all.size(), 53u);  // the exact catalogue is the registry test's
+  ASSERT_GE(all.size(), 54u);  // the exact catalogue is the registry test's
+  EXPECT_EQ(all[0], "#\tname\tcategory\tspeed weight\trelative weight\tglobal weight\tdefault");
+  all.erase(all.begin());
   EXPECT_EQ(all[0], "1\tFragmentation Test\tSingle Thread ReallocMem\t0.2\t1\t1.14 %\tyes");
   EXPECT_EQ(all[33], "34\tOrvelDB with 1 thread(s)\tMulti-threaded ReallocMem\t0.5\t0.5\t1.1 %\tyes");
   EXPECT_EQ(all[46], "47\tUsage Replay Benchmark\tSingle Thread Replay\t0.5\t1\t6.67 %\tno");

@@ -68,6 +68,27 @@ TEST(PreloadNames, ManagerNamesThatNameFilesAndRows) {
   EXPECT_NE(WhyManagerNameIsInvalid(std::string(65, 'a')), "");
 }
 
+// A linked build's name is refused for another manager's library, and kept for its own.
+TEST(PreloadNames, ALinkedBuildsNameIsOnlyForItsManager) {
+  struct TCase {
+    const char* Name;
+    const char* Soname;
+    bool Taken;
+  };
+  for (const TCase& c : {TCase{"glibc-2.36", "libjemalloc.so.2", true}, TCase{"glibc-2.36", "libc.so.6", false},
+                         TCase{"glibc-2.36", "libcrypto.so.3", true}, TCase{"jemalloc-5.3.0", "libmimalloc.so.2", true},
+                         TCase{"jemalloc-5.3.0", "libjemalloc.so.2", false},
+                         TCase{"tcmalloc-2.10", "libtcmalloc_minimal.so.4", false},
+                         TCase{"tcmalloc-2.10", "libtbbmalloc.so.2", true}, TCase{"mimalloc-2.0.9", "libc.so.6", true},
+                         TCase{"tbbmalloc-2021.8", "libtbbmalloc.so.2", false},
+                         TCase{"tbbmalloc-2021.8", "libtbbmalloc_proxy.so.2", false},
+                         TCase{"glibc-tuned", "libjemalloc.so.2", false}, TCase{"glibc-", "libjemalloc.so.2", false},
+                         TCase{"libjemalloc-2", "libjemalloc.so.2", false}, TCase{"myglibc-2.36", "libmine.so", false}}) {
+    const std::string why = WhyManagerNameIsTaken(c.Name, c.Soname);
+    EXPECT_EQ(!why.empty(), c.Taken) << c.Name << " " << c.Soname << ": " << why;
+  }
+}
+
 TEST(PreloadNames, SonameIsReadFromTheFile) {
   EXPECT_EQ(SharedLibrarySoname(Jemalloc), "libjemalloc.so.2");
   EXPECT_EQ(SharedLibrarySoname(LibFolder + "libtcmalloc_minimal.so.4.5.10"), "libtcmalloc_minimal.so.4");
@@ -121,6 +142,7 @@ TEST(PreloadBuild, RefusesWhatCannotServeTheHeapAndWritesNoResults) {
     std::vector<std::string> Args;
     int ExitCode;
     std::vector<std::string> Message;  // parts of the message on standard error
+    std::vector<std::string> Env = {};  // the settings instead of, or beside, the options
   };
   const std::vector<TCase> cases = {
       {{"--allocator", QB_MALLOC_AND_FREE_ONLY},
@@ -132,11 +154,21 @@ TEST(PreloadBuild, RefusesWhatCannotServeTheHeapAndWritesNoResults) {
        {"a block from malloc comes from glibc's heap, not from ", "qb_forward_every_entry_point.so"}},
       {{"--allocator", LibFolder + "libc.so.6"}, 3, {"operator new comes from ", "libstdc++"}},
       {{"--allocator", "/no/such/allocator.so"}, 2, {"The allocator library '/no/such/allocator.so' does not exist"}},
+      {{"--allocator", "/dev/zero"}, 2, {"The allocator library '/dev/zero' is not a regular file"}},
+      {{}, 2, {"The allocator library '/dev/zero' is not a regular file"}, {"QUILLBAR_ALLOCATOR=/dev/zero"}},
+      {{"--allocator", LibFolder}, 2, {"The allocator library '" + LibFolder + "' is not a regular file"}},
       {{"--allocator", "/etc/os-release"}, 2, {"/etc/os-release' cannot be used: it is not a shared library"}},
       {{"--allocator", "/usr/bin/ls"}, 2, {"it is a program, not a shared library"}},
       {{}, 2, {"needs the allocator library: --allocator PATH [--mm-name NAME] or the setting QUILLBAR_ALLOCATOR"}},
       {{"--allocator"}, 2, {"--allocator needs a value"}},
       {{"--allocator", Jemalloc, "--mm-name", "two words"}, 2, {"'two words' may hold only"}},
+      {{"--allocator", Jemalloc, "--mm-name", "glibc-2.36"},
+       2,
+       {"The memory-manager name 'glibc-2.36' is the name of a linked glibc build, and libjemalloc.so.2 is not glibc"}},
+      {{},
+       2,
+       {"The memory-manager name 'glibc-2.36' is the name of a linked glibc build, and libjemalloc.so.2 is not glibc"},
+       {"QUILLBAR_ALLOCATOR=" + Jemalloc, "QUILLBAR_MM_NAME=glibc-2.36"}},
   };
   for (const TCase& c : cases) {
     TScratchFolder scratch;
@@ -144,8 +176,10 @@ TEST(PreloadBuild, RefusesWhatCannotServeTheHeapAndWritesNoResults) {
     std::vector<std::string> argv = {copy};
     argv.insert(argv.end(), c.Args.begin(), c.Args.end());
     argv.insert(argv.end(), {"--run", "Block downsize"});
-    const TChildResult r = RunChild(argv, {"QUILLBAR_ALLOCATOR=", "QUILLBAR_MM_NAME="}, scratch.Path());
-    const std::string shown = c.Args.empty() ? "(no allocator)" : c.Args.back();
+    std::vector<std::string> env = {"QUILLBAR_ALLOCATOR=", "QUILLBAR_MM_NAME="};
+    env.insert(env.end(), c.Env.begin(), c.Env.end());
+    const TChildResult r = RunChild(argv, env, scratch.Path());
+    const std::string shown = !c.Args.empty() ? c.Args.back() : !c.Env.empty() ? c.Env.back() : "(no allocator)";
     EXPECT_EQ(r.ExitCode, c.ExitCode) << shown << ": " << r.Stderr;
     for (const std::string& part : c.Message) EXPECT_NE(r.Stderr.find(part), std::string::npos) << r.Stderr;
     EXPECT_EQ(r.Stdout, "") << shown;

@@ -3,6 +3,8 @@
 # with a failed benchmark, and the script ends with the batch's exit code. The
 # program is a stand-in that records how it was called.
 set -eu
+# The test chooses every QUILLBAR_* setting: none of the user's reaches the script.
+unset $(env | sed -n 's/^\(QUILLBAR_[A-Za-z0-9_]*\)=.*/\1/p')
 script=$1
 bin=$(mktemp -d)
 trap 'rm -rf "$bin"' EXIT

@@ -3,6 +3,8 @@
 # it runs, and the table says per manager and list whether the outcome is the one the
 # README's tables expect ("as expected") or how it differs.
 set -eu
+# The test chooses every QUILLBAR_* setting: none of the user's reaches the script.
+unset $(env | sed -n 's/^\(QUILLBAR_[A-Za-z0-9_]*\)=.*/\1/p')
 script=$1
 bin=$(mktemp -d)
 trap 'rm -rf "$bin"' EXIT

@@ -36,6 +36,8 @@ struct TGrowthRow {
   NativeInt From, To;
 };
 
+void PrintTo(const TGrowthRow& row, std::ostream* os) { *os << "from " << row.From; }
+
 class ListGrowth : public testing::TestWithParam<TGrowthRow> {};
 
 TEST_P(ListGrowth, FourThenSixteenThenAQuarter) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 #include <sys/resource.h>
@@ -11,6 +12,7 @@
 #include "platform/Errors.h"
 #include "platform/OptimisationBarrier.h"
 #include "platform/Sanitizer.h"
+#include "tests/support/TestSupport.h"
 
 TEST(AddressSpace, ParsesBudgets) {
   struct Case { const char* text; std::optional<std::uint64_t> bytes; };
@@ -71,4 +73,25 @@ TEST(AddressSpace, AnAddressSanitizerBuildChecksTheSettingButSetsNoLimit) {
   setrlimit(RLIMIT_AS, &before);
   if (saved) setenv("QUILLBAR_ADDRESS_SPACE", old.c_str(), 1);
   else unsetenv("QUILLBAR_ADDRESS_SPACE");
+}
+
+// A hard limit that the caller set (ulimit -v) bounds the budget: a larger budget, or
+// none, becomes that limit instead of a refused setrlimit that would fail every child.
+TEST(AddressSpace, AHardLimitOfTheCallerBoundsTheBudget) {
+  if (AddressSanitizerBuild) GTEST_SKIP() << "an AddressSanitizer build sets no budget";
+  constexpr std::uint64_t hard = 16ull << 30;
+  for (const char* setting : {"unlimited", "32G", "8G"}) {
+    RunInChildrenTogether(1, [setting](int) {
+      const rlimit lowered{hard, hard};
+      if (setrlimit(RLIMIT_AS, &lowered) != 0) throw std::runtime_error("cannot lower the hard limit");
+      setenv("QUILLBAR_ADDRESS_SPACE", setting, 1);
+      ApplyAddressSpaceBudget();
+      rlimit after{};
+      getrlimit(RLIMIT_AS, &after);
+      const std::uint64_t wanted = std::string(setting) == "8G" ? 8ull << 30 : hard;
+      if (after.rlim_cur != wanted || after.rlim_max != hard)
+        throw std::runtime_error(std::string(setting) + ": limit " + std::to_string(after.rlim_cur) + " of " +
+                                 std::to_string(after.rlim_max));
+    });
+  }
 }

@@ -242,3 +242,27 @@ TEST(FilesReplace, ACopyKeepsTheRunBitAndReplacesARunningProgramsFile) {
   EXPECT_EQ(ModeOf(folder + "copy") & 07777, 0755);
   EXPECT_EQ(ReadWholeFile(folder + "copy"), "#!/bin/sh\n");
 }
+
+// A relative link deep down whose target would make the path longer than any path the
+// system opens is refused by name, not followed to a path that names no file.
+TEST(Files, ALinkLeadingToAPathLongerThanThePathLimitIsRefused) {
+  std::string folder = TempFolder();
+  const std::string top = folder;
+  for (int level = 0; level < 15; ++level) {
+    folder += std::string(200, 'd') + "/";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0) << folder.size();
+  }
+  std::string target;
+  while (target.size() < 1500) target += "x/../";
+  target += "results.csv";
+  const std::string link = folder + "results.csv";
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  try {
+    ResolveSymbolicLinks(link);
+    ADD_FAILURE() << "the link was followed";
+  } catch (const EQuillbarError& e) {
+    EXPECT_NE(std::string(e.what()).find("the link leads to a path longer than 4095 bytes"), std::string::npos)
+        << e.what();
+  }
+  std::filesystem::remove_all(top);
+}

@@ -5,6 +5,10 @@
 #include <sys/resource.h>
 
 #include <atomic>
+#include <barrier>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "platform/Errors.h"
@@ -161,6 +165,36 @@ TEST(Semaphore, CountsAndRespectsMaximum) {
   EXPECT_TRUE(semaphore.Wait(10));
   EXPECT_TRUE(semaphore.Wait(10));
   EXPECT_FALSE(semaphore.Wait(10));
+}
+
+// Eight threads release at once, round after round: never more than the maximum is
+// granted, and the count never passes it.
+TEST(Semaphore, ReleasesAtOnceNeverPassTheMaximum) {
+  constexpr int workers = 8, rounds = 2000, maximum = 2;
+  std::unique_ptr<TSemaphore> semaphore;
+  std::atomic<int> granted{0};
+  std::barrier start(workers + 1), done(workers + 1);
+  std::vector<std::thread> threads;
+  for (int w = 0; w < workers; ++w)
+    threads.emplace_back([&] {
+      for (int r = 0; r < rounds; ++r) {
+        start.arrive_and_wait();
+        if (semaphore->Release(1)) granted.fetch_add(1);
+        done.arrive_and_wait();
+      }
+    });
+  int passed = 0;
+  for (int r = 0; r < rounds; ++r) {
+    semaphore = std::make_unique<TSemaphore>(0, maximum);
+    granted = 0;
+    start.arrive_and_wait();
+    done.arrive_and_wait();
+    int count = 0;
+    while (semaphore->Wait(0)) ++count;
+    if (granted != maximum || count != maximum) ++passed;
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(passed, 0) << "rounds that granted other than the maximum, of " << rounds;
 }
 
 namespace {

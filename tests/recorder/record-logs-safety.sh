@@ -4,6 +4,8 @@
 # folder is a scratch folder, with stand-ins for the tools and for dpkg-query and
 # apt-get (which record that they ran).
 set -euo pipefail
+# The test chooses every QUILLBAR_* setting: none of the user's reaches the script.
+unset $(env | sed -n 's/^\(QUILLBAR_[A-Za-z0-9_]*\)=.*/\1/p')
 script=$1
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

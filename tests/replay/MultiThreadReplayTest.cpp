@@ -274,6 +274,8 @@ TEST(MultiThreadReplayNames, ClassLevelAnswers) {
 
 namespace {
 
+void PrintTo(const TNamedCase& c, std::ostream* os) { *os << c.Name; }
+
 class NamedMultiThreadReplay : public ::testing::TestWithParam<TNamedCase> {};
 
 }  // namespace

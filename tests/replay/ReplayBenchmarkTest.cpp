@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 
 #include "platform/AddressSpace.h"
 #include "platform/Errors.h"
@@ -296,16 +297,31 @@ TEST(ReplayNames, ClassLevelAnswersOfTheSingleThreadReplays) {
 }
 
 TEST(GenericReplay, MissingLogFailsConstructionWithItsMessage) {
-  for (const char* place : {"/MMUsage.Log", "/MMUsage.log"})
-    if (std::filesystem::exists(place)) GTEST_SKIP() << place << " exists on this machine";
   TNoSettlePause noPause;
   TScratchFolder folder{true};
   try {
     delete TReplayBenchmark::Class().Create();
     FAIL() << "construction succeeded";
   } catch (const EQuillbarError& e) {
-    EXPECT_EQ(std::string(e.what()), "The file MMUsage.Log could not be found in the program's folder (" +
-                                         ProgramFolder() + "), the current folder, the folders of PATH or /");
+    EXPECT_EQ(std::string(e.what()), "The file MMUsage.log could not be found in the program's folder (" +
+                                         ProgramFolder() + "), the current folder or the folders of PATH");
+  }
+}
+
+// A pipe or a folder of the log's name is named as such, not passed over as missing.
+TEST(GenericReplay, ALogThatIsNotARegularFileIsNamed) {
+  TNoSettlePause noPause;
+  for (const bool pipe : {true, false}) {
+    SCOPED_TRACE(pipe ? "pipe" : "folder");
+    TScratchFolder folder{true};
+    const std::string log = folder.File("MMUsage.log");
+    ASSERT_EQ(pipe ? mkfifo(log.c_str(), 0600) : mkdir(log.c_str(), 0700), 0);
+    try {
+      delete TReplayBenchmark::Class().Create();
+      FAIL() << "construction succeeded";
+    } catch (const EQuillbarError& e) {
+      EXPECT_NE(std::string(e.what()).find("\nMMUsage.log is not a regular file"), std::string::npos) << e.what();
+    }
   }
 }
 
@@ -329,6 +345,8 @@ struct TRefusedCase {
   NativeInt BadRecord;
   const char* Problem;
 };
+
+void PrintTo(const TRefusedCase& c, std::ostream* os) { *os << c.Name; }
 
 class RefusedLog : public ::testing::TestWithParam<TRefusedCase> {};
 
@@ -364,8 +382,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "NewIndex 2 lies outside the slots 0 .. 1"},
         TRefusedCase{"ReallocationBeyondTheSlots", {Realloc(5, 8)}, 0, "NewIndex 5 lies outside the slots 0 .. 0"},
         TRefusedCase{"AllocationOfNothing", {Alloc(0, 8, 1), Alloc(1, 0, 0)}, 1, "Size 0 is below 1"},
-        TRefusedCase{"ReallocationToANegativeSize", {Realloc(0, -5)}, 0, "Size -5 is below 1"}),
-    [](const ::testing::TestParamInfo<TRefusedCase>& info) { return std::string(info.param.Name); });
+        TRefusedCase{"ReallocationToANegativeSize", {Realloc(0, -5)}, 0, "Size -5 is below 1"}));
 
 TEST(ReplayFormat, AnAllocationDoesNotReadItsOldIndex) {
   TNoSettlePause noPause;

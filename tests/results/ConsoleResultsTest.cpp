@@ -154,9 +154,16 @@ TEST_F(ConsoleResultsTest, RunsStartedTogetherLeaveEveryRow) {
   TResultsList list(resultsFile);
   list.ReloadResults();
   ASSERT_EQ(list.ResultCount(), 20);
-  std::map<std::string, int> found;
+  // Each manager's rows, by the name of the build that ran them.
+  std::map<std::string, int> expectedRows, found;
+  for (const auto& [manager, runs] : expected) {
+    const TChildResult version = RunChild({BinPath("quillbar-vu-" + manager), "--version"});
+    const std::vector<std::string> lines = SplitTextLines(version.Stdout);
+    ASSERT_GE(lines.size(), 2u) << manager << ": " << version.Stderr;
+    expectedRows[lines[1]] = runs;
+  }
   for (int r = 0; r < list.ResultCount(); ++r) ++found[list.Row(r).MemoryManager];
-  EXPECT_EQ(found.size(), expected.size());
+  EXPECT_EQ(found, expectedRows);
 }
 
 TEST_F(ConsoleResultsTest, RunRefusesBeforeItsFirstBenchmarkWhenItsResultsCannotBeWritten) {
@@ -205,8 +212,18 @@ TEST_F(ConsoleResultsTest, ScoresPrintTheScoresTextOfTheFile) {
   const TChildResult run = Run("quillbar-vu-glibc", {"--scores"});
   ASSERT_EQ(run.ExitCode, 0) << run.Stderr;
   TScoreModel model;
-  EXPECT_EQ(run.Stdout, JoinWithNewlines(ScoresTextOfFile(model, resultsFile)));
-  EXPECT_EQ(SplitTextLines(run.Stdout).size(), 11u);
+  EXPECT_EQ(run.Stdout, "Memory measure: address space\n\n" + JoinWithNewlines(ScoresTextOfFile(model, resultsFile)));
+  EXPECT_EQ(SplitTextLines(run.Stdout).size(), 13u);
+}
+
+// The debug trace of the scoring says what it scored, in words.
+TEST_F(ConsoleResultsTest, TheScoringTraceSaysWhatItScores) {
+  ReplaceFileAtomically(resultsFile, ExampleFile);
+  const TChildResult run = RunChild({Executable("quillbar-vu-glibc"), "--scores"}, {"QUILLBAR_DEBUG=1"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Stderr;
+  EXPECT_NE(run.Stderr.find("Scoring 3 rows: 2 managers, "), std::string::npos) << run.Stderr;
+  for (const std::string& line : SplitTextLines(run.Stderr))
+    EXPECT_NE(line.find_first_not_of("0123456789"), std::string::npos) << "a bare number: " << line;
 }
 
 TEST_F(ConsoleResultsTest, ReportWritesTheScoreReportToTheFile) {
@@ -313,7 +330,7 @@ TEST_F(ConsoleResultsTest, ScoresAndReportTakeTheMemoryMeasure) {
   EXPECT_EQ(addressSpace.Stdout, Run("quillbar-vu-glibc", {"--scores"}).Stdout);
   TScoreModel model;
   model.MemoryMeasure = TMemoryMeasure::Resident;
-  EXPECT_EQ(resident.Stdout, JoinWithNewlines(ScoresTextOfFile(model, resultsFile)));
+  EXPECT_EQ(resident.Stdout, "Memory measure: resident set\n\n" + JoinWithNewlines(ScoresTextOfFile(model, resultsFile)));
   EXPECT_NE(resident.Stdout, addressSpace.Stdout);
   // Resident: B best, C not run; address space: C best.
   EXPECT_NE(resident.Stdout.find("Average Memory Performance: (Scaled so that the winner = 100%)\n"
@@ -355,8 +372,11 @@ TEST_F(ConsoleResultsTest, RunsOfTwoExecutablesGiveScoresOfBothManagers) {
 
   const TChildResult scores = Run("quillbar-vu-glibc", {"--scores"});
   ASSERT_EQ(scores.ExitCode, 0) << scores.Stderr;
-  const TTextLines lines = SplitTextLines(scores.Stdout);
-  ASSERT_EQ(lines.size(), 11u);
+  const TTextLines all = SplitTextLines(scores.Stdout);
+  ASSERT_EQ(all.size(), 13u);
+  EXPECT_EQ(all[0], "Memory measure: address space");
+  EXPECT_EQ(all[1], "");
+  const TTextLines lines(all.begin() + 2, all.end());
   // Each block: a heading and two managers, one of them the winner at 100.0.
   for (std::size_t block = 0; block < 3; ++block) {
     const std::string& first = lines[block * 4 + 1];

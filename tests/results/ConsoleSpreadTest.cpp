@@ -93,11 +93,29 @@ TEST_F(ConsoleSpreadTest, CompareResultsExitCodes) {
   const TChildResult missing = Run({"--compare-results", old, folder.File("missing.csv")});
   EXPECT_EQ(missing.ExitCode, 2);
   EXPECT_NE(missing.Stderr.find("does not exist"), std::string::npos) << missing.Stderr;
+  for (const std::string notAFile : {"/dev/zero", "/"}) {
+    const TChildResult refused = Run({"--compare-results", old, notAFile});
+    EXPECT_EQ(refused.ExitCode, 2);
+    EXPECT_NE(refused.Stderr.find("The results file '" + notAFile + "' is not a regular file"), std::string::npos)
+        << refused.Stderr;
+  }
   const TChildResult wrongFormat = Run({"--compare-results", garbage, old});
   EXPECT_EQ(wrongFormat.ExitCode, 2);
   EXPECT_NE(wrongFormat.Stderr.find("holds no benchmark results"), std::string::npos) << wrongFormat.Stderr;
   EXPECT_EQ(Run({"--compare-results", old}).ExitCode, 2);
   EXPECT_EQ(Run({"--compare-results", old, slower, "--threshold", "lots"}).ExitCode, 2);
+}
+
+TEST_F(ConsoleSpreadTest, CompareResultsNamesTheManagersInOneFileOnly) {
+  const std::string old = Write("old.csv", {Row(ShortBenchmark, "A", 100, 1000), Row(ShortBenchmark, "B", 100, 1000),
+                                            Row(ShortBenchmark, "C", 100, 1000)});
+  const std::string now = Write("new.csv", {Row(ShortBenchmark, "A", 100, 1000), Row(ShortBenchmark, "D", 100, 1000)});
+  const TChildResult run = Run({"--compare-results", old, now});
+  ASSERT_EQ(run.ExitCode, 0) << run.Stderr;
+  EXPECT_NE(run.Stdout.find("\nOnly in " + old + ": B, C (not compared)\nOnly in " + now + ": D (not compared)\n"),
+            std::string::npos)
+      << run.Stdout;
+  EXPECT_EQ(Run({"--compare-results", old, old}).Stdout.find("Only in "), std::string::npos);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@ struct TSplitCase {
   TFields Fields;
 };
 
+void PrintTo(const TSplitCase& c, std::ostream* os) { *os << c.Title; }
+
 class SplitDelimitedTextCases : public testing::TestWithParam<TSplitCase> {};
 
 TEST_P(SplitDelimitedTextCases, GivesTheFields) {
@@ -46,6 +48,9 @@ struct TJoinCase {
   std::string Line;
 };
 
+// The line, escaped as gtest prints strings.
+void PrintTo(const TJoinCase& c, std::ostream* os) { *os << testing::PrintToString(c.Line); }
+
 class JoinDelimitedTextCases : public testing::TestWithParam<TJoinCase> {};
 
 TEST_P(JoinDelimitedTextCases, QuotesWhereNeeded) {
@@ -73,6 +78,8 @@ struct TLinesCase {
   TFields Lines;
 };
 
+void PrintTo(const TLinesCase& c, std::ostream* os) { *os << testing::PrintToString(c.Text); }
+
 class SplitTextLinesCases : public testing::TestWithParam<TLinesCase> {};
 
 TEST_P(SplitTextLinesCases, EndsLinesAtCrLfOrBoth) {
@@ -97,6 +104,8 @@ struct TIntCase {
   std::string Text;
   std::int32_t Value;
 };
+
+void PrintTo(const TIntCase& c, std::ostream* os) { *os << testing::PrintToString(c.Text); }
 
 class StrToIntValid : public testing::TestWithParam<TIntCase> {};
 

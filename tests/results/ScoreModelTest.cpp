@@ -2,8 +2,8 @@
 // weighted group scores and the calculation's hooks.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
-
 
 #include "platform/Files.h"
 #include "results/BenchmarkResults.h"
@@ -220,6 +220,75 @@ TEST_F(ScoreModelTest, ACheckedCrossThreadRunWeighsLikeAMultithreadedAllocAndFre
   }
   ExpectScores(Group("Category: Multi-threaded cross-thread free").MMScores[MM("A")], 50, 100, 70, "A");
   ExpectScores(Group("Category: Multi-threaded cross-thread free").MMScores[MM("B")], 100, 100, 100, "B");
+}
+
+// The registry as it was before the hand-off, pool and scaling benchmarks: the
+// earlier classes only, the three earlier cross-thread ones at the weight they had
+// then (their category's 0.14 over three).
+struct TEarlierRegistry {
+  TDynArray<const TBenchmarkClass*> savedRegistry;
+  TDynArray<double> savedWeights;
+  TEarlierRegistry() {
+    savedRegistry.ShareFrom(BenchmarkRegistry);
+    savedWeights.ShareFrom(GlobalWeights);
+    BenchmarkRegistry.Clear();
+    GlobalWeights.Clear();
+    for (NativeInt i = 0; i < savedRegistry.Length(); ++i) {
+      const TBenchmarkClass* c = savedRegistry[i];
+      const std::string name = c->GetBenchmarkName();
+      if (c->GetCategory() == bmThreadScaling || name.starts_with("Batch hand-off") || name == "Server pool")
+        continue;
+      const NativeInt n = BenchmarkRegistry.Length();
+      BenchmarkRegistry.SetLength(n + 1);
+      GlobalWeights.SetLength(n + 1);
+      BenchmarkRegistry[n] = c;
+      GlobalWeights[n] = c->GetCategory() == bmMultiThreadCrossThreadFree ? 1.0 * 0.14 / 3 : savedWeights[i];
+    }
+  }
+  ~TEarlierRegistry() {
+    BenchmarkRegistry.ShareFrom(savedRegistry);
+    GlobalWeights.ShareFrom(savedWeights);
+  }
+};
+
+TEST_F(ScoreModelTest, RowsOfTheEarlierBenchmarksScoreAsBeforeTheNewOnesExisted) {
+  // Three managers with uneven figures in every earlier benchmark, the three earlier
+  // cross-thread ones included; a default batch is a subset of these rows.
+  std::vector<std::string> lines;
+  {
+    const TEarlierRegistry earlier;
+    ASSERT_EQ(BenchmarkRegistry.Length(), 50);
+    for (NativeInt i = 0; i < BenchmarkRegistry.Length(); ++i)
+      for (int mm = 0; mm < 3; ++mm) {
+        const int ticks = 100 + static_cast<int>((i * 37 + mm * 53) % 91);
+        const int peak = 1000 + static_cast<int>((i * 71 + mm * 29) % 997);
+        lines.push_back(Row(BenchmarkRegistry[i]->GetBenchmarkName(), "MM" + std::to_string(mm), ticks, peak));
+      }
+  }
+  const auto groupScores = [this] {
+    std::map<std::string, std::vector<TMMScore>> scores;
+    for (const TBenchmarkGroupResult& g : model.GroupResults) scores[g.GroupName] = g.MMScores;
+    return scores;
+  };
+  Calculate(lines);
+  const auto now = groupScores();
+  std::map<std::string, std::vector<TMMScore>> before;
+  {
+    const TEarlierRegistry earlier;
+    Calculate(lines);
+    before = groupScores();
+  }
+  ASSERT_EQ(before.size(), 7 + CategoryCount + 50u);
+  for (const auto& [name, scores] : before) {
+    ASSERT_TRUE(now.contains(name)) << name;
+    ASSERT_EQ(now.at(name).size(), scores.size()) << name;
+    for (std::size_t m = 0; m < scores.size(); ++m) {
+      // Bit for bit: the same weights and the same sums.
+      EXPECT_EQ(now.at(name)[m].CombinedScore, scores[m].CombinedScore) << name << " MM" << m;
+      EXPECT_EQ(now.at(name)[m].SpeedScore, scores[m].SpeedScore) << name << " MM" << m;
+      EXPECT_EQ(now.at(name)[m].MemoryScore, scores[m].MemoryScore) << name << " MM" << m;
+    }
+  }
 }
 
 TEST_F(ScoreModelTest, ManagerThatOnlyRanWhatItWonGetsSpeed100InAll) {

@@ -98,6 +98,8 @@ struct TNotePatch {
   std::size_t Width;
 };
 
+void PrintTo(const TNotePatch& patch, std::ostream* os) { *os << patch.Name; }
+
 class DamagedVersionNote : public testing::TestWithParam<TNotePatch> {};
 
 TEST_P(DamagedVersionNote, IsNotTakenForAVersion) {
@@ -110,8 +112,7 @@ TEST_P(DamagedVersionNote, IsNotTakenForAVersion) {
 INSTANTIATE_TEST_SUITE_P(Patches, DamagedVersionNote,
                          testing::Values(TNotePatch{"type", 8, 2, 4}, TNotePatch{"owner", 14, 'X', 1},
                                          TNotePatch{"namesize", 0, 3, 4}, TNotePatch{"shortdesc", 4, 12, 4},
-                                         TNotePatch{"hugedesc", 4, 0x100000, 4}, TNotePatch{"hugename", 0, 0xFFFFFFF0u, 4}),
-                         [](const testing::TestParamInfo<TNotePatch>& info) { return std::string(info.param.Name); });
+                                         TNotePatch{"hugedesc", 4, 0x100000, 4}, TNotePatch{"hugename", 0, 0xFFFFFFF0u, 4}));
 
 TEST(FileVersion, AnIntactCopyStillReads) {
   // The patches above fail because of what they change, not because the copy differs.

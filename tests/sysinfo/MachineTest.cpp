@@ -173,13 +173,16 @@ TEST(ThisMachine, ConsoleEnvironmentPrintsTheTabLinesAndTheFragment) {
   const TChildResult result = RunChild({std::string(QB_BIN_DIR "/quillbar-vu-glibc"), "--environment"});
   ASSERT_EQ(result.ExitCode, 0) << result.Stderr;
   const std::vector<std::string> lines = Lines(result.Stdout);
-  ASSERT_EQ(lines.size(), 4u) << result.Stdout;
+  ASSERT_EQ(lines.size(), 5u) << result.Stdout;
   const std::string& processor = lines[0];
-  EXPECT_EQ(processor.rfind(KernelProcessors().begin()->second.at("model name"), 0), 0u) << processor;
-  EXPECT_EQ(lines[1], "");
-  EXPECT_EQ(lines[2], OSDescription());
-  EXPECT_EQ(lines[3].rfind("<cpu ", 0), 0u);
-  EXPECT_EQ(lines[3].substr(lines[3].find('>')), ">" + processor + "</cpu>");
+  const std::map<std::string, std::string> kernel = KernelProcessors().begin()->second;
+  EXPECT_EQ(processor.rfind(kernel.at("model name"), 0), 0u) << processor;
+  // The kernel's cpuinfo counts the family in decimal, the processor line in hexadecimal.
+  EXPECT_EQ(lines[1].rfind("Family " + kernel.at("cpu family") + " in decimal", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2], "");
+  EXPECT_EQ(lines[3], OSDescription());
+  EXPECT_EQ(lines[4].rfind("<cpu ", 0), 0u);
+  EXPECT_EQ(lines[4].substr(lines[4].find('>')), ">" + processor + "</cpu>");
   const TChildResult extra = RunChild({std::string(QB_BIN_DIR "/quillbar-vu-glibc"), "--environment", "extra"});
   EXPECT_EQ(extra.ExitCode, 2);
   EXPECT_EQ(extra.Stdout, "");

@@ -29,6 +29,8 @@ struct TReleaseCase {
   std::uint32_t Major, Minor, Build;
 };
 
+void PrintTo(const TReleaseCase& c, std::ostream* os) { *os << testing::PrintToString(std::string(c.Release)); }
+
 class KernelRelease : public testing::TestWithParam<TReleaseCase> {};
 
 TEST_P(KernelRelease, FirstThreeNumbers) {

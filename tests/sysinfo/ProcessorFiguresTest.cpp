@@ -82,6 +82,8 @@ TEST(ProcessorLine, FamilyFifteenPutsTheExtendedFieldsInFront) {
       "Intel(R) Test CPU 3.00GHz (GenuineIntel, type 0, family 01f, model 02, stepping 9), 2999.9 MHz"
       ", 2 logical CPUs, 1 physical CPUs";
   EXPECT_EQ(FormatProcessorLine(identity, 2999876543.21, counts), line);
+  EXPECT_EQ(FormatFamilyInDecimal(identity),
+            "Family 16 in decimal (the line's family 01f is the extended family 01 in front of the base family f)");
   EXPECT_EQ(FormatProcessorXml(identity, 2999876543.21, counts),
             "<cpu infocount=\"2\" type=\"0\" family=\"31\" model=\"2\" stepping=\"9\" mhz=\"2999.8765\" "
             "vendor=\"GenuineIntel\" brand=\"  Intel(R) Test CPU 3.00GHz\" cpucount=\"2, 2, 1\">" +
@@ -94,6 +96,7 @@ TEST(ProcessorLine, OtherFamiliesIgnoreTheExtendedFields) {
   const TProcessorIdentity identity = IdentifyProcessor(cpu.Cpuid());
   EXPECT_EQ(FormatProcessorLine(identity, 1e9, OneProcessor),
             "Brand (GenuineIntel, type 1, family 6, model e, stepping a), 1000.0 MHz");
+  EXPECT_EQ(FormatFamilyInDecimal(identity), "Family 6 in decimal");
   EXPECT_NE(FormatProcessorXml(identity, 1e9, OneProcessor).find("type=\"1\" family=\"6\" model=\"14\" stepping=\"10\""),
             std::string::npos);
 }
@@ -143,6 +146,7 @@ TEST(ProcessorLine, HighestLeafZeroGivesNoProcessorText) {
   const TProcessorIdentity identity = IdentifyProcessor(cpu.Cpuid());
   EXPECT_FALSE(cpu.WasAsked(1));
   EXPECT_EQ(FormatProcessorLine(identity, 1234567890, TProcessorCounts{4, 1, 1}), ", 1234.6 MHz, 4 physical CPUs");
+  EXPECT_EQ(FormatFamilyInDecimal(identity), "");
   EXPECT_EQ(FormatProcessorXml(identity, 1234567890, OneProcessor),
             "<cpu infocount=\"0\" type=\"0\" family=\"0\" model=\"0\" stepping=\"0\" mhz=\"1234.5679\" "
             "vendor=\"GenuineIntel\" brand=\"\" cpucount=\"1, 1, 1\">, 1234.6 MHz</cpu>");
@@ -159,6 +163,11 @@ struct TSuffixCase {
   TProcessorCounts Counts;
   const char* Suffix;
 };
+
+void PrintTo(const TSuffixCase& c, std::ostream* os) {
+  *os << c.Counts.LogicalCount << " logical, " << c.Counts.ThreadsPerCore << " per core, "
+      << c.Counts.CoresPerPackage << " per package";
+}
 
 class ProcessorCountSuffix : public testing::TestWithParam<TSuffixCase> {};
 
@@ -184,6 +193,10 @@ struct TLegacyCase {
   std::uint32_t Model;
   const char* Name;
 };
+
+void PrintTo(const TLegacyCase& c, std::ostream* os) {
+  *os << c.Vendor << " family " << c.Family << " model " << c.Model;
+}
 
 class LegacyName : public testing::TestWithParam<TLegacyCase> {};
 

@@ -14,6 +14,12 @@ struct TSwitchCase {
   TBatchAction Action;
 };
 
+// The switches, as a case's name.
+void PrintTo(const TSwitchCase& c, std::ostream* os) {
+  if (c.Args.empty()) *os << "no switches";
+  for (std::size_t i = 0; i < c.Args.size(); ++i) *os << (i ? " " : "") << c.Args[i];
+}
+
 class BatchSwitches : public testing::TestWithParam<TSwitchCase> {};
 
 TEST_P(BatchSwitches, ReadsTheSwitchesInOrder) {

@@ -21,6 +21,7 @@ inline const std::vector<TFaultRow>& FaultTable() {
       {"misaligned-8", {"Validate18", "Validate32"}, {}},
       {"misaligned-2", {"Validate10", "Validate14", "Validate18", "Validate19", "Validate22", "Validate32"}, {}},
       {"realloc-keeps-4k", {"Validate11", "Validate12", "Validate22", "Validate26", "Validate28"}, {}},
+      {"realloc-one-byte-short", {"Validate3", "Validate11", "Validate21", "Validate22", "Validate26"}, {}},
       {"overlapping", {"Validate2", "Validate7", "Validate8", "Validate9"}, {}},
       {"realloc-moves", {"Validate34", "Validate35", "Validate36", "Validate37", "Validate38"}, {}},
       {"calloc-no-zero", {"Validate4"}, {}},

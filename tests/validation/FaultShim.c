@@ -37,7 +37,8 @@ enum TFault {
   FaultSharedEmptyBlock, /* malloc(0) hands out one and the same block every time */
   FaultForkUnsafeLock,   /* a lock around every call, with no fork handler */
   FaultThreadCacheKept,  /* blocks freed by threads other than the first are kept */
-  FaultHangOnDoubleFree  /* a free of a block that is already free never returns */
+  FaultHangOnDoubleFree, /* a free of a block that is already free never returns */
+  FaultReallocShortByOne /* a resize copies one byte short: the last byte kept is not the old one */
 };
 
 static const struct {
@@ -63,6 +64,7 @@ static const struct {
     {"fork-unsafe-lock", FaultForkUnsafeLock},
     {"thread-cache-kept", FaultThreadCacheKept},
     {"hang-on-double-free", FaultHangOnDoubleFree},
+    {"realloc-one-byte-short", FaultReallocShortByOne},
 };
 
 static enum TFault fault = FaultNone;
@@ -139,15 +141,16 @@ __attribute__((constructor)) static void StartShim(void) {
 }
 
 /* The program sets its budget right after its start-up check: from then on, faults.
-   Overlapping blocks would wreck the start-up steps that follow (the registry), so
-   that fault waits for the program's first question about its budget after setting
-   it, which only validations and benchmarks ask: every validation that this fault
-   must fail asks it before its first block. */
+   Overlapping blocks and resizes that lose a byte would wreck the start-up steps that
+   follow (the registry), so those faults wait for the program's first question about
+   its budget after setting it, which only validations and benchmarks ask: every
+   validation that these faults must fail asks it before its first block, or resizes
+   its block again after asking. */
 SHIM_EXPORT int setrlimit(__rlimit_resource_t resource, const struct rlimit* limit) {
   Resolve();
   const int result = realSetrlimit(resource, limit);
   if (resource == RLIMIT_AS) budgetSet = 1;
-  if (resource == RLIMIT_AS && fault != FaultOverlapping) armed = 1;
+  if (resource == RLIMIT_AS && fault != FaultOverlapping && fault != FaultReallocShortByOne) armed = 1;
   return result;
 }
 
@@ -211,9 +214,13 @@ static int SetRemove(uintptr_t key) {
 /* ---- misaligned blocks ----
    The set knows the shifted blocks, so that a free of any other block from the
    executable reaches the manager as it is; the 16 bytes before each shifted block's
-   boundary hold its size. */
+   boundary hold its size. The one-byte-short resize uses the same blocks unshifted:
+   it needs the size asked for, which the manager's usable size rounds up. */
 
-static size_t Shift(void) { return fault == FaultMisaligned8 ? 8 : 2; }
+static size_t Shift(void) {
+  if (fault == FaultReallocShortByOne) return 0;
+  return fault == FaultMisaligned8 ? 8 : 2;
+}
 
 static void* MisalignedAllocate(size_t size) {
   char* real = realMalloc(size + 32);
@@ -242,12 +249,25 @@ static void* MisalignedResize(void* block, size_t size) {
   pthread_mutex_lock(&lock);
   const int known = SetContains((uintptr_t)block);
   pthread_mutex_unlock(&lock);
-  if (!known) return realRealloc(block, size);
+  if (!known && fault != FaultReallocShortByOne) return realRealloc(block, size);
   void* fresh = MisalignedAllocate(size);
+  if (fresh != NULL && !known) {
+    /* A block from before the fault: from now on one that knows its size. */
+    const size_t old = realUsableSize(block);
+    memcpy(fresh, block, old < size ? old : size);
+    realFree(block);
+    return fresh;
+  }
   if (fresh == NULL) return NULL;
   size_t old;
   memcpy(&old, RealOfMisaligned(block) + 8, sizeof old);
-  memcpy(fresh, block, old < size ? old : size);
+  const size_t kept = old < size ? old : size;
+  if (fault == FaultReallocShortByOne && kept > 0) {
+    memcpy(fresh, block, kept - 1);
+    ((char*)fresh)[kept - 1] = (char)~((char*)block)[kept - 1];
+  } else {
+    memcpy(fresh, block, kept);
+  }
   MisalignedFree(block);
   return fresh;
 }
@@ -385,7 +405,8 @@ static char sharedEmptyBlock[16];
 static void* FaultyAllocate(size_t size) {
   switch (fault) {
     case FaultMisaligned8:
-    case FaultMisaligned2: return MisalignedAllocate(size);
+    case FaultMisaligned2:
+    case FaultReallocShortByOne: return MisalignedAllocate(size);
     case FaultOverlapping: return OverlappingAllocate(size);
     case FaultForkUnsafeLock: return LockedAllocate(size);
     case FaultSharedEmptyBlock:
@@ -419,7 +440,8 @@ SHIM_EXPORT void free(void* block) {
   }
   switch (fault) {
     case FaultMisaligned8:
-    case FaultMisaligned2: MisalignedFree(block); return;
+    case FaultMisaligned2:
+    case FaultReallocShortByOne: MisalignedFree(block); return;
     case FaultOverlapping:
       if (!OverlappingRelease(block)) realFree(block);
       return;
@@ -469,7 +491,8 @@ SHIM_EXPORT void* realloc(void* block, size_t size) {
   if (block == NULL) return FaultyAllocate(size);
   switch (fault) {
     case FaultMisaligned8:
-    case FaultMisaligned2: return MisalignedResize(block, size);
+    case FaultMisaligned2:
+    case FaultReallocShortByOne: return MisalignedResize(block, size);
     case FaultOverlapping: return OverlappingResize(block, size);
     case FaultReallocMoves: return MovingResize(block, size);
     case FaultReallocKeeps4K: return ResizeKeeping4K(block, size);
@@ -495,6 +518,7 @@ SHIM_EXPORT void* calloc(size_t count, size_t size) {
   switch (fault) {
     case FaultMisaligned8:
     case FaultMisaligned2:
+    case FaultReallocShortByOne:
     case FaultOverlapping: {
       void* block = FaultyAllocate(count * size);
       if (block != NULL) memset(block, 0, count * size);
@@ -516,6 +540,16 @@ SHIM_EXPORT void* calloc(size_t count, size_t size) {
 
 SHIM_EXPORT size_t malloc_usable_size(void* block) {
   if (realUsableSize == NULL) Resolve();
+  if (fault == FaultReallocShortByOne && block != NULL && Faulty(__builtin_return_address(0))) {
+    pthread_mutex_lock(&lock);
+    const int known = SetContains((uintptr_t)block);
+    pthread_mutex_unlock(&lock);
+    size_t asked;
+    if (known) {
+      memcpy(&asked, RealOfMisaligned(block) + 8, sizeof asked);
+      return asked; /* the manager knows only the block around the header */
+    }
+  }
   const size_t size = realUsableSize(block);
   if (fault == FaultLyingUsableSize && Faulty(__builtin_return_address(0)) && block != NULL) return size + 64;
   return size;

@@ -30,6 +30,8 @@ struct TBadArguments {
   std::vector<std::string> Args;
 };
 
+void PrintTo(const TBadArguments& c, std::ostream* os) { *os << c.Name; }
+
 class ValidationChildArguments : public testing::TestWithParam<TBadArguments> {};
 
 TEST_P(ValidationChildArguments, AreRefusedWithExitCode2) {

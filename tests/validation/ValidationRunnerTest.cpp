@@ -114,6 +114,8 @@ struct TProcedureCase {
   bool Passes;
 };
 
+void PrintTo(const TProcedureCase& c, std::ostream* os) { *os << c.Name; }
+
 class InProcessProcedure : public testing::TestWithParam<TProcedureCase> {};
 
 TEST_P(InProcessProcedure, AnErrorCountsAsAFailureLikeFalse) {
@@ -235,6 +237,8 @@ struct TEndCase {
 
 TProcessOutcome Exited(int code, const char* output) { return {false, code, 0, output}; }
 TProcessOutcome Signalled(int signal, const char* output) { return {false, -1, signal, output}; }
+
+void PrintTo(const TEndCase& c, std::ostream* os) { *os << c.Name; }
 
 class ChildEnd : public testing::TestWithParam<TEndCase> {};
 

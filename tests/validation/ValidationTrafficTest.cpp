@@ -37,6 +37,8 @@ struct TOneArrayCase {
   NativeUInt BlockSize;  // elements + the 8-byte header
 };
 
+void PrintTo(const TOneArrayCase& c, std::ostream* os) { *os << c.Validation; }
+
 class OneArrayTraffic : public testing::TestWithParam<TOneArrayCase> {};
 
 TEST_P(OneArrayTraffic, OneBlockAllocatedAndFreed) {
@@ -157,6 +159,8 @@ struct TExhaustionCase {
   std::size_t MarkedBlocks;            // blocks of at least 5 bytes get "A" at offset 4
 };
 
+void PrintTo(const TExhaustionCase& c, std::ostream* os) { *os << c.Validation; }
+
 class ExhaustionTraffic : public testing::TestWithParam<TExhaustionCase> {};
 
 TEST_P(ExhaustionTraffic, BlocksAreFreedLastFirstAfterTheOutOfMemoryError) {
@@ -237,6 +241,8 @@ struct TSameSizeCase {
   NativeUInt Size;  // of the resizes
 };
 
+void PrintTo(const TSameSizeCase& c, std::ostream* os) { *os << c.Validation; }
+
 class SameSizeTraffic : public testing::TestWithParam<TSameSizeCase> {};
 
 TEST_P(SameSizeTraffic, MovedBlockIsFreedAndTheCheckStops) {
@@ -272,6 +278,8 @@ struct TSeedResetCase {
   std::int32_t Range;  // the first size is Random(Range) + Offset from seed 0
   NativeUInt Offset;
 };
+
+void PrintTo(const TSeedResetCase& c, std::ostream* os) { *os << c.Validation; }
 
 class SeedResetTraffic : public testing::TestWithParam<TSeedResetCase> {};
 
