@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <exception>
 
 #include "framework/LongRunSettings.h"
 #include "framework/Random.h"
+#include "framework/WorkerThreads.h"
 #include "platform/AddressSpace.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
@@ -268,21 +268,9 @@ void TLargeHeapBenchmark::RunBenchmark() {
   const std::int64_t deadlineNs =
       QueryPerformanceCounter() + static_cast<std::int64_t>(HeapClass().GetChurnSeconds() * PerformanceFrequency);
   TThread* threads[MaximumLargeHeapThreads] = {};
-  std::exception_ptr failure;
-  try {
-    for (int t = 0; t < count; ++t) threads[t] = NewThread<TLargeHeapThread>(*this, workspace_->Lane(t), deadlineNs);
-    for (int t = 0; t < count; ++t) threads[t]->Resume();
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  // Freeing a thread waits for its body; the first error is the run's.
-  for (int t = 0; t < count; ++t) {
-    if (threads[t] == nullptr) continue;
-    if (threads[t]->Started()) threads[t]->WaitFor();
-    if (!failure) failure = threads[t]->FatalException();
-    delete threads[t];
-  }
-  if (failure) std::rethrow_exception(failure);
+  RunWorkersToTheirEnd(threads, count, [&](int t) {
+    return NewThread<TLargeHeapThread>(*this, workspace_->Lane(t), deadlineNs);
+  });
 }
 
 std::optional<TOwnLiveBytes> TLargeHeapBenchmark::OwnLiveBytes() const {

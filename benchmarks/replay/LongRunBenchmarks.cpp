@@ -1,7 +1,6 @@
 #include "benchmarks/replay/LongRunBenchmarks.h"
 
 #include <algorithm>
-#include <exception>
 #include <new>
 
 #include "benchmarks/replay/ReplayBenchmarkUnit.h"
@@ -10,6 +9,7 @@
 #include "framework/LongRunSettings.h"
 #include "framework/Random.h"
 #include "framework/SettlePauses.h"
+#include "framework/WorkerThreads.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/PrivateMemory.h"
@@ -150,8 +150,8 @@ class TLongRunLane {
   const TSurvivorPool& Pool() const { return pool_; }
 
   // Plays the logs in turn from firstLog until the deadline has passed (at least one
-  // pass) or stop is set; returns the passes played.
-  template <bool Worker>
+  // pass) or stop is set; returns the passes played. The threads are no more than the
+  // processors of a usual machine: unlike the replays' pool, they do not yield.
   std::int64_t Play(TQuillbarDEVazezmark& benchmark, const std::vector<TString>& logs, std::size_t firstLog,
                     std::int64_t deadlineNs, const std::atomic<bool>& stop) {
     std::uint32_t seed = firstSeed_;
@@ -159,7 +159,7 @@ class TLongRunLane {
     std::int64_t passes = 0;
     for (std::size_t log = firstLog;; log = log + 1 == logs.size() ? 0 : log + 1) {
       pool_.BeginPass();
-      UsageLogPass::PlayPass<Worker>(logs[log], slots_, benchmark, keeper);
+      UsageLogPass::PlayPass<false>(logs[log], slots_, benchmark, keeper);
       pool_.EndPass();
       ++passes;
       if (QueryPerformanceCounter() >= deadlineNs || stop.load(std::memory_order_relaxed)) return passes;
@@ -201,7 +201,7 @@ class TLongRunThread final : public TThread {
  protected:
   void Execute() override {
     try {
-      passes_.fetch_add(lane_.Play<true>(benchmark_, logs_, firstLog_, deadlineNs_, stop_), std::memory_order_relaxed);
+      passes_.fetch_add(lane_.Play(benchmark_, logs_, firstLog_, deadlineNs_, stop_), std::memory_order_relaxed);
     } catch (...) {
       stop_.store(true, std::memory_order_relaxed);
       throw;
@@ -280,29 +280,17 @@ void TLongRunBenchmark::RunBenchmark() {
   const std::int64_t deadlineNs =
       QueryPerformanceCounter() + static_cast<std::int64_t>(minutes_ * 60.0 * PerformanceFrequency);
   if (lanes_.size() == 1) {
-    passes_.store(lanes_[0]->Play<false>(*this, logs_, 0, deadlineNs, stop), std::memory_order_relaxed);
+    passes_.store(lanes_[0]->Play(*this, logs_, 0, deadlineNs, stop), std::memory_order_relaxed);
     return;
   }
   TThread* threads[MaximumLongRunThreads] = {};
-  const int count = static_cast<int>(lanes_.size());
-  std::exception_ptr failure;
-  try {
-    for (int t = 0; t < count; ++t)
-      threads[t] = NewThread<TLongRunThread>(*this, *lanes_[static_cast<std::size_t>(t)], logs_,
-                                             static_cast<std::size_t>(t) % logs_.size(), deadlineNs, stop, passes_);
-    for (int t = 0; t < count; ++t) threads[t]->Resume();
-  } catch (...) {
-    stop.store(true, std::memory_order_relaxed);
-    failure = std::current_exception();
-  }
-  // Freeing a thread waits for its body; the first error is the run's.
-  for (int t = 0; t < count; ++t) {
-    if (threads[t] == nullptr) continue;
-    if (threads[t]->Started()) threads[t]->WaitFor();
-    if (!failure) failure = threads[t]->FatalException();
-    delete threads[t];
-  }
-  if (failure) std::rethrow_exception(failure);
+  RunWorkersToTheirEnd(
+      threads, static_cast<int>(lanes_.size()),
+      [&](int t) {
+        return NewThread<TLongRunThread>(*this, *lanes_[static_cast<std::size_t>(t)], logs_,
+                                         static_cast<std::size_t>(t) % logs_.size(), deadlineNs, stop, passes_);
+      },
+      &stop);
 }
 
 std::optional<TOwnLiveBytes> TLongRunBenchmark::OwnLiveBytes() const {
