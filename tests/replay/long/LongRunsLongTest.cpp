@@ -73,7 +73,9 @@ TEST(TenMinutes, TheTimelineStaysBoundedAndCoversTheWholeRun) {
   EXPECT_GT(points->back().Ms, 599000);
   std::size_t firstHalf = 0;
   for (std::size_t i = 0; i < points->size(); ++i) {
-    if (i > 0) EXPECT_GE((*points)[i].Ms, (*points)[i - 1].Ms) << i;
+    if (i > 0) {
+      EXPECT_GE((*points)[i].Ms, (*points)[i - 1].Ms) << i;
+    }
     if ((*points)[i].Ms < points->back().Ms / 2) ++firstHalf;
   }
   EXPECT_GT(firstHalf, points->size() / 4);
