@@ -222,7 +222,7 @@ TEST_F(ScoreModelTest, ACheckedCrossThreadRunWeighsLikeAMultithreadedAllocAndFre
   ExpectScores(Group("Category: Multi-threaded cross-thread free").MMScores[MM("B")], 100, 100, 100, "B");
 }
 
-// The registry as it was before the hand-off, pool and scaling benchmarks: the
+// The registry as it was before the hand-off, pool, scaling and long-run benchmarks: the
 // earlier classes only, the three earlier cross-thread ones at the weight they had
 // then (their category's 0.14 over three).
 struct TEarlierRegistry {
@@ -236,7 +236,8 @@ struct TEarlierRegistry {
     for (NativeInt i = 0; i < savedRegistry.Length(); ++i) {
       const TBenchmarkClass* c = savedRegistry[i];
       const std::string name = c->GetBenchmarkName();
-      if (c->GetCategory() == bmThreadScaling || name.starts_with("Batch hand-off") || name == "Server pool")
+      if (c->GetCategory() == bmThreadScaling || c->GetCategory() == bmLongRuns || name.starts_with("Batch hand-off") ||
+          name == "Server pool")
         continue;
       const NativeInt n = BenchmarkRegistry.Length();
       BenchmarkRegistry.SetLength(n + 1);
