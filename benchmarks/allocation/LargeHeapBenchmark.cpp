@@ -50,6 +50,8 @@ std::uint64_t AddressSpaceNeeded(std::uint64_t liveBytes, std::uint64_t slotByte
   return liveBytes + liveBytes / 4 + slotBytes + (std::uint64_t{512} << 20);
 }
 
+std::uint64_t (*AvailableMemory)() = &AvailableMemoryBytes;
+
 std::uint64_t MemoryNeeded(std::uint64_t liveBytes, std::uint64_t slotBytes) {
   return liveBytes + liveBytes / 8 + slotBytes + (std::uint64_t{256} << 20);
 }
@@ -187,6 +189,12 @@ class TLargeHeapThread final : public TThread {
     lane.Live += size;
     if (lane.Live > lane.Peak) lane.Peak = lane.Live;
     if ((++operations_ & 1023) == 0) benchmark_.UpdatePeakUsage();
+    allocatedSinceCheck_ += size;
+    if (allocatedSinceCheck_ >= MemoryCheckBytes) [[unlikely]] {
+      allocatedSinceCheck_ = 0;
+      const std::uint64_t available = AvailableMemory();
+      if (available != 0 && available < MemoryFloorBytes) RaiseOutOfMemory();
+    }
   }
 
   void Fill(TLargeHeapLane& lane) {
@@ -231,6 +239,7 @@ class TLargeHeapThread final : public TThread {
   TLargeHeapLane& lane_;
   const std::int64_t deadlineNs_;
   std::uint32_t operations_ = 0;
+  std::int64_t allocatedSinceCheck_ = 0;
 };
 
 }  // namespace
@@ -244,7 +253,7 @@ TLargeHeapBenchmark::TLargeHeapBenchmark(const TBenchmarkClass& benchmarkClass)
   plan_ = LargeHeapPlanFor(liveBytes_);
   const std::uint64_t slotBytes = static_cast<std::uint64_t>(plan_.TotalBlocks()) * TLargeHeapWorkspace::SlotBytes;
   if (const std::optional<std::string> why =
-          WhyLargeHeapDoesNotFit(liveBytes_, slotBytes, AvailableAddressSpaceBytes(), AvailableMemoryBytes())) {
+          WhyLargeHeapDoesNotFit(liveBytes_, slotBytes, AvailableAddressSpaceBytes(), AvailableMemory())) {
     CanRun = false;
     SkipReason = *why;
     return;
@@ -300,7 +309,8 @@ std::string TLargeHeapBenchmarkClass::GetBenchmarkDescription() const {
          " s have passed since the start, then frees everything. A heap of gigabytes, where a manager's metadata, "
          "its page-level bookkeeping and its return of memory to the kernel dominate: read the peaks over the live "
          "bytes, the system time and the page faults. The address-space budget and the available memory are "
-         "checked before the run; a live set that does not fit is refused with the reason. Not a default "
+         "checked before the run, and the available memory as the heap grows; a live set that does not fit is "
+         "refused with the reason, one that stops fitting ends with \"Out of memory\". Not a default "
          "benchmark, and scored only in its own groups.";
 }
 

@@ -44,6 +44,15 @@ TLargeHeapPlan LargeHeapPlanFor(std::uint64_t liveBytes);
 std::uint64_t AddressSpaceNeeded(std::uint64_t liveBytes, std::uint64_t slotBytes);
 std::uint64_t MemoryNeeded(std::uint64_t liveBytes, std::uint64_t slotBytes);
 
+// While the heap grows, each thread looks at the machine's available memory after every
+// MemoryCheckBytes it allocated, and stops the run with "Out of memory" when less than
+// MemoryFloorBytes are left: other programs may have taken what the check before the
+// run found, and the kernel would otherwise end the largest process.
+constexpr std::int64_t MemoryCheckBytes = std::int64_t{32} << 20;
+constexpr std::uint64_t MemoryFloorBytes = std::uint64_t{256} << 20;
+// The reading of the available memory (platform AvailableMemoryBytes); tests replace it.
+extern std::uint64_t (*AvailableMemory)();
+
 // Why a live set does not fit in the address space and memory available, or nothing.
 std::optional<std::string> WhyLargeHeapDoesNotFit(std::uint64_t liveBytes, std::uint64_t slotBytes,
                                                   std::uint64_t availableAddressSpace,

@@ -130,6 +130,33 @@ TEST_F(LargeHeap, AWorkersOutOfMemoryEndsTheRunWithItAndFreesWhatWasHeld) {
   EXPECT_EQ(mm.StrayBlocks(), 0u);
 }
 
+// The machine's memory as the run sees it: plenty for the check before the run, then
+// what a test says.
+std::atomic<int> memoryReadings{0};
+std::atomic<int> plentyReadings{0};
+std::uint64_t FakeAvailableMemory() {
+  return memoryReadings.fetch_add(1) < plentyReadings.load() ? std::uint64_t{64} << 30 : std::uint64_t{100} << 20;
+}
+
+TEST_F(LargeHeap, MemoryThatOthersTakeWhileTheHeapGrowsEndsTheRunWithOutOfMemory) {
+  memoryReadings = 0;
+  plentyReadings = 1;  // the check before the run
+  std::uint64_t (*const saved)() = AvailableMemory;
+  AvailableMemory = &FakeAvailableMemory;
+  std::unique_ptr<TLargeHeapBenchmark> heap = Create();
+  ASSERT_TRUE(heap->CanRun) << heap->SkipReason;
+  try {
+    heap->RunBenchmark();
+    ADD_FAILURE() << "the run did not fail";
+  } catch (const EOutOfMemory& e) {
+    EXPECT_STREQ(e.what(), "Out of memory");
+  }
+  AvailableMemory = saved;
+  EXPECT_GE(memoryReadings.load(), 2);
+  EXPECT_EQ(mm.LiveBlocks(), 1u);  // the instance
+  EXPECT_EQ(mm.StrayBlocks(), 0u);
+}
+
 TEST_F(LargeHeap, ALiveSetBeyondTheBudgetIsRefusedBeforeAnyCall) {
   const TScopedVariable huge(LargeHeapVariable, "64T");
   std::unique_ptr<TLargeHeapBenchmark> heap(static_cast<TLargeHeapBenchmark*>(descriptor.Create()));

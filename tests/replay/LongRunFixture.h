@@ -16,26 +16,27 @@
 #include "tests/replay/ReplayTestSupport.h"
 #include "tests/support/ChildProcess.h"
 
-// A log of 1,000,000 records that keeps its live set flat: slot 0 resized between 16
-// and 24 bytes, and once per pass one block of 64 KB allocated and freed. A manager
+// A log of n records that keeps its live set flat: slot 0 resized between 16 and 24
+// bytes, and once per pass, halfway, one block of 64 KB allocated and freed. A manager
 // whose free does nothing keeps 64 KB more each pass; one that reuses memory nothing.
-inline std::vector<TUsageLogRecord> FlatLiveSetLog() {
+inline std::vector<TUsageLogRecord> FlatLiveSetLog(std::int32_t n) {
   std::vector<TUsageLogRecord> records;
-  records.reserve(1000000);
-  for (std::int32_t k = 0; k < 1000000; ++k) {
-    if (k == 500000) records.push_back(Alloc(1, 65536));
-    else if (k == 500001) records.push_back(Free(1));
+  records.reserve(static_cast<std::size_t>(n));
+  for (std::int32_t k = 0; k < n; ++k) {
+    if (k == n / 2) records.push_back(Alloc(1, 65536));
+    else if (k == n / 2 + 1) records.push_back(Free(1));
     else records.push_back(Realloc(0, k % 2 ? 16 : 24));
   }
   return records;
 }
 
-// The folder with the program and the log under the seven names (hard links of one file).
+// The folder with the program and the log of `records` records under the seven names
+// (hard links of one file).
 class TLongRunFolder {
  public:
-  TLongRunFolder() : program_(folder_.CopyExecutable(BinPath("quillbar-vu-glibc"))) {
+  explicit TLongRunFolder(std::int32_t records) : program_(folder_.CopyExecutable(BinPath("quillbar-vu-glibc"))) {
     const std::string log = folder_.File("flat.log");
-    WriteLog(log, FlatLiveSetLog());
+    WriteLog(log, FlatLiveSetLog(records));
     for (const std::string& name : LongRunBenchmarks::RecordedLogNames())
       std::filesystem::create_hard_link(log, folder_.File(name));
   }

@@ -17,7 +17,7 @@ class OneMinute : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(OneMinute, AManagerThatNeverReusesMemoryCreepsAndGlibcStaysFlat) {
   const std::string& name = GetParam();
-  TLongRunFolder withoutReuse, glibc;
+  TLongRunFolder withoutReuse(1000000), glibc(1000000);
   const TChildResult leaking = withoutReuse.Run(name, "1", true);
   ASSERT_EQ(leaking.ExitCode, 0) << leaking.Stdout << leaking.Stderr;
   const TChildResult reusing = glibc.Run(name, "1", false);
