@@ -51,7 +51,7 @@ logs: build
 # resizes each move the block under the sanitizer's allocator, and the replay that
 # must run out of memory under a small address-space budget (the sanitizer's shadow
 # memory alone passes any budget, so an ASan build sets none). Left out too: the window's
-# contract button (its checks' faults are sanitizer errors) and the two tests that find a
+# contract button and hardening checks (their checks' faults are sanitizer errors) and the two tests that find a
 # timeline's maxima equal to its row's kernel peaks (the sanitizer's own shadow and
 # quarantine pages raise the kernel's resident mark between two samples), and the long
 # run under the fault shim (a library preloaded ahead of the sanitizer's runtime).
@@ -59,7 +59,7 @@ SANITIZE_BUILD := build-sanitize
 SANITIZE_OPTIONS := ASAN_OPTIONS=detect_leaks=1:hard_rss_limit_mb=4096 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-SANITIZE_EXCLUDED := 'Faults/|GlibcWithoutFault|GlibcContract|ContractFork|ContractList\.RunsOnTheConsole|KnownHardeningOutcome|HardeningTimeLimit|HardeningPlacement|HardeningList\.Runs|APageWritten|CannotStartUnderTheBudget|ScudoStops|DoubleFreeUnderGlibc|LeakCheck|ExhaustionInASmallBudget|FaultShim|ValidationChild|BenchmarkChildren\.AKilledChild|OutOfMemoryArrivesWhenTheHeapIsExhausted|ArrayUpsize|UnderABudget.*/Small|TheContractButtonRunsItsList|ARunKeepsOneSamplePerUpdateWhosePeaksAreTheRunsPeaks|ARunsTimelinePeaksAreItsRowsPeaks|LongRunConsole\.AManagerThatNeverReuses'
+SANITIZE_EXCLUDED := 'Faults/|GlibcWithoutFault|GlibcContract|ContractFork|ContractList\.RunsOnTheConsole|KnownHardeningOutcome|BenchmarkFormHardening\.TheRunMenu|HardeningTimeLimit|HardeningPlacement|HardeningList\.Runs|APageWritten|CannotStartUnderTheBudget|ScudoStops|DoubleFreeUnderGlibc|LeakCheck|ExhaustionInASmallBudget|FaultShim|ValidationChild|BenchmarkChildren\.AKilledChild|OutOfMemoryArrivesWhenTheHeapIsExhausted|ArrayUpsize|UnderABudget.*/Small|TheContractButtonRunsItsList|ARunKeepsOneSamplePerUpdateWhosePeaksAreTheRunsPeaks|ARunsTimelinePeaksAreItsRowsPeaks|LongRunConsole\.AManagerThatNeverReuses'
 test-sanitize: setup
 	@[ -f $(SANITIZE_BUILD)/build.ninja ] || cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DQUILLBAR_SANITIZE=address,undefined
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)

@@ -15,6 +15,7 @@
 #include "framework/LongRunSettings.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "results/BenchmarkResults.h"
+#include "results/LiveBytesFile.h"
 #include "results/ScoreReports.h"
 #include "validation/HardeningChecks.h"
 #include "validation/ValidationChild.h"
@@ -30,12 +31,13 @@ const std::vector<TConsoleCommand>& ConsoleCommands() {
       {"--scores", "--scores [--memory M]  the memory measure used, then the scores text of the results file (M: address-space, resident)", &ConsoleScores},
       {"--report", "--report FILE [--memory M]  write the score report with every benchmark to FILE", &ConsoleReport},
       {"--html-report",
-       "--html-report FILE.html [--memory M] [--notes FILE] [--results A.csv B.csv ...]  the comparison page of\n"
-       "                         the results file (or of several machines' files) as one self-contained HTML file",
+       "--html-report FILE.html [--memory M] [--notes FILE] [--validation-table FILE] [--results A.csv B.csv ...]\n"
+       "                         the comparison page of the results file (or of several machines' files) as one\n"
+       "                         self-contained HTML file; the notes of make compare and make validate's table on it",
        &ConsoleHtmlReport},
       {"--stats", "--stats [--json]       spread of the benchmarks run more than once (min, median, max, 95 % intervals, paired ratios)", &ConsoleStats},
       {"--compare-results", "--compare-results OLD.csv NEW.csv [--threshold PCT]  median changes whose 95 % interval lies beyond the threshold (exit 1 if worse)", &ConsoleCompareResults},
-      {"--live-bytes", "--live-bytes NAME...    the peak live bytes of the named benchmarks (counted once per version)", &ConsoleLiveBytes},
+      {"--live-bytes", "--live-bytes [NAME...]  the peak live bytes of the named (or every default) benchmark, counted once per version", &ConsoleLiveBytes},
       {"--timeline", "--timeline NAME [MM]    the usage samples of the benchmark's latest run (time, address space, resident)", &ConsoleTimeline},
       {"--version", "--version              program version, memory manager, compiler", &ConsoleVersion},
       {"--environment", "--environment          processor line, operating-system line, processor XML fragment", &ConsoleEnvironment},
@@ -49,7 +51,9 @@ const std::vector<TConsoleCommand>& ConsoleCommands() {
       {"--export-chart",
        "--export-chart FILE    the graphs window's chart as FILE.png or FILE.svg\n"
        "                         [--group NAME] [--results speed|memory|combined|all] [--detail] [--memory M]\n"
-       "                         or [--latency NAME [--kind allocate|free|resize|all]]: the latency chart",
+       "                         or [--latency NAME [--kind allocate|free|resize|all]]: the latency chart\n"
+       "                         or [--thread-scaling WORK]: the thread-scaling chart of one work\n"
+       "                         (combined: the Combined Weighted Score, --scores' Average Total Performance)",
        &ConsoleExportChart},
 #endif
       {"--validate", "--validate             the normal validation list (exit 1 if one fails)", &ConsoleValidate},
@@ -130,9 +134,9 @@ int ConsoleRun(const std::vector<std::string>& args) {
     std::fprintf(stderr, "%s\n", cannotStart.c_str());
     return 2;
   }
-  const TBenchmarkMeasurer measure = BenchmarkMeasurer(OwnBenchmarkChildCommand());
+  const TBenchmarkMeasurer measure = BenchmarkMeasurer(OwnBenchmarkChildCommand(), IdleSampleChoice());
   TResultsList results;
-  ReloadResultsTellingUnread(results);
+  AttachToResultsTellingUnread(results);
   results.CheckCanRecord();
   TConsoleRunHost host(results);
   bool allRan = true;
@@ -140,10 +144,10 @@ int ConsoleRun(const std::vector<std::string>& args) {
     allRan = RunConsoleBatch(*classes, runsPerBenchmark, host, measure);
   } catch (...) {
     // The rows recorded before the error are kept, as the window keeps them until it closes.
-    if (results.ResultCount() > 0) results.SaveResults();
+    if (results.HasUnsavedRows()) results.SaveResults();
     throw;
   }
-  if (results.ResultCount() > 0) results.SaveResults();
+  if (results.HasUnsavedRows()) results.SaveResults();
   if (summary) {
     TScoreModel scores;
     WriteSummaryFile(ScoresTextOfFile(scores, results.FileName()), scores.MemoryMeasure);
@@ -160,6 +164,7 @@ int ConsoleBenchmarkChild(const std::vector<std::string>& args) {
     }
     return RunBenchmarkChild(args[2]);
   }
+  if (args.size() == 2 && args[0] == IdleSampleOption) return RunBenchmarkChild(args[1], true);
   if (args.size() != 1) {
     std::fprintf(stderr, "%s needs one benchmark name\n", BenchmarkChildOption);
     return 2;

@@ -7,6 +7,8 @@
 class TResultsList;
 // Reads the results file into the list; lines kept unread are named on standard error.
 void ReloadResultsTellingUnread(TResultsList& results);
+// The same for a list that only records rows: it keeps none of the file's.
+void AttachToResultsTellingUnread(TResultsList& results);
 
 int ConsoleList(const std::vector<std::string>& args);
 int ConsoleRun(const std::vector<std::string>& args);

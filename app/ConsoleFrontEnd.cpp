@@ -58,6 +58,9 @@ const char* const Settings[] = {
     "QUILLBAR_LONG_RUN_MINUTES",
     "                        how long a \"Long run: churn over time\" lasts, e.g. 10 (default) or 0.5",
     "QUILLBAR_LARGE_HEAP     the live set of \"Large heap\", e.g. 4G (default) or 512M, at least 64M",
+    "QUILLBAR_IDLE_SAMPLE    on or off: a benchmark's child samples its resident set 1 s after its span",
+    "                        (benchmarks whose counted span frees all it allocates); default with full",
+    "                        pauses only",
     "QUILLBAR_DEBUG          when set, the debug trace goes to standard error",
     "QUILLBAR_ALLOCATOR      quillbar-vu-preload: the allocator library, as --allocator PATH",
     "QUILLBAR_MM_NAME        quillbar-vu-preload: the manager's name, as --mm-name NAME; default the",
@@ -129,7 +132,7 @@ bool RunConsoleBatch(const std::vector<const TBenchmarkClass*>& classes, int run
   bool allRan = true;
   for (std::size_t i = 0; i < classes.size(); ++i)
     for (int run = 0; run < runsPerBenchmark; ++run) {
-      if (i > 0 || run > 0) SettlePause(BenchmarkSettlePauseMs);
+      if (i > 0 || run > 0) BenchmarkSettlePause();
       allRan = RunBenchmarkToOutcome(*classes[i], host, measure) && allRan;
     }
   return allRan;

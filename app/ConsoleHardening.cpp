@@ -37,7 +37,7 @@ int ConsoleHardening(const std::vector<std::string>& args) {
   std::vector<THardeningRow> kept;
   for (const THardeningResult& r : results)
     kept.push_back({r.Check, r.Size, HardeningSizeText(r.Size), HardeningOutcomeName(r.Outcome), r.Message});
-  KeepHardeningReport(ResultsFile(), ResultMMName, kept);
+  KeepHardeningReport(ResultsFile(), ResultMMName, kept, FormatHardeningSummary(results));
   if (json) std::printf("%s", FormatHardeningJson(results).c_str());
   else std::printf("%s: %s\n", MMName, FormatHardeningSummary(results).c_str());
   return 0;

@@ -12,8 +12,8 @@
 namespace {
 
 constexpr const char* Usage =
-    "--html-report takes FILE.html, then optionally --memory address-space|resident, --notes FILE and --results "
-    "A.csv B.csv ...\n";
+    "--html-report takes FILE.html, then optionally --memory address-space|resident, --notes FILE, "
+    "--validation-table FILE and --results A.csv B.csv ...\n";
 
 }  // namespace
 
@@ -29,12 +29,13 @@ int ConsoleHtmlReport(const std::vector<std::string>& args) {
       }
       input.Measure = *measure;
       ++i;
-    } else if (args[i] == "--notes") {
+    } else if (args[i] == "--notes" || args[i] == "--validation-table") {
       if (i + 1 >= args.size()) {
-        std::fprintf(stderr, "--notes needs a file\n");
+        std::fprintf(stderr, "%s needs a file\n", args[i].c_str());
         return 2;
       }
-      input.Notes = SplitTextLines(ReadWholeFile(args[++i]));
+      (args[i] == "--notes" ? input.Notes : input.ValidationTable) = SplitTextLines(ReadWholeFile(args[i + 1]));
+      ++i;
     } else if (args[i] == "--results") {
       for (++i; i < args.size() && args[i].rfind("--", 0) != 0; ++i) input.ResultsFiles.push_back(args[i]);
       --i;
@@ -53,7 +54,10 @@ int ConsoleHtmlReport(const std::vector<std::string>& args) {
     std::fprintf(stderr, "%s", Usage);
     return 2;
   }
-  if (input.ResultsFiles.empty()) input.ResultsFiles.push_back(ResultsFile());
+  if (input.ResultsFiles.empty()) {
+    input.ResultsFiles.push_back(ResultsFile());
+    input.OwnResultsFile = true;
+  }
   WriteHtmlReport(input, page);
   std::printf("Comparison page written to %s\n", page.c_str());
   return 0;

@@ -1,6 +1,7 @@
 // The live bytes of benchmarks from the console: --live-bytes counts the named
-// benchmarks (in children, outside any timed run) where the live-bytes file has no
-// figure for this version yet, keeps them there and prints them.
+// benchmarks, or without names every default benchmark (in children, outside any
+// timed run), where the live-bytes file has no figure for this version yet, keeps them
+// there and prints them.
 #include <cinttypes>
 #include <cstdio>
 
@@ -10,11 +11,11 @@
 #include "results/LiveBytesFile.h"
 #include "sysinfo/SystemInfoUnit.h"
 
-int ConsoleLiveBytes(const std::vector<std::string>& args) {
-  if (args.empty()) {
-    std::fprintf(stderr, "--live-bytes needs at least one benchmark name (see --list)\n");
-    return 2;
-  }
+int ConsoleLiveBytes(const std::vector<std::string>& named) {
+  std::vector<std::string> args = named;
+  if (args.empty())
+    for (NativeInt i = 0; i < BenchmarkRegistry.Length(); ++i)
+      if (BenchmarkRegistry[i]->IsDefaultBenchmark()) args.push_back(BenchmarkRegistry[i]->GetBenchmarkName());
   for (const std::string& name : args)
     if (FindBenchmarkByName(name) < 0) {
       std::fprintf(stderr, "Unknown benchmark '%s' (see --list for the names)\n", name.c_str());
@@ -40,7 +41,7 @@ int ConsoleLiveBytes(const std::vector<std::string>& args) {
       }
       StoreLiveBytes(file, name, version, *live);
     }
-    std::printf("%s: peak live %" PRId64 " bytes, %" PRId64 " live at the end\n", name.c_str(), live->PeakBytes,
+    std::printf("%s: peak live %" PRId64 " bytes, %" PRId64 " left live by the span\n", name.c_str(), live->PeakBytes,
                 live->EndBytes);
   }
   return status;

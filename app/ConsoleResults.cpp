@@ -5,12 +5,26 @@
 #include "app/ConsoleCommands.h"
 #include "platform/Files.h"
 #include "results/BenchmarkResults.h"
+#include "results/LiveBytesFile.h"
 #include "results/ScoreReports.h"
+
+namespace {
+
+void TellUnread(const TResultsList& results) {
+  const std::string warning = results.UnreadLinesWarning();
+  if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
+}
+
+}  // namespace
 
 void ReloadResultsTellingUnread(TResultsList& results) {
   results.ReloadResults();
-  const std::string warning = results.UnreadLinesWarning();
-  if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
+  TellUnread(results);
+}
+
+void AttachToResultsTellingUnread(TResultsList& results) {
+  results.AttachToFile();
+  TellUnread(results);
 }
 
 int ConsoleResults(const std::vector<std::string>& args) {
@@ -72,7 +86,7 @@ int ConsoleReport(const std::vector<std::string>& arguments) {
     return 2;
   }
   model.LoadResultsFile(ResultsFile());
-  SaveScoreReport(model, args[0]);
+  SaveScoreReport(model, args[0], StoredLiveBytesOf());
   std::printf("Score report written to %s\n", args[0].c_str());
   return 0;
 }

@@ -26,8 +26,9 @@ int ConsoleStats(const std::vector<std::string>& args) {
   if (!FileExists(file)) std::fprintf(stderr, "No results file %s\n", file.c_str());
   TScoreModel model;
   model.LoadResultsFile(file);
+  const std::vector<TMemoryPerLiveByte> perLiveByte = MemoryPerLiveBytes(model, StoredLiveBytesOf());
   if (json) {
-    const std::string text = RunSpreadJson(model);
+    const std::string text = RunSpreadJson(model, perLiveByte);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;
   }
@@ -37,15 +38,9 @@ int ConsoleStats(const std::vector<std::string>& args) {
   const std::vector<std::string> costs = RunCostTable(model);
   if (!costs.empty()) std::printf("\n");
   for (const std::string& line : costs) std::printf("%s\n", line.c_str());
-  const std::string liveFile = LiveBytesFile(), version = ProgramVersion();
-  // A benchmark that counts its own live bytes (the large heap) has them in its rows.
-  const std::vector<std::string> perLiveByte =
-      MemoryPerLiveByteTable(model, MemoryPerLiveBytes(model, [&](const std::string& name) {
-                               const std::optional<TLiveBytes> stored = StoredLiveBytes(liveFile, name, version);
-                               return stored ? stored : LivePeakOfRows(model, name);
-                             }));
-  if (!perLiveByte.empty()) std::printf("\n");
-  for (const std::string& line : perLiveByte) std::printf("%s\n", line.c_str());
+  const std::vector<std::string> perLiveByteTable = MemoryPerLiveByteTable(model, perLiveByte);
+  if (!perLiveByteTable.empty()) std::printf("\n");
+  for (const std::string& line : perLiveByteTable) std::printf("%s\n", line.c_str());
   const std::vector<std::string> longRuns = LongRunTable(model);
   if (!longRuns.empty()) std::printf("\n");
   for (const std::string& line : longRuns) std::printf("%s\n", line.c_str());

@@ -15,6 +15,7 @@
 
 #include "framework/LatencyEntryPoints.h"
 #include "framework/LongRunSettings.h"
+#include "framework/SettlePauses.h"
 #include "platform/AddressSpace.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
@@ -23,7 +24,8 @@
 
 // The report, one line on standard output: "<tag> measured MTICKS PEAK RESIDENT
 // STARTED READY CREATED SPANSTART SPANEND DESTROYED KINDS RESIDENTATEND USERUS SYSTEMUS
-// MINORFAULTS MAJORFAULTS VOLUNTARY INVOLUNTARY", "<tag> skipped REASON" or
+// MINORFAULTS MAJORFAULTS VOLUNTARY INVOLUNTARY IDLE" (IDLE the resident set after the
+// idle second, "-" without one), "<tag> skipped REASON" or
 // "<tag> error MESSAGE"; texts have backslash and line feed escaped.
 namespace {
 
@@ -80,15 +82,17 @@ void ReportLongRun(const TLongRunFigures& figures) {
 
 void ReportMeasurement(const TBenchmarkMeasurement& m) {
   char buffer[512];
+  char idle[16] = "-";
+  if (m.Cost.IdleSampled) std::snprintf(idle, sizeof idle, "%d", m.Cost.ResidentAfterIdleKB);
   const int n = std::snprintf(buffer, sizeof buffer,
                               "%s measured %" PRIu64 " %d %d %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64
                               " %" PRId64 " %" PRId64 " %s %d %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64
-                              " %" PRId64 " %" PRId64 "\n",
+                              " %" PRId64 " %" PRId64 " %s\n",
                               ReportTag, m.MTicks, m.PeakKB, m.PeakResidentKB, m.StartedNs, m.ReadyNs, m.CreatedNs,
                               m.SpanStartNs, m.SpanEndNs, m.DestroyedNs, PeakKindsText(m.PeakKinds).c_str(),
                               m.Cost.ResidentAtEndKB, m.Cost.Usage.UserUs, m.Cost.Usage.SystemUs,
                               m.Cost.Usage.MinorFaults, m.Cost.Usage.MajorFaults, m.Cost.Usage.VoluntarySwitches,
-                              m.Cost.Usage.InvoluntarySwitches);
+                              m.Cost.Usage.InvoluntarySwitches, idle);
   WriteStandardOutput(buffer, static_cast<std::size_t>(n));
 }
 
@@ -115,7 +119,7 @@ int EndAfterReport(TBenchmarkChildEnd end, int exitCode) {
 
 // ---- child side ----
 
-int RunBenchmarkChild(const std::string& name) {
+int RunBenchmarkChild(const std::string& name, bool idleSample) {
   const std::int64_t ready = QueryPerformanceCounter();
   const TBenchmarkClass* benchmarkClass = FindBenchmarkClass(name);
   if (benchmarkClass == nullptr) {
@@ -125,7 +129,8 @@ int RunBenchmarkChild(const std::string& name) {
   TBenchmarkChildEnd end = TBenchmarkChildEnd::Normal;
   try {
     end = BenchmarkChildEnd();
-    TBenchmarkMeasurement measurement = MeasureBenchmark(*benchmarkClass);
+    TBenchmarkMeasurement measurement =
+        idleSample ? MeasureBenchmarkAndIdle(*benchmarkClass) : MeasureBenchmark(*benchmarkClass);
     if (measurement.Skipped) {
       ReportText("skipped", measurement.SkipReason.c_str());
       return EndAfterReport(end, 0);
@@ -223,11 +228,18 @@ TBenchmarkMeasurement InterpretBenchmarkChild(const TProcessOutcome& process, st
   }
   if (kind == "measured" && process.ExitCode == 0) {
     std::istringstream fields(rest);
-    std::string kinds;
+    std::string kinds, idle;
     if (fields >> m.MTicks >> m.PeakKB >> m.PeakResidentKB >> m.StartedNs >> m.ReadyNs >> m.CreatedNs >>
         m.SpanStartNs >> m.SpanEndNs >> m.DestroyedNs >> kinds >> m.Cost.ResidentAtEndKB >> m.Cost.Usage.UserUs >>
         m.Cost.Usage.SystemUs >> m.Cost.Usage.MinorFaults >> m.Cost.Usage.MajorFaults >>
-        m.Cost.Usage.VoluntarySwitches >> m.Cost.Usage.InvoluntarySwitches) {
+        m.Cost.Usage.VoluntarySwitches >> m.Cost.Usage.InvoluntarySwitches >> idle) {
+      if (idle != "-") {
+        const std::from_chars_result r =
+            std::from_chars(idle.data(), idle.data() + idle.size(), m.Cost.ResidentAfterIdleKB);
+        if (r.ec != std::errc() || r.ptr != idle.data() + idle.size())
+          throw EQuillbarError("ended with exit code 0 and a report that cannot be read");
+        m.Cost.IdleSampled = true;
+      }
       m.PeakKinds = ParsePeakKinds(kinds);
       m.Cost.Known = true;
       m.Timeline = std::move(timeline);
@@ -240,23 +252,27 @@ TBenchmarkMeasurement InterpretBenchmarkChild(const TProcessOutcome& process, st
 }
 
 TBenchmarkMeasurement MeasureBenchmarkInChild(const std::vector<std::string>& command,
-                                              const TBenchmarkClass& benchmarkClass, std::uint32_t timeLimitMs) {
+                                              const TBenchmarkClass& benchmarkClass, std::uint32_t timeLimitMs,
+                                              bool idleSample) {
   std::vector<std::string> argv = command;
+  if (idleSample) argv.push_back(IdleSampleOption);
   argv.push_back(benchmarkClass.GetBenchmarkName());
+  IdleSecondTaken(false);
   const std::int64_t started = QueryPerformanceCounter();
   std::vector<std::string> environment = {ChildAddressSpaceSetting()};
   if (const std::optional<std::string> minutes = ChosenLongRunSetting()) environment.push_back(*minutes);
   TBenchmarkMeasurement m = InterpretBenchmarkChild(RunProcess(argv, environment, timeLimitMs), timeLimitMs);
   m.StartedNs = started;
+  IdleSecondTaken(m.Cost.IdleSampled);
   return m;
 }
 
-TBenchmarkMeasurer BenchmarkMeasurer(const std::vector<std::string>& command) {
+TBenchmarkMeasurer BenchmarkMeasurer(const std::vector<std::string>& command, const TIdleSampleChoice& idle) {
   if (command.empty()) return MeasureBenchmark;
   const std::uint32_t timeLimitMs = BenchmarkChildTimeLimitMs();
   BenchmarkChildEnd();  // a bad setting stops the run before its first child
-  return [command, timeLimitMs](const TBenchmarkClass& benchmarkClass) {
-    return MeasureBenchmarkInChild(command, benchmarkClass, timeLimitMs);
+  return [command, timeLimitMs, idle](const TBenchmarkClass& benchmarkClass) {
+    return MeasureBenchmarkInChild(command, benchmarkClass, timeLimitMs, idle && idle(benchmarkClass));
   };
 }
 

@@ -4,6 +4,7 @@
 // read its report).
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,13 @@ constexpr const char* BenchmarkChildOption = "--benchmark-child";
 // Put before the name, "--latency-every N" makes it a latency run's child, which times
 // one heap call in N of the span.
 constexpr const char* LatencyEveryOption = "--latency-every";
+// Put before the name, "--idle-sample" makes the child wait the idle second after the
+// span and sample its resident set again.
+constexpr const char* IdleSampleOption = "--idle-sample";
 
 // Child side: measures the named benchmark and writes its report. Returns the exit
 // code: 0 after a measurement or a skip, 1 after an error, 2 for an unknown name.
-int RunBenchmarkChild(const std::string& name);
+int RunBenchmarkChild(const std::string& name, bool idleSample = false);
 
 // A child that runs longer is ended: QUILLBAR_BENCHMARK_TIME_LIMIT seconds, 1800 when
 // it is not set. Raises an error for a setting that is not a positive number.
@@ -37,16 +41,23 @@ TBenchmarkChildEnd BenchmarkChildEnd();
 // returns the child's measurement; an error, a signal, the time limit or a missing
 // report raises EQuillbarError with the outcome text ("Out of memory", "ended by
 // SIGSEGV", "stopped after the time limit of 1800 s", ...).
+// With idleSample the child takes the idle sample; whether it did is remembered for
+// the settle pause that follows (IdleSecondStandsInForPause).
 TBenchmarkMeasurement MeasureBenchmarkInChild(const std::vector<std::string>& command,
-                                              const TBenchmarkClass& benchmarkClass, std::uint32_t timeLimitMs);
+                                              const TBenchmarkClass& benchmarkClass, std::uint32_t timeLimitMs,
+                                              bool idleSample = false);
 
 // What a child's end and report mean; raises as MeasureBenchmarkInChild does.
 TBenchmarkMeasurement InterpretBenchmarkChild(const TProcessOutcome& process, std::uint32_t timeLimitMs);
 
+// Which benchmarks take the idle sample; none when empty.
+using TIdleSampleChoice = std::function<bool(const TBenchmarkClass&)>;
+
 // A measurer that runs every benchmark in a child started with command (the program
-// and the hidden option), within BenchmarkChildTimeLimitMs (read now); an empty
-// command measures in this process.
-TBenchmarkMeasurer BenchmarkMeasurer(const std::vector<std::string>& command);
+// and the hidden option), within BenchmarkChildTimeLimitMs (read now), with the idle
+// sample for the benchmarks that idle chooses; an empty command measures in this
+// process.
+TBenchmarkMeasurer BenchmarkMeasurer(const std::vector<std::string>& command, const TIdleSampleChoice& idle = {});
 
 // The command of the running executable's benchmark children.
 std::vector<std::string> OwnBenchmarkChildCommand();

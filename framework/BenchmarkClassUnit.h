@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "framework/DynamicArray.h"
+#include "framework/LiveBytesEntryPoints.h"
 #include "platform/Object.h"
 
 enum TBenchmarkCategory : int {
@@ -70,6 +72,9 @@ class TQuillbarDEVazezmark : public TObject {
   virtual std::int32_t GetUsageBaseline();
   // Resets the generator's seed and the peak; every override begins with it.
   virtual void RunBenchmark();
+  // The live bytes of a run where the benchmark knows them without being counted (a
+  // replay: from its log); nothing for the others.
+  virtual std::optional<TLiveBytes> KnownLiveBytes() const { return std::nullopt; }
 
   // Class-level answers of the instance's own class.
   const TBenchmarkClass& ClassType() const { return class_; }
@@ -125,6 +130,56 @@ class TBenchmarkClassOf : public TBase {
  public:
   TQuillbarDEVazezmark* Create() const override { return new TBench(*this); }
 };
+
+// Declares a benchmark that is its work alone: the class TBench, made from its
+// descriptor, with RunBenchmark and Class() (usually DescribedBenchmarkClass) defined
+// in its own file.
+#define QUILLBAR_BENCHMARK(TBench)                    \
+  class TBench : public TQuillbarDEVazezmark {        \
+   public:                                            \
+    using TQuillbarDEVazezmark::TQuillbarDEVazezmark; \
+    void RunBenchmark() override;                     \
+    static const TBenchmarkClass& Class();            \
+  }
+
+// A benchmark's class-level answers as one row; a field left out answers as the base
+// descriptor does.
+struct TBenchmarkAnswers {
+  std::string Name;
+  TBenchmarkCategory Category = bmMemoryAccessSpeed;
+  double SpeedWeight = 0.5;
+  double RelativeWeight = 1.0;
+  bool Default = true;
+  std::string Description;
+};
+
+// A descriptor that answers from its row; TBase as for TBenchmarkClassOf.
+template <class TBench, class TBase = TBenchmarkClass>
+class TDescribedBenchmarkClass : public TBenchmarkClassOf<TBench, TBase> {
+ public:
+  explicit TDescribedBenchmarkClass(TBenchmarkAnswers answers) : answers_(std::move(answers)) {}
+  std::string GetBenchmarkName() const override { return answers_.Name; }
+  std::string GetBenchmarkDescription() const override { return answers_.Description; }
+  double GetSpeedWeight() const override { return answers_.SpeedWeight; }
+  double GetRelativeWeight() const override { return answers_.RelativeWeight; }
+  bool IsDefaultBenchmark() const override { return answers_.Default; }
+  TBenchmarkCategory GetCategory() const override { return answers_.Category; }
+
+ private:
+  const TBenchmarkAnswers answers_;
+};
+
+// The one descriptor of TBench, made from its answers at the first call.
+template <class TBench, class TBase = TBenchmarkClass>
+const TBenchmarkClass& DescribedBenchmarkClass(const TBenchmarkAnswers& answers) {
+  static const TDescribedBenchmarkClass<TBench, TBase> descriptor(answers);
+  return descriptor;
+}
+
+// Defines TBench::Class() from the fields of its answers, in their order, e.g.
+//   QUILLBAR_BENCHMARK_ANSWERS(TBench, .Name = "...", .Category = bm..., .SpeedWeight = 0.2, .Description = "...");
+#define QUILLBAR_BENCHMARK_ANSWERS(TBench, ...) \
+  const TBenchmarkClass& TBench::Class() { return DescribedBenchmarkClass<TBench>({__VA_ARGS__}); }
 
 // The registry in its fixed order, and one global weight per entry.
 extern TDynArray<const TBenchmarkClass*> BenchmarkRegistry;

@@ -83,9 +83,14 @@ void TLiveBytesCounter::Begin() {
   MemoryManager = {&Allocate, &Free, &Resize, &AllocateZeroed};
 }
 
-TLiveBytes TLiveBytesCounter::End() {
+std::int64_t TLiveBytesCounter::Live() const {
+  std::lock_guard<std::mutex> hold(lock);
+  return live;
+}
+
+TLiveBytes TLiveBytesCounter::End(std::int64_t liveAtStart) {
   MemoryManager = wrapped;
   delete sizes;
   sizes = nullptr;
-  return {peak, live};
+  return {peak, live - liveAtStart};
 }

@@ -8,7 +8,7 @@
 
 struct TLiveBytes {
   std::int64_t PeakBytes = 0;  // the highest live total of the span
-  std::int64_t EndBytes = 0;   // what was still live at its end (0: everything was freed)
+  std::int64_t EndBytes = 0;   // what the span left live of its own (0: it freed all it allocated)
 };
 
 // One counting span at a time.
@@ -23,6 +23,9 @@ class TLiveBytesCounter {
   // Blocks handed out before count nothing when they are freed; a resize of one makes
   // the new size live.
   void Begin();
-  // Puts the wrapped table back; the span's threads make no more calls.
-  TLiveBytes End();
+  // The live total now.
+  std::int64_t Live() const;
+  // Puts the wrapped table back; the span's threads make no more calls. EndBytes is the
+  // live total at the end less liveAtStart.
+  TLiveBytes End(std::int64_t liveAtStart = 0);
 };

@@ -25,8 +25,14 @@ TLiveBytes CountLiveBytes(const TBenchmarkClass& benchmarkClass) {
   if (!benchmark->CanRun)
     throw EQuillbarError(benchmarkClass.GetBenchmarkName() + " cannot run" +
                          (benchmark->SkipReason.empty() ? "" : ": " + benchmark->SkipReason));
+  if (const std::optional<TLiveBytes> known = benchmark->KnownLiveBytes()) {
+    counter.End();
+    return *known;
+  }
+  // What the instance holds from its creation to its end is not the span's to free.
+  const std::int64_t held = counter.Live();
   benchmark->RunBenchmark();
-  return counter.End();
+  return counter.End(held);
 }
 
 int RunLiveBytesChild(const std::string& name) {

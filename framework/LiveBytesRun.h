@@ -15,8 +15,8 @@ constexpr const char* LiveBytesChildOption = "--live-bytes-child";
 // exit code: 0 after a count, 1 after an error or a skip, 2 for an unknown name.
 int RunLiveBytesChild(const std::string& name);
 
-// The live bytes of one run in this process, from the instance's creation to the end of
-// its span.
+// The live bytes of one run in this process: the peak from the instance's creation to
+// the end of its span, and what the span left live beside what the instance made.
 TLiveBytes CountLiveBytes(const TBenchmarkClass& benchmarkClass);
 
 // How many counting runs a benchmark gets: its live maximum depends on how its threads

@@ -7,6 +7,7 @@
 
 #include "framework/BuildNames.h"
 #include "framework/LatencyEntryPoints.h"
+#include "platform/AddressSpace.h"
 #include "platform/Clock.h"
 
 std::optional<int> ParseRunsPerBenchmark(const std::string& text) {
@@ -52,7 +53,9 @@ std::string FormatLongRunResult(const TLongRunFigures& f) {
          "    Live = " + std::to_string(f.LiveAtEndKB) + " K";
 }
 
-TBenchmarkMeasurement MeasureBenchmark(const TBenchmarkClass& benchmarkClass) {
+namespace {
+
+TBenchmarkMeasurement Measure(const TBenchmarkClass& benchmarkClass, bool idleSample) {
   TBenchmarkMeasurement measurement;
   measurement.StartedNs = measurement.ReadyNs = QueryPerformanceCounter();
   {
@@ -79,9 +82,24 @@ TBenchmarkMeasurement MeasureBenchmark(const TBenchmarkClass& benchmarkClass) {
       measurement.Timeline = TimelinePoints(*timeline, span.T0, span.T1, span.StartNs, span.EndNs);
     if (const std::optional<TOwnLiveBytes> live = benchmark->OwnLiveBytes())
       measurement.LongRun = LongRunFiguresOf(measurement.Timeline, *live);
+    if (idleSample) {
+      // The instance stays, so that the baseline it holds stays out of the figure.
+      Sleep(IdleSampleMs);
+      measurement.Cost.ResidentAfterIdleKB =
+          ResidentAboveBaseline(SampleMemory().ResidentKB, benchmark->GetUsageBaseline());
+      measurement.Cost.IdleSampled = true;
+    }
   }
   measurement.DestroyedNs = QueryPerformanceCounter();
   return measurement;
+}
+
+}  // namespace
+
+TBenchmarkMeasurement MeasureBenchmark(const TBenchmarkClass& benchmarkClass) { return Measure(benchmarkClass, false); }
+
+TBenchmarkMeasurement MeasureBenchmarkAndIdle(const TBenchmarkClass& benchmarkClass) {
+  return Measure(benchmarkClass, true);
 }
 
 namespace {

@@ -52,7 +52,7 @@ struct TBenchmarkMeasurement {
   std::int64_t CreatedNs = 0;    // the instance exists
   std::int64_t SpanStartNs = 0;  // just before the timed span
   std::int64_t SpanEndNs = 0;    // just after it
-  std::int64_t DestroyedNs = 0;  // the instance is gone
+  std::int64_t DestroyedNs = 0;  // the instance is gone (after the idle second, where there is one)
   TUsageTimelinePoints Timeline;  // the usage samples, where the process keeps them
   TPeakKinds PeakKinds{};
   TSpanCost Cost{};
@@ -67,6 +67,9 @@ using TBenchmarkMeasurer = std::function<TBenchmarkMeasurement(const TBenchmarkC
 // Creates the instance, runs the timed span, destroys the instance, in this process;
 // an error propagates after the instance is destroyed.
 TBenchmarkMeasurement MeasureBenchmark(const TBenchmarkClass& benchmarkClass);
+// As MeasureBenchmark, and then, outside the span and with the instance still there,
+// waits IdleSampleMs and samples the resident set again.
+TBenchmarkMeasurement MeasureBenchmarkAndIdle(const TBenchmarkClass& benchmarkClass);
 
 // Local time of day as "HH:nn:ss".
 std::string FormatTimeOfDay();

@@ -1,6 +1,7 @@
 #include "framework/SettlePauses.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 #include "platform/Clock.h"
@@ -40,4 +41,28 @@ std::uint32_t SettlePauseMs(std::uint32_t fullMs, TPauses pauses) {
 void SettlePause(std::uint32_t fullMs) {
   const std::uint32_t ms = SettlePauseMs(fullMs, ConfiguredPauses());
   if (ms != 0) SettleSleep(ms);
+}
+
+namespace {
+
+// Set by the thread that waited for the child, read by the one that pauses.
+std::atomic<bool> idleSecondTaken{false};
+
+}  // namespace
+
+void IdleSecondTaken(bool taken) { idleSecondTaken = taken; }
+
+bool IdleSecondStandsInForPause() { return idleSecondTaken.exchange(false); }
+
+void BenchmarkSettlePause() {
+  if (!IdleSecondStandsInForPause()) SettlePause(BenchmarkSettlePauseMs);
+}
+
+bool IdleSampleWanted(TPauses pauses) {
+  const char* setting = std::getenv("QUILLBAR_IDLE_SAMPLE");
+  const std::string value = setting == nullptr ? "" : setting;
+  if (value == "on") return true;
+  if (value == "off") return false;
+  if (value != "") throw EQuillbarError("Invalid value in QUILLBAR_IDLE_SAMPLE: '" + value + "' (on or off)");
+  return pauses == TPauses::Full;
 }

@@ -27,5 +27,19 @@ std::uint32_t SettlePauseMs(std::uint32_t fullMs, TPauses pauses);
 // sleeps not at all.
 void SettlePause(std::uint32_t fullMs);
 
+// The pause after a benchmark run and between the runs of a batch: none when the run's
+// child has just waited its idle second after the span, which stands in for it.
+void BenchmarkSettlePause();
+// Whether the last benchmark child waited the idle second; set by the measurement in
+// a child, taken back by BenchmarkSettlePause and IdleSecondStandsInForPause.
+void IdleSecondTaken(bool taken);
+// True once after a child's idle second, then false until the next.
+bool IdleSecondStandsInForPause();
+
+// Whether children take the idle sample: QUILLBAR_IDLE_SAMPLE "on" or "off"; unset,
+// only with full pauses, whose pause the idle second replaces (with short or no
+// pauses it would make a batch longer). Any other value is an error naming the two.
+bool IdleSampleWanted(TPauses pauses = ConfiguredPauses());
+
 // The sleep of every settle pause (platform Sleep); tests count the pauses through it.
 extern void (*SettleSleep)(std::uint32_t ms);

@@ -55,7 +55,13 @@ struct TSpanCost {
   bool Known = false;
   std::int32_t ResidentAtEndKB = 0;  // the resident set right after the span, above the baseline
   TResourceUsage Usage;              // of the whole process in the span
+  bool IdleSampled = false;          // the resident set was sampled again after the idle second
+  std::int32_t ResidentAfterIdleKB = 0;  // and was this, above the baseline
 };
+
+// How long a run waits after its span, doing nothing, before the idle sample: long
+// enough for a manager's own purging (decay, purge delay) to give memory back.
+constexpr std::uint32_t IdleSampleMs = 1000;
 
 struct TTimedSpan {
   std::uint64_t T0 = 0, T1 = 0;  // the time-stamp counter at both ends

@@ -202,6 +202,27 @@ bool StatReplaceTarget(const std::string& target, const std::string& path, struc
   return true;
 }
 
+// Gathers the pieces of a file's contents into writes of a MiB.
+class TBufferedWrite {
+ public:
+  TBufferedWrite(int fd, const std::string& path) : fd_(fd), path_(path) { buffer_.reserve(Capacity); }
+  void Add(std::string_view piece) {
+    if (buffer_.size() + piece.size() > Capacity) Flush();
+    if (piece.size() >= Capacity) WriteAll(fd_, piece.data(), piece.size(), path_);
+    else buffer_.append(piece);
+  }
+  void Flush() {
+    WriteAll(fd_, buffer_.data(), buffer_.size(), path_);
+    buffer_.clear();
+  }
+
+ private:
+  static constexpr std::size_t Capacity = 1 << 20;
+  int fd_;
+  const std::string& path_;
+  std::string buffer_;
+};
+
 // The rename lives in the folder's own blocks: until they are on disk, a power loss can
 // bring back the old file. A folder the user may write but not read cannot be opened
 // to sync, and a file system that cannot sync a folder (EINVAL) has nothing to sync.
@@ -216,7 +237,7 @@ void SyncFolderOf(const std::string& target, const std::string& path) {
 }
 
 // mode: the permission bits of the new file, or -1 to keep the old file's.
-void ReplaceFile(const std::string& path, const std::string& contents, int mode) {
+void ReplaceFile(const std::string& path, const std::function<void(const TTextSink&)>& produce, int mode) {
   const std::string target = ResolveSymbolicLinks(path);
   struct stat old;
   const bool exists = StatReplaceTarget(target, path, old);
@@ -225,7 +246,9 @@ void ReplaceFile(const std::string& path, const std::string& contents, int mode)
   int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) throw EOSError(errno, "Cannot create " + path);
   try {
-    WriteAll(fd, contents.data(), contents.size(), path);
+    TBufferedWrite write(fd, path);
+    produce([&](std::string_view piece) { write.Add(piece); });
+    write.Flush();
     if (fsync(fd) != 0) throw EOSError(errno, "Cannot write " + path);
     const mode_t bits = mode >= 0 ? static_cast<mode_t>(mode) : exists ? old.st_mode & 07777 : 0666 & ~CurrentUmask();
     if (exists && (old.st_uid != geteuid() || old.st_gid != getegid()))
@@ -278,7 +301,89 @@ std::string ResolveSymbolicLinks(const std::string& path) {
   return current;
 }
 
-void ReplaceFileAtomically(const std::string& path, const std::string& contents) { ReplaceFile(path, contents, -1); }
+void ReplaceFileAtomically(const std::string& path, const std::string& contents) {
+  ReplaceFile(path, [&](const TTextSink& sink) { sink(contents); }, -1);
+}
+
+void ReplaceFileAtomically(const std::string& path, const std::function<void(const TTextSink&)>& produce) {
+  ReplaceFile(path, produce, -1);
+}
+
+namespace {
+
+TFileIdentity IdentityOf(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+          static_cast<std::uint64_t>(st.st_size),
+          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+          static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
+}  // namespace
+
+std::optional<TFileIdentity> FileIdentityOf(const std::string& path) {
+  struct stat st;
+  if (stat(ResolveSymbolicLinks(path).c_str(), &st) != 0) return std::nullopt;
+  return IdentityOf(st);
+}
+
+TFileIdentity ReadFileInPieces(const std::string& path, const TTextSink& take) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw EOSError(errno, "Cannot open " + path);
+  struct TClose {
+    int fd;
+    ~TClose() { close(fd); }
+  } closing{fd};
+  struct stat st;
+  if (fstat(fd, &st) != 0) throw EOSError(errno, "Cannot read " + path);
+  std::string buffer(1 << 20, '\0');
+  for (;;) {
+    const ssize_t n = read(fd, buffer.data(), buffer.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw EOSError(errno, "Cannot read " + path);
+    }
+    if (n == 0) break;
+    take(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+  }
+  return IdentityOf(st);
+}
+
+std::optional<char> LastByteOf(const std::string& path) {
+  const int fd = open(ResolveSymbolicLinks(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st;
+  char last = 0;
+  const bool read = fstat(fd, &st) == 0 && st.st_size > 0 && pread(fd, &last, 1, st.st_size - 1) == 1;
+  close(fd);
+  return read ? std::optional<char>(last) : std::nullopt;
+}
+
+TFileIdentity AppendToFile(const std::string& path, std::string_view text) {
+  const std::string target = ResolveSymbolicLinks(path);
+  struct stat st;
+  const bool exists = StatReplaceTarget(target, path, st);
+  RemoveStaleTemporaries(FolderOf(target), TemporaryPrefix(target));
+  // No link may take the place of the file between the check and the open.
+  const int fd = open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) throw EOSError(errno, "Cannot write " + path);
+  struct TClose {
+    int fd;
+    ~TClose() { close(fd); }
+  } closing{fd};
+  if (fstat(fd, &st) != 0) throw EOSError(errno, "Cannot write " + path);
+  if (!S_ISREG(st.st_mode)) throw EQuillbarError("Cannot replace " + path + ": not a regular file");
+  const off_t oldSize = exists ? st.st_size : 0;
+  try {
+    WriteAll(fd, text.data(), text.size(), path);
+    if (fsync(fd) != 0) throw EOSError(errno, "Cannot write " + path);
+  } catch (...) {
+    (void)!ftruncate(fd, oldSize);
+    throw;
+  }
+  if (fstat(fd, &st) != 0) throw EOSError(errno, "Cannot write " + path);
+  if (!exists) SyncFolderOf(target, path);  // the new file's name
+  return IdentityOf(st);
+}
 
 void RemoveStaleTemporariesIn(const std::string& folder) { RemoveStaleTemporaries(folder, ""); }
 
@@ -318,7 +423,8 @@ std::string ReadWholeFile(const std::string& path) {
 void CopyFileKeepingMode(const std::string& from, const std::string& to) {
   struct stat st;
   if (stat(from.c_str(), &st) != 0) throw EOSError(errno, "Cannot open " + from);
-  ReplaceFile(to, ReadWholeFile(from), static_cast<int>(st.st_mode & 07777));
+  const std::string contents = ReadWholeFile(from);
+  ReplaceFile(to, [&](const TTextSink& sink) { sink(contents); }, static_cast<int>(st.st_mode & 07777));
 }
 
 void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }

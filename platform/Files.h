@@ -1,7 +1,11 @@
 // Files: the program's own folder, the search for data files, and writes that
 // replace a file whole or not at all.
 #pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 // Folder of the running executable, with a trailing '/'.
 std::string ProgramFolder();
@@ -55,6 +59,38 @@ std::string ResolveSymbolicLinks(const std::string& path);
 // left beside the file are removed first. On any failure the old file stays as it was,
 // the temporary is removed and an error naming path is raised.
 void ReplaceFileAtomically(const std::string& path, const std::string& contents);
+
+// Takes the next piece of a file's contents.
+using TTextSink = std::function<void(std::string_view)>;
+
+// The same, for contents too large to hold at once: produce hands them to its sink
+// piece by piece; they are written as they come.
+void ReplaceFileAtomically(const std::string& path, const std::function<void(const TTextSink&)>& produce);
+
+// Which file a path resolves to, its length and when it last changed. Two equal
+// identities taken under the file's lock mean that nobody wrote it in between, as far
+// as the file system's clock tells; a replaced file is another file.
+struct TFileIdentity {
+  std::uint64_t Device = 0, Inode = 0, Size = 0;
+  std::int64_t Modified = 0, Changed = 0;  // ns since the epoch
+  bool operator==(const TFileIdentity&) const = default;
+};
+
+// The identity of the file that path resolves to; nothing when there is none.
+std::optional<TFileIdentity> FileIdentityOf(const std::string& path);
+
+// Reads the file piece by piece, a MiB at a time, handing each to take, and returns the
+// identity of the file it read. Raises an error when the file cannot be read.
+TFileIdentity ReadFileInPieces(const std::string& path, const TTextSink& take);
+
+// The last byte of the file that path resolves to; nothing for an empty or missing file.
+std::optional<char> LastByteOf(const std::string& path);
+
+// Writes text at the end of the file that path resolves to, in one write, after the
+// same checks as ReplaceFileAtomically (a missing file is made with the mode the umask
+// leaves of 0666). On failure the file is cut back to its old length and an error
+// naming path is raised. Returns the file's identity after the write.
+TFileIdentity AppendToFile(const std::string& path, std::string_view text);
 
 // Removes the temporaries that ended processes of this program left in folder (with
 // its trailing '/') for any file: those of files that are never written again.

@@ -73,7 +73,8 @@ TOSVersionRecord ReadOSVersion() {
   TOSVersionRecord record;
   record.Name = ReadPrettyName();
   record.Platform = names.sysname;
-  ParseKernelRelease(names.release, record);
+  record.Release = names.release;
+  ParseKernelRelease(record.Release, record);
   record.VersionText = names.version;
   return record;
 }

@@ -10,6 +10,7 @@ struct TOSVersionRecord {
   std::uint32_t Major = 0;  // kernel release major.minor.build
   std::uint32_t Minor = 0;
   std::uint32_t Build = 0;
+  std::string Release;      // the kernel release as uname gives it, "6.1.0-28-amd64"
   std::string VersionText;  // the kernel's version text (uname -v)
 };
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "framework/BuildNames.h"
 #include "platform/Clock.h"
@@ -181,40 +182,48 @@ std::optional<BenchmarkResult> RowOfLine(const std::string& line) {
 // What a file holds as the list reads it.
 struct TFileRead {
   TContents Contents;
-  bool Exists = false;
+  std::size_t UnreadCount = 0;
+  std::optional<TFileIdentity> Identity;  // none: there is no file
 };
 
-TFileRead ReadResultsFile(const std::string& fileName) {
+// Reads the file line by line, never whole; without keep it only counts the lines that
+// are not rows.
+TFileRead ReadResultsFile(const std::string& fileName, bool keep = true) {
   TFileRead read;
-  read.Exists = FileExists(fileName);
-  if (!read.Exists) {
+  if (!FileExists(fileName)) {
     // A folder, FIFO or device in the file's place is no missing file; a file that
     // another process made since the first look is read.
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(fileName, error);
     if (!std::filesystem::exists(status)) return read;
     if (!std::filesystem::is_regular_file(status)) throw EQuillbarError(fileName + " is not a regular file");
-    read.Exists = true;
   }
-  std::string text = ReadWholeFile(fileName);
-  if (text.starts_with(ByteOrderMark)) text.erase(0, ByteOrderMark.size());
-  for (std::string& line : SplitTextLines(text)) {
-    if (std::optional<BenchmarkResult> row = RowOfLine(line)) read.Contents.Rows.push_back(std::move(*row));
+  bool first = true;
+  TLineSplitter lines([&](std::string& line) {
+    if (first && line.starts_with(ByteOrderMark)) line.erase(0, ByteOrderMark.size());
+    first = false;
+    std::optional<BenchmarkResult> row = RowOfLine(line);
+    if (!row) ++read.UnreadCount;
+    if (!keep) return;
+    if (row) read.Contents.Rows.push_back(std::move(*row));
     else read.Contents.UnreadLines.push_back({read.Contents.Rows.size(), std::move(line)});
-  }
+  });
+  read.Identity = ReadFileInPieces(fileName, [&](std::string_view piece) { lines.Add(piece); });
+  lines.Finish();
   return read;
 }
 
-// The rows and the unread lines in file order.
-std::vector<std::string> FileLines(const TContents& contents) {
-  std::vector<std::string> lines;
-  lines.reserve(contents.Rows.size() + contents.UnreadLines.size());
+// The rows and the unread lines in file order, each line with its CR LF.
+void WriteContents(const TContents& contents, const TTextSink& sink) {
   auto unread = contents.UnreadLines.begin();
+  const auto line = [&](std::string_view text) {
+    sink(text);
+    sink("\r\n");
+  };
   for (std::size_t i = 0; i <= contents.Rows.size(); ++i) {
-    for (; unread != contents.UnreadLines.end() && unread->RowsBefore <= i; ++unread) lines.push_back(unread->Text);
-    if (i < contents.Rows.size()) lines.push_back(ResultFileLine(contents.Rows[i]));
+    for (; unread != contents.UnreadLines.end() && unread->RowsBefore <= i; ++unread) line(unread->Text);
+    if (i < contents.Rows.size()) line(ResultFileLine(contents.Rows[i]));
   }
-  return lines;
 }
 
 // Removes the rows that remove says so of; the unread lines keep their places.
@@ -229,21 +238,19 @@ void EraseRows(TContents& contents, const std::function<bool(const BenchmarkResu
   contents.Rows = std::move(kept);
 }
 
-// Lines counted, so that equal lines are matched one for one.
-using TLineCounts = std::unordered_map<std::string, int>;
-
-TLineCounts CountLines(const std::vector<std::string>& lines) {
-  TLineCounts counts;
-  for (const std::string& line : lines) ++counts[line];
-  return counts;
-}
-
-// Takes one of line from counts; false when there is none left.
-bool TakeLine(TLineCounts& counts, const std::string& line) {
-  const auto it = counts.find(line);
-  if (it == counts.end() || it->second == 0) return false;
-  --it->second;
-  return true;
+// Marks the rows of the file read anew that are this session's rows of the list (flag
+// "T"), matching lines one for one.
+void MarkSessionRows(TContents& read, const TContents& list) {
+  std::unordered_map<std::string, int> session;
+  for (const BenchmarkResult& row : list.Rows)
+    if (row.CurrentSession == "T") ++session[ResultFileLine(row)];
+  if (session.empty()) return;
+  for (BenchmarkResult& row : read.Rows) {
+    const auto it = session.find(ResultFileLine(row));
+    if (it == session.end() || it->second == 0) continue;
+    --it->second;
+    row.CurrentSession = "T";
+  }
 }
 
 }  // namespace
@@ -296,6 +303,25 @@ bool TimelineTaken(const TContents& contents, const std::string& resultsFile, co
          });
 }
 
+// The timeline file of a row.
+std::string TimelineOf(const std::string& resultsFile, const BenchmarkResult& row) {
+  return TimelineFile(resultsFile, row.Benchmark, row.MemoryManager, row.TimeRan);
+}
+
+// The timeline names of the rows of the file whose line holds text (the date and
+// second of a time ran): the file is read line by line, and only those lines parsed.
+std::unordered_set<std::string> TimelinesOfRowsHolding(const std::string& resultsFile, const std::string& text) {
+  std::unordered_set<std::string> names;
+  if (!FileExists(resultsFile)) return names;
+  TLineSplitter lines([&](std::string& line) {
+    if (line.find(text) == std::string::npos) return;
+    if (const std::optional<BenchmarkResult> row = RowOfLine(line)) names.insert(TimelineOf(resultsFile, *row));
+  });
+  ReadFileInPieces(resultsFile, [&](std::string_view piece) { lines.Add(piece); });
+  lines.Finish();
+  return names;
+}
+
 }  // namespace
 
 namespace {
@@ -315,26 +341,42 @@ void TResultsList::AddRunRecord(const TRunRecord& record) {
                                record.PeakResidentKB);
   row.Figures = RowFieldsOfRecord(record);
   std::string timeline;  // the file written for the row; removed when the row is not written
+  bool written = false;
   lastTimelineSaveNs_ = 0;
   try {
-    ChangeFile([&](TContents& contents) {
-      if (!record.Timeline.empty()) {
-        // Under the lock: two rows of one benchmark and manager in one millisecond
-        // would share a timeline, so the later one is moved on by a millisecond.
-        while (TimelineTaken(contents, fileName_, row)) row.TimeRan = NextMillisecond(row.TimeRan);
-        const std::string file = TimelineFile(fileName_, row.Benchmark, row.MemoryManager, row.TimeRan);
-        const std::int64_t saveStart = QueryPerformanceCounter();
-        SaveTimeline(file, record.Timeline);
-        lastTimelineSaveNs_ = QueryPerformanceCounter() - saveStart;
-        timeline = file;
-      }
-      contents.Rows.push_back(row);
-    }, true);
+    TFileLock lock(fileName_);
+    // Under the lock: two rows of one benchmark and manager in one millisecond would
+    // share a timeline, so the later one is moved on by a millisecond.
+    const auto saveTimeline = [&](const std::function<void()>& makeUnique) {
+      if (record.Timeline.empty()) return;
+      makeUnique();
+      const std::string file = TimelineOf(fileName_, row);
+      const std::int64_t saveStart = QueryPerformanceCounter();
+      SaveTimeline(file, record.Timeline);
+      lastTimelineSaveNs_ = QueryPerformanceCounter() - saveStart;
+      timeline = file;
+    };
+    if (WritesWholeFile()) {
+      ChangeLockedFile([&](TContents& contents) {
+        saveTimeline([&] {
+          while (TimelineTaken(contents, fileName_, row)) row.TimeRan = NextMillisecond(row.TimeRan);
+        });
+        contents.Rows.push_back(row);
+      }, true);
+    } else {
+      saveTimeline([&] { MakeTimelineNameUnique(row); });
+      const bool othersChanged = AppendLockedRows(&row);
+      written = true;
+      CatchUp(othersChanged);
+    }
+    written = true;
   } catch (...) {
-    if (!timeline.empty()) std::remove(timeline.c_str());
-    // The row is not lost: it stays in the list, and the next change writes it.
-    contents_.Rows.push_back(row);
-    Changed(TResultsChange::RowAppended);
+    if (!written) {
+      if (!timeline.empty()) std::remove(timeline.c_str());
+      // The row is not lost: it stays in the list, and the next change writes it.
+      contents_.Rows.push_back(row);
+      Changed(TResultsChange::RowAppended);
+    }
     throw;
   }
   KeepEnvironmentOnce(fileName_, record.MMName);
@@ -345,48 +387,118 @@ void TResultsList::ReloadResults() {
     const TResultsList& list;
     ~TNotify() { list.Changed(TResultsChange::Reset); }
   } notify{*this};
-  contents_ = std::move(ReadResultsFile(fileName_).Contents);
-  lastWritten_ = FileLines(contents_);
+  TFileRead read = ReadResultsFile(fileName_);
+  contents_ = std::move(read.Contents);
+  Saved(read.Identity);
+}
+
+void TResultsList::AttachToFile() {
+  const TFileRead read = ReadResultsFile(fileName_, false);
+  contents_ = {};
+  Saved(read.Identity);
+  mirrorsFile_ = false;
+  unreadCount_ = read.UnreadCount;
+  Changed(TResultsChange::Reset);
+}
+
+void TResultsList::Saved(std::optional<TFileIdentity> identity) {
+  known_ = true;
+  identity_ = identity;
+  savedRows_ = contents_.Rows.size();
+  mirrorsFile_ = true;
+  unreadCount_ = contents_.UnreadLines.size();
 }
 
 std::string TResultsList::UnreadLinesWarning() const {
-  const std::size_t count = contents_.UnreadLines.size();
-  if (count == 0) return "";
-  return "Warning: kept " + std::to_string(count) + (count == 1 ? " line" : " lines") + " of " + fileName_ +
-         " unread (not result rows)";
+  if (unreadCount_ == 0) return "";
+  return "Warning: kept " + std::to_string(unreadCount_) + (unreadCount_ == 1 ? " line" : " lines") + " of " +
+         fileName_ + " unread (not result rows)";
+}
+
+bool TResultsList::WritesWholeFile() const { return !known_ || (mirrorsFile_ && !PathExists(fileName_)); }
+
+void TResultsList::ChangeFile(const std::function<void(TContents&)>& change, bool recording) {
+  TFileLock lock(fileName_);
+  ChangeLockedFile(change, recording);
 }
 
 // The file as it is now is the truth about what others did since this list last read
 // or wrote it; the list adds the rows it has not written yet. A list that never read
 // the file, or whose file is gone, is the master copy and is written as it is.
-void TResultsList::ChangeFile(const std::function<void(TContents&)>& change, bool recording) {
-  TFileLock lock(fileName_);
-  const TFileRead read = ReadResultsFile(fileName_);
+void TResultsList::ChangeLockedFile(const std::function<void(TContents&)>& change, bool recording) {
+  TFileRead read = ReadResultsFile(fileName_);
   TContents merged;
   bool othersChanged = false;
-  if (!read.Exists || !lastWritten_) {
+  if (!read.Identity || !known_) {
     merged = contents_;
   } else {
-    othersChanged = FileLines(read.Contents) != *lastWritten_;
-    TLineCounts session, written = CountLines(*lastWritten_);
-    for (const BenchmarkResult& row : contents_.Rows)
-      if (row.CurrentSession == "T") ++session[ResultFileLine(row)];
-    merged = read.Contents;
-    for (BenchmarkResult& row : merged.Rows)
-      if (TakeLine(session, ResultFileLine(row))) row.CurrentSession = "T";
-    for (const BenchmarkResult& row : contents_.Rows)
-      if (!TakeLine(written, ResultFileLine(row))) merged.Rows.push_back(row);
+    othersChanged = read.Identity != identity_;
+    merged = std::move(read.Contents);
+    MarkSessionRows(merged, contents_);
+    merged.Rows.insert(merged.Rows.end(), contents_.Rows.begin() + static_cast<std::ptrdiff_t>(savedRows_),
+                       contents_.Rows.end());
   }
   change(merged);
-  std::vector<std::string> lines = FileLines(merged);
-  ReplaceFileAtomically(fileName_, JoinTextLines(lines));
+  ReplaceFileAtomically(fileName_, [&](const TTextSink& sink) { WriteContents(merged, sink); });
   contents_ = std::move(merged);
-  lastWritten_ = std::move(lines);
+  Saved(FileIdentityOf(fileName_));
   Changed(recording && !othersChanged ? TResultsChange::RowAppended : TResultsChange::Reset);
 }
 
+void TResultsList::MakeTimelineNameUnique(BenchmarkResult& row) const {
+  std::optional<std::string> scanned;  // the date and second whose timelines are in taken
+  std::unordered_set<std::string> taken;
+  for (;;) {
+    const std::string second = row.TimeRan.substr(0, std::string_view("YYYYMMDD HH:NN:SS").size());
+    if (scanned != second) {
+      taken = TimelinesOfRowsHolding(fileName_, second);
+      for (std::size_t i = savedRows_; i < contents_.Rows.size(); ++i) taken.insert(TimelineOf(fileName_, contents_.Rows[i]));
+      scanned = second;
+    }
+    const std::string file = TimelineOf(fileName_, row);
+    if (!FileExists(file) && taken.count(file) == 0) return;
+    row.TimeRan = NextMillisecond(row.TimeRan);
+  }
+}
+
+bool TResultsList::AppendLockedRows(const BenchmarkResult* row) {
+  const std::optional<TFileIdentity> before = FileIdentityOf(fileName_);
+  std::string text;
+  // A last line without its end (a damaged line kept unread) stays a line of its own.
+  const std::optional<char> last = LastByteOf(fileName_);
+  if (last && *last != '\n' && *last != '\r') text += "\r\n";
+  for (std::size_t i = savedRows_; i < contents_.Rows.size(); ++i) text += ResultFileLine(contents_.Rows[i]) + "\r\n";
+  if (row != nullptr) text += ResultFileLine(*row) + "\r\n";
+  const TFileIdentity after = AppendToFile(fileName_, text);
+  if (row != nullptr) contents_.Rows.push_back(*row);
+  const bool othersChanged = before != identity_;
+  savedRows_ = contents_.Rows.size();
+  identity_ = after;
+  return othersChanged;
+}
+
+void TResultsList::CatchUp(bool othersChanged) {
+  if (!mirrorsFile_ || !othersChanged) {
+    Changed(TResultsChange::RowAppended);
+    return;
+  }
+  // Another process wrote the file since: the list shows the file as it is now.
+  identity_ = TFileIdentity{};  // unknown until the file is read again
+  TFileRead read = ReadResultsFile(fileName_);
+  MarkSessionRows(read.Contents, contents_);
+  contents_ = std::move(read.Contents);
+  Saved(read.Identity);
+  Changed(TResultsChange::Reset);
+}
+
 void TResultsList::SaveResults() {
-  ChangeFile([](TContents&) {});
+  if (mirrorsFile_) {
+    ChangeFile([](TContents&) {});
+    return;
+  }
+  if (!HasUnsavedRows()) return;
+  TFileLock lock(fileName_);
+  CatchUp(AppendLockedRows(nullptr));
 }
 
 void TResultsList::CheckCanRecord() const {
@@ -438,6 +550,6 @@ void TResultsList::DeleteAllResults() {
   DeleteAllTimelines(fileName_);
   ReplaceFileAtomically(fileName_, "");
   contents_ = {};
-  lastWritten_ = std::vector<std::string>{};
+  Saved(FileIdentityOf(fileName_));
   Changed(TResultsChange::Reset);
 }

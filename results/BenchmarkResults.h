@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/RunProtocol.h"
+#include "platform/Files.h"
 #include "results/RowFields.h"
 
 // One row; every value is held as text.
@@ -93,8 +94,12 @@ class TResultsList {
                     const std::string& timeRan, std::int64_t ticks, std::int64_t peak,
                     const std::string& sessionFlag, std::optional<std::int64_t> resident = std::nullopt);
   // A run of this session: the row with flag "T", written to the file at once with its
-  // timeline. A row whose timeline name another row has (same benchmark, manager and
-  // millisecond) gets the next free millisecond as its time ran. When the write fails
+  // timeline. A row whose timeline name another row of the file has (same benchmark,
+  // manager and millisecond) gets the next free millisecond as its time ran. The row
+  // (after any the list has not written yet) is appended to the file under its lock,
+  // which is not read whole for it; when another process wrote the file since, a list
+  // that holds the file's rows reads it again. A list that never read the file, or
+  // whose file is gone, writes the file whole as for any change. When the write fails
   // the row stays in the list (without its timeline), is written by the next change,
   // and the error is raised.
   void AddRunRecord(const TRunRecord& record);
@@ -109,6 +114,14 @@ class TResultsList {
   // rows. UnreadLinesWarning then says how many. The caller then shows the scores (and
   // the window selects the first row and sizes the columns).
   void ReloadResults();
+  // Reads the file as ReloadResults does, for its unread lines, but keeps none of its
+  // rows: the list then holds only the rows it records itself, as a run on the console,
+  // which shows no list, needs with a results file of any size. Saving it adds those
+  // rows; a change that edits rows reads all of the file's rows again.
+  void AttachToFile();
+  // Rows of the list that are not in the file yet (added to the list only, or a write
+  // that failed).
+  bool HasUnsavedRows() const { return savedRows_ < contents_.Rows.size(); }
   // Empty when the file as last read or written holds rows only; otherwise a warning
   // naming the file and how many of its lines are kept unread.
   std::string UnreadLinesWarning() const;
@@ -116,6 +129,8 @@ class TResultsList {
   // and from the file as it is now: rows that another process added since this list
   // last read or wrote the file are kept (and join the list), rows it removed stay
   // removed (unless the whole file is gone); the file is replaced whole or not at all.
+  // The file is read and written piece by piece. A list attached to the file only
+  // appends its unsaved rows.
   void SaveResults();
   // Raises the reason why the file could not be written (its folder is not writable,
   // the file cannot be read or is no regular file), so that a run can refuse before
@@ -149,15 +164,40 @@ class TResultsList {
   };
 
  private:
-  // Locks the file, merges what others changed since lastWritten_ into the list, lets
-  // change edit the merged contents, writes them and makes them the list.
+  // Locks the file and changes it whole (ChangeLockedFile).
   void ChangeFile(const std::function<void(TContents&)>& change, bool recording = false);
+  // Under the lock: reads the file, merges the rows not written yet into it, lets
+  // change edit the merged contents, writes them and makes them the list.
+  void ChangeLockedFile(const std::function<void(TContents&)>& change, bool recording);
+  // True when a change must write the file whole: the list never read it (it is the
+  // master copy), or it holds the file's rows and the file is gone.
+  bool WritesWholeFile() const;
+  // Under the lock: appends the unsaved rows and then row (when given) to the file, and
+  // takes them into the list. True when another process wrote the file since the list
+  // last read or wrote it.
+  bool AppendLockedRows(const BenchmarkResult* row);
+  // After an append: a list that holds the file's rows and missed what others wrote
+  // reads the file again.
+  void CatchUp(bool othersChanged);
+  // Under the lock: moves row on by a millisecond until no row of the file or of the
+  // list's unsaved rows, and no file of the timelines folder, has its timeline name.
+  void MakeTimelineNameUnique(BenchmarkResult& row) const;
+  // The list now holds what the file holds (with that identity, or none for no file).
+  void Saved(std::optional<TFileIdentity> identity);
   void Changed(TResultsChange change) const;
 
   std::string fileName_;
   TContents contents_;
-  // The file's lines as this list last read or wrote them; unknown until then.
-  std::optional<std::vector<std::string>> lastWritten_;
+  // Read or written once: until then the list is the file's master copy.
+  bool known_ = false;
+  // The file as this list last read or wrote it; none when it was missing.
+  std::optional<TFileIdentity> identity_;
+  // The rows of contents_ before this index are in the file; the rest are unsaved.
+  std::size_t savedRows_ = 0;
+  // contents_ holds the file's rows (false after AttachToFile: only its own).
+  bool mirrorsFile_ = true;
+  // The file's lines that are not rows, as last read or written.
+  std::size_t unreadCount_ = 0;
   TObserver observer_;
   std::int64_t lastTimelineSaveNs_ = 0;
 };

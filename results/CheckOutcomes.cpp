@@ -56,7 +56,7 @@ std::vector<TManagerChecks> LoadCheckOutcomes(const std::string& resultsFile) {
   std::vector<TManagerChecks> managers;
   try {
     for (const auto& [name, entry] : document.items()) {
-      TManagerChecks checks{name, {}, {}};
+      TManagerChecks checks{name, {}, {}, {}};
       if (entry.contains("validation"))
         for (const char* list : ListOrder)
           if (entry["validation"].contains(list)) {
@@ -64,6 +64,7 @@ std::vector<TManagerChecks> LoadCheckOutcomes(const std::string& resultsFile) {
             checks.Lists.push_back({list, outcome.at("failed").get<std::vector<std::string>>(),
                                     outcome.value("time", "")});
           }
+      checks.HardeningSummary = entry.value("hardeningSummary", "");
       if (entry.contains("hardening"))
         for (const json& row : entry["hardening"])
           checks.Hardening.push_back({row.at("check").get<std::string>(), row.at("size").get<std::size_t>(),
@@ -91,10 +92,13 @@ void KeepValidationOutcome(const std::string& resultsFile, const std::string& ma
 }
 
 void KeepHardeningReport(const std::string& resultsFile, const std::string& manager,
-                         const std::vector<THardeningRow>& rows) {
+                         const std::vector<THardeningRow>& rows, const std::string& summary) {
   json kept = json::array();
   for (const THardeningRow& r : rows)
     kept.push_back({{"check", r.Check}, {"size", r.Size}, {"sizeText", r.SizeText}, {"outcome", r.Outcome},
                     {"message", r.Message}});
-  ChangeEntry(resultsFile, manager, [&](json& entry) { entry["hardening"] = kept; });
+  ChangeEntry(resultsFile, manager, [&](json& entry) {
+    entry["hardening"] = kept;
+    entry["hardeningSummary"] = summary;
+  });
 }

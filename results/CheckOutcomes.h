@@ -29,6 +29,7 @@ struct TManagerChecks {
   std::string Manager;
   std::vector<TValidationListOutcome> Lists;  // in the order normal, extra, contract
   std::vector<THardeningRow> Hardening;       // empty when the report was not run
+  std::string HardeningSummary;               // "stopped 31 of 64, crashed 6, ..."
 };
 
 // Every manager's entry, by name; none when the file does not exist. Raises
@@ -41,4 +42,4 @@ std::vector<TManagerChecks> LoadCheckOutcomes(const std::string& resultsFile);
 void KeepValidationOutcome(const std::string& resultsFile, const std::string& manager, const std::string& list,
                            const std::string& failures);
 void KeepHardeningReport(const std::string& resultsFile, const std::string& manager,
-                         const std::vector<THardeningRow>& rows);
+                         const std::vector<THardeningRow>& rows, const std::string& summary);

@@ -45,6 +45,37 @@ std::vector<std::string> SplitTextLines(const std::string& text) {
   return lines;
 }
 
+void TLineSplitter::Add(std::string_view piece) {
+  std::size_t start = 0;
+  if (afterCarriageReturn_ && !piece.empty()) {
+    afterCarriageReturn_ = false;
+    if (piece[0] == '\n') start = 1;
+  }
+  while (start < piece.size()) {
+    // A plain loop: find_first_of searches the set anew at every character.
+    std::size_t end = start;
+    while (end < piece.size() && piece[end] != '\r' && piece[end] != '\n') ++end;
+    if (end == piece.size()) {
+      line_.append(piece.substr(start));
+      return;
+    }
+    line_.append(piece.substr(start, end - start));
+    take_(line_);
+    line_.clear();
+    start = end + 1;
+    if (piece[end] == '\r') {
+      if (start == piece.size()) afterCarriageReturn_ = true;
+      else if (piece[start] == '\n') ++start;
+    }
+  }
+}
+
+void TLineSplitter::Finish() {
+  if (!line_.empty()) take_(line_);
+  line_.clear();
+  afterCarriageReturn_ = false;
+}
+
 std::string JoinTextLines(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) {

@@ -2,7 +2,9 @@
 // quoting, and the integer conversion of its number fields.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Errors.h"
@@ -22,6 +24,21 @@ std::int32_t StrToInt(const std::string& text);
 std::vector<std::string> SplitTextLines(const std::string& text);
 // Every line followed by CR LF, the last one included.
 std::string JoinTextLines(const std::vector<std::string>& lines);
+
+// The lines of a text that comes in pieces, by the rules of SplitTextLines: each whole
+// line goes to the callback as soon as its end has come (which may move from it).
+class TLineSplitter {
+ public:
+  explicit TLineSplitter(std::function<void(std::string&)> take) : take_(std::move(take)) {}
+  void Add(std::string_view piece);
+  // The text has ended: a last line without an end is a line too.
+  void Finish();
+
+ private:
+  std::function<void(std::string&)> take_;
+  std::string line_;
+  bool afterCarriageReturn_ = false;  // a LF right after it ends no further line
+};
 
 // ---- Fields ----
 

@@ -26,9 +26,30 @@
 #include "results/UsageTimelines.h"
 #include "sysinfo/SystemInfoUnit.h"
 
-const std::vector<std::string> HtmlReportSections = {"environment", "scores",     "comparison", "categories",
-                                                     "runs",        "timelines",  "latency",    "live-bytes",
-                                                     "validation",  "hardening",  "method"};
+namespace {
+
+// The sections of a machine in page order: element id and heading.
+constexpr std::pair<const char*, const char*> Sections[] = {
+    {"environment", "Machine and memory managers"},
+    {"scores", "Overall scores"},
+    {"comparison", "Every benchmark, relative to the best"},
+    {"categories", "Each category in detail"},
+    {"runs", "Spread of repeated runs"},
+    {"timelines", "Memory over time"},
+    {"latency", "Latency ladders"},
+    {"live-bytes", "Memory per live byte"},
+    {"validation", "Validation outcomes"},
+    {"hardening", "Hardening report"},
+    {"method", "How the figures were made"},
+};
+
+}  // namespace
+
+const std::vector<std::string> HtmlReportSections = [] {
+  std::vector<std::string> ids;
+  for (const auto& [id, title] : Sections) ids.emplace_back(id);
+  return ids;
+}();
 
 namespace {
 
@@ -46,19 +67,9 @@ std::string SortValue(double value) {
 }
 
 const char* SectionTitle(const std::string& id) {
-  static const std::map<std::string, const char*> titles = {
-      {"environment", "Machine and memory managers"},
-      {"scores", "Overall scores"},
-      {"comparison", "Every benchmark, relative to the best"},
-      {"categories", "Each category in detail"},
-      {"runs", "Spread of repeated runs"},
-      {"timelines", "Memory over time"},
-      {"latency", "Latency ladders"},
-      {"live-bytes", "Memory per live byte"},
-      {"validation", "Validation outcomes"},
-      {"hardening", "Hardening report"},
-      {"method", "How the figures were made"}};
-  return titles.at(id);
+  for (const auto& [section, title] : Sections)
+    if (id == section) return title;
+  throw EQuillbarError("No section " + id);
 }
 
 const char* MeasureKey(TMemoryMeasure measure) {
@@ -129,8 +140,9 @@ std::string LiveBytesFileBeside(const TMachine& machine) {
   return (std::filesystem::path(machine.ResultsFile).parent_path() / ("LiveBytes_" + compiler + ".csv")).string();
 }
 
-TMachine LoadMachine(const std::string& file, const std::string& id, const TRegionalSettings& settings) {
-  if (!FileExists(file)) throw EQuillbarError("No results file " + file);
+TMachine LoadMachine(const std::string& file, const std::string& id, const TRegionalSettings& settings,
+                     bool mayBeMissing) {
+  if (!mayBeMissing && !FileExists(file)) throw EQuillbarError("No results file " + file);
   TMachine machine;
   machine.ResultsFile = file;
   machine.Id = id;
@@ -194,7 +206,7 @@ constexpr TScoreKind ScoreKinds[] = {{"Speed", &TMMScore::SpeedScore, &TScoreSta
                                      {"Memory", &TMMScore::MemoryScore, &TScoreStatistics::Memory},
                                      {"Combined", &TMMScore::CombinedScore, &TScoreStatistics::Combined}};
 
-std::string ScoresBlock(const TMachine& machine, TMemoryMeasure measure, int level) {
+std::string ScoresBlock(const TMachine& machine, TMemoryMeasure measure) {
   const TScoreModel& model = *machine.Models.at(measure);
   const std::optional<TScoreResampling>& resampling = machine.Resamplings.at(measure);
   const TRegionalSettings& settings = model.Settings();
@@ -234,12 +246,16 @@ std::string ScoresBlock(const TMachine& machine, TMemoryMeasure measure, int lev
     for (const TScoreKind& kind : ScoreKinds) {
       s.Values.push_back(all.MMScores.at(i).*kind.Score);
       texts.back().push_back(FormatFixed(settings, s.Values.back(), 1));
+      if (resampling) {
+        const TInterval& interval = (resampling->Group(0, i).*kind.Statistic).Interval;
+        s.Intervals.emplace_back(interval.Low, interval.High);
+      }
     }
     series.push_back(std::move(s));
   }
-  const std::string title = std::string("Overall scores, memory measure ") + MemoryMeasureName(measure);
+  const std::string title = std::string("Overall scores, memory measure ") + MemoryMeasureName(measure) +
+                            (resampling ? "; the whiskers span the 95 % intervals" : "");
   html += Figure(HorizontalBarChart(title, {"Speed", "Memory", "Combined"}, series, 100, texts), title);
-  (void)level;
   return html;
 }
 
@@ -442,7 +458,7 @@ std::string LatencySection(TMachine& machine, int level) {
       const TLatencyRun& run = latest[i];
       for (std::size_t k = 0; k < LatencyKindCount; ++k) {
         const TLatencyLadder& ladder = run.Figures.Kinds[k];
-        html += "<tr><th scope=\"row\">" + Swatch(run.MemoryManager) + E(run.MemoryManager) + "</th><td>" +
+        html += "<tr><th scope=\"row\">" + Swatch(run.MemoryManager) + E(run.MemoryManager) + "</th><td class=\"t\">" +
                 LatencyKindNames[k] + "</td><td>" + std::to_string(ladder.Count) + "</td>";
         for (const double ns : ladder.Ns) html += "<td>" + (ladder.Count == 0 ? std::string("-") : LatencyNsText(ns)) + "</td>";
         html += "</tr>\n";
@@ -482,7 +498,7 @@ std::string LiveBytesSection(const TMachine& machine) {
           "scope=\"col\">Live peak (K)</th><th scope=\"col\">Mem/live</th><th scope=\"col\">Res/live</th></tr></thead>\n"
           "<tbody>\n";
   for (const TMemoryPerLiveByte& r : ratios)
-    html += "<tr><th scope=\"row\" data-value=\"" + E(r.Benchmark) + "\">" + E(r.Benchmark) + "</th><td>" +
+    html += "<tr><th scope=\"row\" data-value=\"" + E(r.Benchmark) + "\">" + E(r.Benchmark) + "</th><td class=\"t\">" +
             Swatch(r.MemoryManager) + E(r.MemoryManager) + "</td><td>" + std::to_string(r.Runs) + "</td><td>" +
             E(FormatFixed(settings, static_cast<double>(r.LivePeakBytes) / 1024, 0)) + "</td><td>" +
             E(ratio(r.AddressSpace)) + "</td><td>" + E(ratio(r.Resident)) + "</td></tr>\n";
@@ -492,13 +508,23 @@ std::string LiveBytesSection(const TMachine& machine) {
 
 // ---- Validation and hardening ----
 
-std::string ValidationSection(const std::vector<TManagerChecks>& checks) {
+// make validate's own table, as it printed it.
+std::string ValidationTableBlock(const std::vector<std::string>& table) {
+  if (table.empty()) return {};
+  std::string html = Paragraph("The last make validate, each list beside the outcome the README expects:");
+  html += "<pre class=\"notes\">";
+  for (const std::string& line : table) html += E(line) + "\n";
+  return html + "</pre>\n";
+}
+
+std::string ValidationSection(const std::vector<TManagerChecks>& checks, const std::vector<std::string>& table) {
   std::vector<const TManagerChecks*> validated;
   for (const TManagerChecks& c : checks)
     if (!c.Lists.empty()) validated.push_back(&c);
   if (validated.empty())
-    return Paragraph("No validation list has run beside the results file (make validate runs them all).", "note");
-  std::string html = "<div class=\"table-wrap\"><table>\n<caption>Failed validations of each list</caption>\n<thead>"
+    return Paragraph("No validation list has run beside the results file (make validate runs them all).", "note") +
+           ValidationTableBlock(table);
+  std::string html = "<div class=\"table-wrap\"><table class=\"texts\">\n<caption>Failed validations of each list</caption>\n<thead>"
                      "<tr><th scope=\"col\">Memory manager</th><th scope=\"col\">Normal list</th><th scope=\"col\">"
                      "Extra list</th><th scope=\"col\">Contract list</th></tr></thead>\n<tbody>\n";
   for (const TManagerChecks* c : validated) {
@@ -507,18 +533,18 @@ std::string ValidationSection(const std::vector<TManagerChecks>& checks) {
       const auto outcome = std::find_if(c->Lists.begin(), c->Lists.end(),
                                         [&](const TValidationListOutcome& o) { return o.List == list; });
       if (outcome == c->Lists.end()) {
-        html += "<td class=\"none\">not run</td>";
+        html += "<td class=\"t none\">not run</td>";
         continue;
       }
       std::string failed;
       for (const std::string& name : outcome->Failed) failed += (failed.empty() ? "" : ", ") + name;
-      html += outcome->Failed.empty() ? std::string("<td class=\"s0\">all passed</td>")
-                                      : "<td class=\"s4\">failed: " + E(failed) + "</td>";
+      html += outcome->Failed.empty() ? std::string("<td class=\"t s0\">all passed</td>")
+                                      : "<td class=\"t s4\">failed: " + E(failed) + "</td>";
     }
     html += "</tr>\n";
   }
   html += "</tbody></table></div>\n";
-  return html;
+  return html + ValidationTableBlock(table);
 }
 
 std::string SizeTextOf(const std::vector<const TManagerChecks*>& reported, const std::string& check, std::size_t size) {
@@ -540,21 +566,27 @@ std::string HardeningSection(const std::vector<TManagerChecks>& checks) {
     for (const THardeningRow& r : c->Hardening)
       if (std::find(rows.begin(), rows.end(), std::pair(r.Check, r.Size)) == rows.end()) rows.emplace_back(r.Check, r.Size);
   std::string html = Paragraph("Which heap-corruption bugs each manager stops: a report, not a validation.");
-  html += "<div class=\"table-wrap\"><table>\n<caption>Hardening checks</caption>\n<thead><tr><th scope=\"col\">Check"
+  html += "<ul>\n";
+  for (const TManagerChecks* c : reported)
+    html += "<li>" + Swatch(c->Manager) + E(c->Manager) + ": " + E(c->HardeningSummary) + "</li>\n";
+  html += "</ul>\n";
+  html += "<div class=\"table-wrap\"><table class=\"texts\">\n<caption>Hardening checks</caption>\n<thead><tr><th scope=\"col\">Check"
           "</th><th scope=\"col\">Size</th>";
   for (const TManagerChecks* c : reported) html += "<th scope=\"col\">" + Swatch(c->Manager) + E(c->Manager) + "</th>";
   html += "</tr></thead>\n<tbody>\n";
-  for (const auto& [check, size] : rows) {
+  for (const auto& row : rows) {
+    const std::string& check = row.first;
+    const std::size_t size = row.second;
     html += "<tr><th scope=\"row\">" + E(check) + "</th><td>" + E(SizeTextOf(reported, check, size)) + "</td>";
     for (const TManagerChecks* c : reported) {
       const auto r = std::find_if(c->Hardening.begin(), c->Hardening.end(),
                                   [&](const THardeningRow& h) { return h.Check == check && h.Size == size; });
       if (r == c->Hardening.end()) {
-        html += "<td class=\"none\">not run</td>";
+        html += "<td class=\"t none\">not run</td>";
         continue;
       }
       const char* shade = r->Outcome == "stopped by the manager" ? "s0" : r->Outcome == "not caught" ? "s4" : "s2";
-      html += std::string("<td class=\"") + (r->Outcome == "measured" ? "" : shade) + "\" title=\"" + E(r->Message) +
+      html += std::string("<td class=\"t ") + (r->Outcome == "measured" ? "" : shade) + "\" title=\"" + E(r->Message) +
               "\">" + E(r->Outcome == "measured" ? r->Message : r->Outcome) + "</td>";
     }
     html += "</tr>\n";
@@ -588,23 +620,33 @@ std::string MethodSection(const TMachine& machine, TMemoryMeasure chosen, const 
   item("Runs per benchmark and manager: " +
        (fewest == most ? std::to_string(most) : std::to_string(fewest) + " to " + std::to_string(most)) +
        "; every figure is the median of its runs, every interval a 95 % percentile bootstrap with a fixed seed.");
-  // The default benchmarks a manager has no row for.
-  for (std::size_t i = 0; i < model.MMNames.size(); ++i) {
-    std::string missing;
-    int count = 0;
-    for (NativeInt r = 0; r < BenchmarkRegistry.Length(); ++r) {
-      const TBenchmarkClass* c = BenchmarkRegistry[r];
-      if (!c->IsDefaultBenchmark()) continue;
+  // The default benchmarks without a row: those of every manager once, then each
+  // manager's own.
+  std::vector<std::vector<std::string>> missing(model.MMNames.size());
+  for (NativeInt r = 0; r < BenchmarkRegistry.Length(); ++r) {
+    const TBenchmarkClass* c = BenchmarkRegistry[r];
+    if (!c->IsDefaultBenchmark()) continue;
+    for (std::size_t i = 0; i < model.MMNames.size(); ++i) {
       bool ran = false;
       for (std::size_t k = 0; k < model.BenchmarkNames.size() && !ran; ++k)
         ran = model.BenchmarkClasses[k] == c && !model.Runs[i][k].Ticks.empty();
-      if (!ran) {
-        missing += (count++ == 0 ? "" : ", ") + c->GetBenchmarkName();
-      }
+      if (!ran) missing[i].push_back(c->GetBenchmarkName());
     }
-    if (count > 0)
-      item(model.MMNames[i] + ": no row of " + std::to_string(count) + " default benchmark" + (count == 1 ? "" : "s") +
-           " (not run, or the run ended without a result): " + missing + ".");
+  }
+  std::vector<std::string> everyone = missing.empty() ? std::vector<std::string>{} : missing.front();
+  for (const std::vector<std::string>& names : missing)
+    std::erase_if(everyone, [&](const std::string& n) { return std::find(names.begin(), names.end(), n) == names.end(); });
+  const auto listed = [](const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& n : names) text += (text.empty() ? "" : ", ") + n;
+    return std::to_string(names.size()) + " default benchmark" + (names.size() == 1 ? "" : "s") + ": " + text;
+  };
+  if (!everyone.empty())
+    item("No manager has a row of " + listed(everyone) + " (not run, or the run ended without a result).");
+  for (std::size_t i = 0; i < model.MMNames.size(); ++i) {
+    std::erase_if(missing[i], [&](const std::string& n) { return std::find(everyone.begin(), everyone.end(), n) != everyone.end(); });
+    if (!missing[i].empty())
+      item(model.MMNames[i] + " has no row of " + listed(missing[i]) + " (not run, or the run ended without a result).");
   }
   for (const std::string& row : model.LeftOutRows) item("Left out of the scores: " + row + ".");
   if (!machine.UnreadLines.empty()) item(machine.UnreadLines);
@@ -621,8 +663,9 @@ std::string MethodSection(const TMachine& machine, TMemoryMeasure chosen, const 
 
 // ---- A machine's sections ----
 
+// notes and validationTable belong to the first machine: the scripts' own files.
 std::string MachineSections(TMachine& machine, TMemoryMeasure chosen, const std::vector<std::string>& notes,
-                            int level) {
+                            const std::vector<std::string>& validationTable, int level) {
   const auto section = [&](const std::string& id, const std::string& body) {
     return SectionOpen(machine, id, level, SectionTitle(id)) + body + "</section>\n";
   };
@@ -630,22 +673,21 @@ std::string MachineSections(TMachine& machine, TMemoryMeasure chosen, const std:
   std::string html;
   html += section("environment", MachineDescription(machine, level));
   if (machine.Models.at(chosen)->MMNames.empty()) {
-    for (std::size_t s = 1; s < HtmlReportSections.size(); ++s)
-      html += section(HtmlReportSections[s],
-                      Paragraph("The results file holds no row yet: run benchmarks to compare the managers.", "note"));
-    return html;
+    // The checks may have run before any benchmark did.
+    for (const char* id : {"scores", "comparison", "categories", "runs", "timelines", "latency", "live-bytes"})
+      html += section(id, Paragraph("The results file holds no row yet: run benchmarks to compare the managers.",
+                                    "note"));
+  } else {
+    html += section("scores", ByMeasure(chosen, [&](TMemoryMeasure m) { return ScoresBlock(machine, m); }));
+    html += section("comparison", ByMeasure(chosen, [&](TMemoryMeasure m) { return ComparisonBlock(machine, m); }));
+    html += section("categories",
+                    ByMeasure(chosen, [&](TMemoryMeasure m) { return CategoriesBlock(machine, m, level + 1); }));
+    html += section("runs", RunsSection(machine, level + 1));
+    html += section("timelines", TimelinesSection(machine, chosen, level + 1));
+    html += section("latency", LatencySection(machine, level + 1));
+    html += section("live-bytes", LiveBytesSection(machine));
   }
-  html += section("scores",
-                  ByMeasure(chosen, [&](TMemoryMeasure m) { return ScoresBlock(machine, m, level + 1); }));
-  html += section("comparison",
-                  ByMeasure(chosen, [&](TMemoryMeasure m) { return ComparisonBlock(machine, m); }));
-  html += section("categories",
-                  ByMeasure(chosen, [&](TMemoryMeasure m) { return CategoriesBlock(machine, m, level + 1); }));
-  html += section("runs", RunsSection(machine, level + 1));
-  html += section("timelines", TimelinesSection(machine, chosen, level + 1));
-  html += section("latency", LatencySection(machine, level + 1));
-  html += section("live-bytes", LiveBytesSection(machine));
-  html += section("validation", ValidationSection(checks));
+  html += section("validation", ValidationSection(checks, validationTable));
   html += section("hardening", HardeningSection(checks));
   html += section("method", MethodSection(machine, chosen, notes));
   return html;
@@ -654,7 +696,13 @@ std::string MachineSections(TMachine& machine, TMemoryMeasure chosen, const std:
 std::string MachineLabel(const TMachine& machine, std::size_t index) {
   std::string label = "Machine " + std::to_string(index + 1) + ": " +
                       std::filesystem::path(machine.ResultsFile).filename().string();
-  if (machine.Environment) label += " (" + machine.Environment->Processor.substr(0, 60) + ")";
+  if (machine.Environment) {
+    // The processor's brand, cut to a short label on a character's boundary.
+    std::string processor = machine.Environment->Processor;
+    std::size_t cut = std::min<std::size_t>(processor.size(), 60);
+    while (cut > 0 && cut < processor.size() && (static_cast<unsigned char>(processor[cut]) & 0xC0) == 0x80) --cut;
+    label += " (" + processor.substr(0, cut) + (cut < processor.size() ? "\u2026" : "") + ")";
+  }
   return label;
 }
 
@@ -735,7 +783,8 @@ h1{font-size:1.6em;margin:.6em 0 .2em}h2{border-bottom:2px solid #ccc;padding-bo
 table{border-collapse:collapse;margin:.5em 0;font-variant-numeric:tabular-nums}
 caption{text-align:left;font-weight:600;padding:2px 0}
 th,td{border:1px solid #bbb;padding:2px 6px;text-align:right;white-space:nowrap}
-th[scope=row],th[scope=rowgroup],thead th:first-child{text-align:left}
+th[scope=row],th[scope=rowgroup],thead th:first-child,td.t,table.texts th{text-align:left}
+td.t{white-space:normal;min-width:8em}
 tr.group th{background:#eee}
 tbody.summary td,tbody.summary th{font-weight:700}
 td.none{color:#777}
@@ -820,7 +869,8 @@ std::string HtmlReportPage(const THtmlReportInput& input, const TRegionalSetting
   std::vector<TMachine> machines;
   const bool several = input.ResultsFiles.size() > 1;
   for (std::size_t m = 0; m < input.ResultsFiles.size(); ++m)
-    machines.push_back(LoadMachine(input.ResultsFiles[m], several ? "m" + std::to_string(m + 1) + "-" : "", settings));
+    machines.push_back(LoadMachine(input.ResultsFiles[m], several ? "m" + std::to_string(m + 1) + "-" : "", settings,
+                                   input.OwnResultsFile));
   const std::string date = FormatDateTime(settings, "d mmm yyyy hh:nn", now);
   std::string machineText;
   for (std::size_t m = 0; m < machines.size(); ++m) {
@@ -855,8 +905,9 @@ std::string HtmlReportPage(const THtmlReportInput& input, const TRegionalSetting
     if (several)
       page << "<article class=\"machine\" id=\"m" << std::to_string(m + 1) << "\" aria-label=\""
            << E(MachineLabel(machines[m], m)) << "\">\n<h2>" << E(MachineLabel(machines[m], m)) << "</h2>\n";
-    page << MachineSections(machines[m], input.Measure, m == 0 ? input.Notes : std::vector<std::string>{},
-                            several ? 3 : 2);
+    const bool first = m == 0;
+    page << MachineSections(machines[m], input.Measure, first ? input.Notes : std::vector<std::string>{},
+                            first ? input.ValidationTable : std::vector<std::string>{}, several ? 3 : 2);
     if (several) page << "</article>\n";
   }
   page << "</main>\n<footer>" << Paragraph("Made by Quillbar V&U " + ProgramVersion() + " on " + date + ".")

@@ -14,10 +14,15 @@
 
 struct THtmlReportInput {
   std::vector<std::string> ResultsFiles;  // one per machine, at least one
+  // The program's own results file, which need not exist yet (the checks may run
+  // first); a file named by the user must exist.
+  bool OwnResultsFile = false;
   TMemoryMeasure Measure = TMemoryMeasure::AddressSpace;  // shown first
   // What the run commands told about the runs (the benchmarks that ended without a
   // result and why), shown under how the figures were made.
   std::vector<std::string> Notes;
+  // make validate's table: each list's failures set beside the outcomes the README expects.
+  std::vector<std::string> ValidationTable;
 };
 
 // The sections of a machine, in page order; the page's element ids ("m2-scores" for the

@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "framework/BuildNames.h"
+#include "framework/SettlePauses.h"
 #include "platform/Files.h"
 #include "results/DelimitedText.h"
+#include "sysinfo/SystemInfoUnit.h"
 
 namespace {
 
@@ -23,6 +25,11 @@ std::vector<std::string> Lines(const std::string& fileName) {
 }  // namespace
 
 std::string LiveBytesFile() { return DataFolder() + "LiveBytes_" + CompilerName + ".csv"; }
+
+std::string LiveBytesFileBeside(const std::string& resultsFile) {
+  const std::size_t slash = resultsFile.rfind('/');
+  return (slash == std::string::npos ? "" : resultsFile.substr(0, slash + 1)) + "LiveBytes_" + CompilerName + ".csv";
+}
 
 std::optional<TLiveBytes> StoredLiveBytes(const std::string& fileName, const std::string& benchmark,
                                           const std::string& version) {
@@ -45,4 +52,18 @@ void StoreLiveBytes(const std::string& fileName, const std::string& benchmark, c
   }
   kept.push_back(JoinDelimitedText({benchmark, version, std::to_string(live.PeakBytes), std::to_string(live.EndBytes)}));
   ReplaceFileAtomically(fileName, JoinTextLines(kept));
+}
+
+TIdleSampleChoice IdleSampleChoice(const std::string& fileName) {
+  if (!IdleSampleWanted()) return {};
+  return [fileName, version = ProgramVersion()](const TBenchmarkClass& benchmarkClass) {
+    const std::optional<TLiveBytes> live = StoredLiveBytes(fileName, benchmarkClass.GetBenchmarkName(), version);
+    return live && live->EndBytes == 0;
+  };
+}
+
+TLiveBytesOf StoredLiveBytesOf(const std::string& fileName) {
+  return [fileName, version = ProgramVersion()](const std::string& benchmark) {
+    return StoredLiveBytes(fileName, benchmark, version);
+  };
 }

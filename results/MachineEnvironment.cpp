@@ -1,5 +1,6 @@
 #include "results/MachineEnvironment.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -75,18 +76,22 @@ TMachineEnvironment DescribeThisMachine(const std::vector<TManagerBuild>& manage
 
 void KeepMachineEnvironment(const std::string& resultsFile, const TManagerBuild& manager) {
   const TFileLock lock(resultsFile);
-  std::vector<TManagerBuild> managers;
+  std::optional<TMachineEnvironment> kept;
   try {
-    if (const auto kept = LoadMachineEnvironment(resultsFile)) managers = kept->Managers;
+    kept = LoadMachineEnvironment(resultsFile);
   } catch (const EQuillbarError&) {
     // A damaged report describes nothing: this machine's is written in its place.
   }
-  bool known = false;
-  for (TManagerBuild& m : managers)
-    if (m.Name == manager.Name) {
-      known = true;
-      if (!manager.Library.empty()) m.Library = manager.Library;
-    }
-  if (!known) managers.push_back(manager);
+  std::vector<TManagerBuild> managers = kept ? kept->Managers : std::vector<TManagerBuild>{};
+  const auto entry = std::find_if(managers.begin(), managers.end(),
+                                  [&](const TManagerBuild& m) { return m.Name == manager.Name; });
+  const bool known = entry != managers.end() && (manager.Library.empty() || entry->Library == manager.Library);
+  // A report that says all of it already is left as it is: the processor line measures
+  // the clock rate, which a run command of every round would otherwise wait for.
+  if (known && kept->OS == OSDescription() && kept->Compiler == CompilerName &&
+      kept->Budget == BudgetText(ConfiguredAddressSpaceBudget()) && kept->Pauses == PausesName(ConfiguredPauses()))
+    return;
+  if (entry == managers.end()) managers.push_back(manager);
+  else if (!manager.Library.empty()) entry->Library = manager.Library;
   ReplaceFileAtomically(EnvironmentFile(resultsFile), ToJson(DescribeThisMachine(managers)).dump(2) + "\n");
 }

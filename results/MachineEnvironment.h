@@ -36,7 +36,9 @@ TMachineEnvironment DescribeThisMachine(const std::vector<TManagerBuild>& manage
 
 // Puts this machine's lines into the report and the manager into its list (library
 // empty: the one known before stays), under the results file's lock; the file is
-// replaced whole or not at all. A report that cannot be read is replaced.
+// replaced whole or not at all. A report that cannot be read is replaced; one that
+// already holds the manager with its library, this system line, compiler, budget and
+// pauses is left as it is.
 void KeepMachineEnvironment(const std::string& resultsFile, const TManagerBuild& manager);
 
 // "32 GiB", "512 MiB", "unlimited".

@@ -10,6 +10,9 @@
 #include "framework/LiveBytesEntryPoints.h"
 #include "results/ScoreModel.h"
 
+// The live bytes of a benchmark by its name, or nothing.
+using TLiveBytesOf = std::function<std::optional<TLiveBytes>(const std::string&)>;
+
 // Below this live peak a benchmark's work is threads, not memory: no ratio is given.
 constexpr std::int64_t SmallestLivePeakBytes = std::int64_t{1} << 20;
 
@@ -23,9 +26,9 @@ struct TMemoryPerLiveByte {
 };
 
 // One entry per benchmark and manager whose rows have both peaks and whose benchmark
-// has live bytes (liveOf gives them, or nothing), in the model's order.
-std::vector<TMemoryPerLiveByte> MemoryPerLiveBytes(
-    const TScoreModel& model, const std::function<std::optional<TLiveBytes>(const std::string&)>& liveOf);
+// has live bytes (liveOf gives them, else the live peak its rows hold), in the model's
+// order.
+std::vector<TMemoryPerLiveByte> MemoryPerLiveBytes(const TScoreModel& model, const TLiveBytesOf& liveOf);
 
 // The ratios as a table: a heading, a column line, one line per pair ("n/a" for a small
 // live peak); no lines when there is no pair.

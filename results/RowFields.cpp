@@ -12,6 +12,7 @@ std::vector<std::string> RowFieldsOfRecord(const TRunRecord& record) {
     fields[rfMajorFaults] = std::to_string(u.MajorFaults);
     fields[rfVoluntarySwitches] = std::to_string(u.VoluntarySwitches);
     fields[rfInvoluntarySwitches] = std::to_string(u.InvoluntarySwitches);
+    if (record.Cost.IdleSampled) fields[rfResidentAfterIdleKB] = std::to_string(record.Cost.ResidentAfterIdleKB);
   }
   if (record.LongRun) {
     const TLongRunFigures& f = *record.LongRun;

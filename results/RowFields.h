@@ -26,6 +26,7 @@ enum TRowField : int {
   rfMajorFaults,          // and those that waited for one
   rfVoluntarySwitches,    // the span's context switches where a thread waited
   rfInvoluntarySwitches,  // and where the scheduler took the processor away
+  rfResidentAfterIdleKB,  // the resident set 1 s after the span, above the baseline (where sampled)
   rfResidentSlope,        // a long run's resident slope over its second half, KB per minute, '.' decimal
   rfFinalToMedianResident,  // its last sampled resident set over the median one, '.' decimal
   rfLiveAtEndKB,          // the live bytes it still held at the end of its span, KB
@@ -42,6 +43,7 @@ inline constexpr std::array<TResultColumn, RowFieldCount> RowFieldColumns = {{
     {"Major Faults", true, true},
     {"Voluntary Switches", true, true},
     {"Involuntary Switches", true, true},
+    {"Resident after Idle (K)", true, true},
     {"Resident Slope (K/min)", true, true},
     {"Final/Median Resident", true, true},
     {"Live at End (K)", true, true},

@@ -74,10 +74,16 @@ std::vector<TFieldMedians> FieldMedians(const TScoreModel& model, const std::vec
 std::vector<TRunCost> RunCosts(const TScoreModel& model) {
   std::vector<std::size_t> fields;
   for (TRowField field : CostFields) fields.push_back(6 + static_cast<std::size_t>(field));
+  const std::vector<TFieldMedians> idle = FieldMedians(model, {6 + static_cast<std::size_t>(rfResidentAfterIdleKB)});
   std::vector<TRunCost> costs;
   for (const TFieldMedians& pair : FieldMedians(model, fields)) {
-    TRunCost cost{pair.Benchmark, pair.MemoryManager, pair.Runs, {}};
+    TRunCost cost{pair.Benchmark, pair.MemoryManager, pair.Runs, {}, 0, std::nullopt};
     std::copy(pair.Medians.begin(), pair.Medians.end(), cost.Medians.begin());
+    for (const TFieldMedians& sampled : idle)
+      if (sampled.Benchmark == pair.Benchmark && sampled.MemoryManager == pair.MemoryManager) {
+        cost.IdleRuns = sampled.Runs;
+        cost.ResidentAfterIdleKB = sampled.Medians[0];
+      }
     costs.push_back(std::move(cost));
   }
   return costs;
@@ -90,7 +96,8 @@ std::vector<std::string> RunCostTable(const TScoreModel& model) {
   const TRegionalSettings& settings = model.Settings();
   lines.push_back("What the timed span cost the machine (medians of the runs; times in ms, all threads):");
   lines.push_back(Padded("Benchmark", 46) + Padded("Memory Manager", 16) +
-                  "Runs  Res at end (K)     User ms   System ms  Minor faults  Major faults  Voluntary  Involuntary");
+                  "Runs  Res at end (K)     User ms   System ms  Minor faults  Major faults  Voluntary  Involuntary"
+                  "  Res after idle (K)");
   const int widths[CostFields.size()] = {16, 12, 12, 14, 14, 11, 13};
   for (const TRunCost& cost : costs) {
     std::string line = Padded(cost.Benchmark, 46) + Padded(cost.MemoryManager, 16) +
@@ -99,6 +106,9 @@ std::vector<std::string> RunCostTable(const TScoreModel& model) {
       const bool time = CostFields[f] == rfUserTimeUs || CostFields[f] == rfSystemTimeUs;
       line += FormatFixed(settings, time ? cost.Medians[f] / 1000 : cost.Medians[f], time ? 1 : 0, widths[f]);
     }
+    // Blank where no run waited the idle second (a benchmark that keeps blocks, or
+    // short pauses).
+    if (cost.ResidentAfterIdleKB) line += FormatFixed(settings, *cost.ResidentAfterIdleKB, 0, 20);
     lines.push_back(line);
   }
   return lines;

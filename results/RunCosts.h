@@ -1,7 +1,8 @@
 // What the runs cost the machine and what they left resident: for every benchmark and
 // memory manager, the medians of the row figures that the timed span measured beside
 // its ticks and peaks (resident at the end, processor times, page faults, context
-// switches), over the rows that have them.
+// switches), over the rows that have them, and of the resident set after the idle
+// second, over the rows that have that.
 #pragma once
 #include <array>
 #include <optional>
@@ -33,6 +34,8 @@ struct TRunCost {
   std::string MemoryManager;
   int Runs = 0;  // rows with the figures
   std::array<double, CostFields.size()> Medians{};
+  int IdleRuns = 0;  // of those, rows with the idle sample
+  std::optional<double> ResidentAfterIdleKB;  // their median
 };
 
 // One entry per benchmark and manager with at least one row that has the figures, in

@@ -235,9 +235,18 @@ std::string JsonPairedRatio(const std::vector<TPairedRatio>& ratios, const TRunS
   return {};
 }
 
+std::string JsonPerLiveByte(const std::vector<TMemoryPerLiveByte>& ratios, const TRunSpread& spread) {
+  const auto ratio = [](const std::optional<double>& value) { return value ? JsonNumber(*value) : std::string("null"); };
+  for (const TMemoryPerLiveByte& r : ratios)
+    if (r.Benchmark == spread.Benchmark && r.MemoryManager == spread.MemoryManager)
+      return ", \"perLiveByte\": {\"livePeakBytes\": " + std::to_string(r.LivePeakBytes) +
+             ", \"memory\": " + ratio(r.AddressSpace) + ", \"resident\": " + ratio(r.Resident) + "}";
+  return {};
+}
+
 }  // namespace
 
-std::string RunSpreadJson(const TScoreModel& model) {
+std::string RunSpreadJson(const TScoreModel& model, const std::vector<TMemoryPerLiveByte>& perLiveByte) {
   std::string json = "[";
   const std::vector<TRunSpread> spreads = RunSpreads(model);
   const std::vector<TPairedRatio> ratios = PairedRatios(model);
@@ -247,7 +256,8 @@ std::string RunSpreadJson(const TScoreModel& model) {
     json += "  {\"benchmark\": " + JsonString(spread.Benchmark) +
             ", \"memoryManager\": " + JsonString(spread.MemoryManager) + ", \"runs\": " +
             std::to_string(spread.Runs) + ", \"mticks\": " + JsonFigure(spread.Ticks) +
-            ", \"memoryKB\": " + JsonFigure(spread.Memory) + JsonPairedRatio(ratios, spread) + "}";
+            ", \"memoryKB\": " + JsonFigure(spread.Memory) + JsonPairedRatio(ratios, spread) +
+            JsonPerLiveByte(perLiveByte, spread) + "}";
   }
   return json + (spreads.empty() ? "]\n" : "\n]\n");
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "results/MemoryPerLiveByte.h"
 #include "results/RunStatistics.h"
 #include "results/ScoreModel.h"
 
@@ -54,8 +55,10 @@ std::string RunFigureText(const TRegionalSettings& settings, double value, int w
 std::vector<std::string> RunSpreadTable(const TScoreModel& model);
 
 // The same pairs as a JSON document (an array of objects), for scripts; a figure with
-// an interval carries "interval": [low, high], a pair made in rounds "pairedRatio".
-std::string RunSpreadJson(const TScoreModel& model);
+// an interval carries "interval": [low, high], a pair made in rounds "pairedRatio", a
+// pair among ratios "perLiveByte" ({"livePeakBytes", "memory", "resident"}, the ratios
+// null under the smallest live peak).
+std::string RunSpreadJson(const TScoreModel& model, const std::vector<TMemoryPerLiveByte>& ratios = {});
 
 // ", Runs = N, MTicks min/median/max = a/b/c (spread x %), Mem min/median/max = ..."
 // for a pair with at least two rows, with " *" after a noisy spread; empty otherwise.

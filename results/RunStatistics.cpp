@@ -41,11 +41,40 @@ std::vector<double> AsDoubles(const std::vector<std::int32_t>& values) {
   return std::vector<double>(values.begin(), values.end());
 }
 
-// The median of a resample of values drawn with replacement; draw is scratch space.
-double ResampledMedian(const std::vector<double>& values, TResampler& resampler, std::vector<double>& draw) {
-  draw.resize(values.size());
-  for (double& value : draw) value = values[resampler.Below(values.size())];
-  return MedianOf(draw);
+// Runs in order of value, with the place each had among the runs.
+struct TOrderedRuns {
+  std::vector<double> Values;        // ascending
+  std::vector<std::uint32_t> Places;  // Places[k]: the place of the k-th smallest run
+};
+
+TOrderedRuns Ordered(const std::vector<double>& runs) {
+  TOrderedRuns ordered;
+  ordered.Places.resize(runs.size());
+  for (std::uint32_t i = 0; i < runs.size(); ++i) ordered.Places[i] = i;
+  std::stable_sort(ordered.Places.begin(), ordered.Places.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return runs[a] < runs[b]; });
+  for (const std::uint32_t place : ordered.Places) ordered.Values.push_back(runs[place]);
+  return ordered;
+}
+
+// The median of a resample of the runs drawn with replacement, place by place. The
+// resample's k-th smallest value is found by counting the draws of each place and
+// walking the places in order of value: exactly the value that sorting the drawn
+// values would put there, without sorting them. counts is scratch space.
+double ResampledMedian(const TOrderedRuns& runs, TResampler& resampler, std::vector<std::uint32_t>& counts) {
+  const std::size_t n = runs.Values.size();
+  counts.assign(n, 0);
+  for (std::size_t i = 0; i < n; ++i) ++counts[resampler.Below(n)];
+  const double position = 0.5 * static_cast<double>(n - 1);
+  const std::size_t below = static_cast<std::size_t>(std::floor(position));
+  const std::size_t above = std::min(below + 1, n - 1);
+  // The ranks in order of value whose draws hold the resample's ranks below and above.
+  std::size_t rank = 0, drawn = counts[runs.Places[0]];
+  while (drawn <= below) drawn += counts[runs.Places[++rank]];
+  const std::size_t belowRank = rank;
+  while (drawn <= above) drawn += counts[runs.Places[++rank]];
+  const double fraction = position - static_cast<double>(below);
+  return runs.Values[belowRank] + fraction * (runs.Values[rank] - runs.Values[belowRank]);
 }
 
 double Change(double before, double after) {
@@ -57,22 +86,26 @@ double Change(double before, double after) {
 
 TInterval MedianInterval(const std::vector<double>& runs) {
   TResampler resampler;
-  std::vector<double> medians(FigureResamples), draw;
-  for (double& median : medians) median = ResampledMedian(runs, resampler, draw);
-  return PercentileInterval(MedianOf(runs), std::move(medians));
+  const TOrderedRuns ordered = Ordered(runs);
+  std::vector<double> medians(FigureResamples);
+  std::vector<std::uint32_t> counts;
+  for (double& median : medians) median = ResampledMedian(ordered, resampler, counts);
+  return PercentileInterval(QuantileOfSorted(ordered.Values, 0.5), std::move(medians));
 }
 
 TInterval MedianInterval(const std::vector<std::int32_t>& runs) { return MedianInterval(AsDoubles(runs)); }
 
 TInterval MedianChangeInterval(const std::vector<std::int32_t>& before, const std::vector<std::int32_t>& after) {
-  const std::vector<double> old = AsDoubles(before), now = AsDoubles(after);
+  const TOrderedRuns old = Ordered(AsDoubles(before)), now = Ordered(AsDoubles(after));
   TResampler resampler;
-  std::vector<double> changes(FigureResamples), draw;
+  std::vector<double> changes(FigureResamples);
+  std::vector<std::uint32_t> counts;
   for (double& change : changes) {
-    const double oldMedian = ResampledMedian(old, resampler, draw);
-    change = Change(oldMedian, ResampledMedian(now, resampler, draw));
+    const double oldMedian = ResampledMedian(old, resampler, counts);
+    change = Change(oldMedian, ResampledMedian(now, resampler, counts));
   }
-  return PercentileInterval(Change(MedianOf(old), MedianOf(now)), std::move(changes));
+  return PercentileInterval(Change(QuantileOfSorted(old.Values, 0.5), QuantileOfSorted(now.Values, 0.5)),
+                            std::move(changes));
 }
 
 // ---- Scores ----

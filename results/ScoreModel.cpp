@@ -31,8 +31,13 @@ double RawMemory(std::int32_t peakKB) { return peakKB > 0 ? 1.0 / (static_cast<d
 TScoreModel::TScoreModel(const TRegionalSettings& settings) : settings_(settings) {}
 
 void TScoreModel::LoadResultsFile(const std::string& fileName) {
-  if (FileExists(fileName)) ResultLines = SplitTextLines(ReadWholeFile(fileName));
-  else ResultLines.clear();
+  ResultLines.clear();
+  // Read line by line: a large file is not held whole beside its lines.
+  if (FileExists(fileName)) {
+    TLineSplitter lines([&](std::string& line) { ResultLines.push_back(std::move(line)); });
+    ReadFileInPieces(fileName, [&](std::string_view piece) { lines.Add(piece); });
+    lines.Finish();
+  }
   CalculateScores();
 }
 

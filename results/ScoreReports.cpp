@@ -7,6 +7,8 @@
 #include "framework/SettlePauses.h"
 #include "platform/Files.h"
 #include "results/DelimitedText.h"
+#include "results/LiveBytesFile.h"
+#include "results/RunCosts.h"
 #include "results/RunSpread.h"
 #include "results/RunStatistics.h"
 #include "sysinfo/SystemInfoUnit.h"
@@ -201,6 +203,17 @@ void AddLeftOutRows(const TScoreModel& model, TTextLines& lines) {
   if (model.LeftOutRows.size() > Shown) lines.push_back("  and " + std::to_string(model.LeftOutRows.size() - Shown) + " more");
 }
 
+namespace {
+
+// A table after an empty line; nothing for no table.
+void AddTable(TTextLines& lines, const TTextLines& table) {
+  if (table.empty()) return;
+  lines.emplace_back();
+  lines.insert(lines.end(), table.begin(), table.end());
+}
+
+}  // namespace
+
 TTextLines ScoresTextOfFile(TScoreModel& model, const std::string& resultsFile) {
   TTextLines lines;
   if (!FileExists(resultsFile)) return lines;
@@ -208,11 +221,8 @@ TTextLines ScoresTextOfFile(TScoreModel& model, const std::string& resultsFile) 
   // A file emptied by "Delete All Results" shows no scores, as a deleted one does.
   if (model.MMNames.empty() && model.LeftOutRows.empty()) return lines;
   AddScoresText(model, lines);
-  const TTextLines spreads = RunSpreadTable(model);
-  if (!spreads.empty()) {
-    lines.emplace_back();
-    lines.insert(lines.end(), spreads.begin(), spreads.end());
-  }
+  AddTable(lines, RunSpreadTable(model));
+  AddTable(lines, MemoryPerLiveByteTable(model, MemoryPerLiveBytes(model, StoredLiveBytesOf(LiveBytesFileBeside(resultsFile)))));
   AddLeftOutRows(model, lines);
   return lines;
 }
@@ -228,7 +238,7 @@ std::string MemoryMeasureLine(TMemoryMeasure measure) {
   return std::string("Memory measure: ") + MemoryMeasureName(measure);
 }
 
-TTextLines ScoreReportText(const TScoreModel& model, const TLocalTime& now) {
+TTextLines ScoreReportText(const TScoreModel& model, const TLocalTime& now, const TLiveBytesOf& liveOf) {
   const TRegionalSettings& settings = model.Settings();
   const std::size_t width = NameWidth(model);
   const std::optional<TScoreResampling> resampling = ResamplingOf(model);
@@ -260,12 +270,14 @@ TTextLines ScoreReportText(const TScoreModel& model, const TLocalTime& now) {
     lines.emplace_back();
   }
   AddScoresText(model, lines, resampling ? &*resampling : nullptr);
+  AddTable(lines, RunCostTable(model));
+  AddTable(lines, MemoryPerLiveByteTable(model, MemoryPerLiveBytes(model, liveOf)));
   AddLeftOutRows(model, lines);
   return lines;
 }
 
-void SaveScoreReport(const TScoreModel& model, const std::string& fileName) {
-  ReplaceFileAtomically(fileName, JoinTextLines(ScoreReportText(model, LocalNow())));
+void SaveScoreReport(const TScoreModel& model, const std::string& fileName, const TLiveBytesOf& liveOf) {
+  ReplaceFileAtomically(fileName, JoinTextLines(ScoreReportText(model, LocalNow(), liveOf)));
 }
 
 // ---- The summary file ----

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "results/MemoryPerLiveByte.h"
 #include "results/ScoreModel.h"
 
 using TTextLines = std::vector<std::string>;
@@ -46,9 +47,11 @@ void AddPausesLine(TTextLines& lines);
 // Heading with the date, the model's memory measure and the pauses line, per-benchmark scores ("Not
 // Run" where a manager has no row; the spread of the runs where it has several), then
 // the scores text; from the model's last calculation.
-TTextLines ScoreReportText(const TScoreModel& model, const TLocalTime& now);
+// The spread, what the runs cost and the memory per live byte (liveOf gives the live
+// bytes, when there is one) follow the scores.
+TTextLines ScoreReportText(const TScoreModel& model, const TLocalTime& now, const TLiveBytesOf& liveOf = {});
 // Writes ScoreReportText with the current time to fileName, replacing the file.
-void SaveScoreReport(const TScoreModel& model, const std::string& fileName);
+void SaveScoreReport(const TScoreModel& model, const std::string& fileName, const TLiveBytesOf& liveOf = {});
 
 // ---- The summary file ----
 

@@ -118,8 +118,16 @@ std::string HorizontalBarChart(const std::string& title, const std::vector<std::
               Number(std::max(0.5, plotWidth * std::min(value, maximum) / maximum)) + "\" height=\"" +
               std::to_string(Bar - 2) + "\" fill=\"" + RgbHex(series[s].Colour) + "\"><title>" +
               EscapeMarkup(series[s].Name + ", " + categories[c] + ": " + text) + "</title></rect>";
-      body += Text(plotLeft + plotWidth * std::min(value, maximum) / maximum + 4, y + Bar - 4, text, "start",
-                   " class=\"value\"");
+      const auto at = [&](double v) { return plotLeft + plotWidth * std::clamp(v, 0.0, maximum) / maximum; };
+      double labelAt = at(value);
+      if (c < series[s].Intervals.size()) {
+        const auto [low, high] = series[s].Intervals[c];
+        body += Line(at(low), y + (Bar - 2) / 2.0, at(high), y + (Bar - 2) / 2.0, "whisker");
+        body += Line(at(low), y + 2, at(low), y + Bar - 4, "whisker");
+        body += Line(at(high), y + 2, at(high), y + Bar - 4, "whisker");
+        labelAt = std::max(labelAt, at(high));
+      }
+      body += Text(labelAt + 4, y + Bar - 4, text, "start", " class=\"value\"");
     }
   }
   body += Line(plotLeft, Top, plotLeft, Top + plotHeight, "axis");
@@ -214,6 +222,10 @@ std::string LineChart(const std::string& title, const TLineAxes& axes, const std
     for (const auto& [px, py] : s.Points) points += (points.empty() ? "" : " ") + Number(x(px)) + "," + Number(y(py));
     body += "<polyline fill=\"none\" stroke-width=\"2\" stroke=\"" + RgbHex(s.Colour) + "\" points=\"" + points +
             "\"><title>" + EscapeMarkup(s.Name) + "</title></polyline>";
+    // A line of one point shows nothing: its point is drawn.
+    if (s.Points.size() == 1)
+      body += "<circle r=\"4\" cx=\"" + Number(x(s.Points[0].first)) + "\" cy=\"" + Number(y(s.Points[0].second)) +
+              "\" fill=\"" + RgbHex(s.Colour) + "\"><title>" + EscapeMarkup(s.Name) + "</title></circle>";
   }
   std::vector<std::pair<std::string, TRgb>> entries;
   for (const TLineSeries& s : series) entries.emplace_back(s.Name, s.Colour);

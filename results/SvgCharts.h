@@ -3,6 +3,7 @@
 // element that is a well-formed XML document of its own, with a title for screen readers.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "results/ManagerColours.h"
@@ -14,6 +15,8 @@ struct TBarSeries {
   std::string Name;
   TRgb Colour = 0;
   std::vector<double> Values;  // one per category; below 0: none
+  // The 95 % interval of each value, drawn as a whisker over its bar; empty: none.
+  std::vector<std::pair<double, double>> Intervals{};
 };
 // One group of bars per category (top to bottom), one bar per series, from 0 to
 // maximum; each bar labelled with its value as valueText gives it.

@@ -8,7 +8,9 @@
 # instead, which costs what the heap does when the libraries free their static data:
 # glibc then consolidates the blocks a benchmark freed, ~170 ms after "Small upsize
 # benchmark"). Exits 1 when the child adds more than LIMIT_MS (default 50) to any
-# benchmark.
+# benchmark. The stretch after the span is split into the child's end, writing the row
+# and writing its timeline file; the last line per manager is the median of the child
+# runs' start-up to the span (creation left out; goal: at most 8 ms).
 # Usage: scripts/child-overhead.sh [BIN_FOLDER] [BENCHMARK...]
 set -eu
 BIN=${1:-build/bin}

@@ -74,15 +74,15 @@ if command -v taskset >/dev/null 2>&1; then
 fi
 
 # The measured pairs: a label, the project's benchmark, the raw program and its
-# arguments. The pipeline's threads are counted in ticks only: callgrind follows one
-# thread's function.
+# arguments.
 pairs() {
   printf '%s\t%s\t%s\n' "Array Upsize" "Array Upsize 1 thread" "RawArrayUpsize"
   printf '%s\t%s\t%s\n' "Small upsize" "Small upsize benchmark" "RawSmallUpsize"
   if [ "$mode" = ticks ]; then
     printf '%s\t%s\t%s\n' "Replay x$replay_passes" "$replay_name" "RawReplay $bin/$log_name $replay_passes"
-    printf '%s\t%s\t%s\n' "Producer/cons" "Producer/consumer cross-thread free" "RawPipeline"
-  else
+  fi
+  printf '%s\t%s\t%s\n' "Producer/cons" "Producer/consumer cross-thread free" "RawPipeline"
+  if [ "$mode" = instructions ]; then
     printf '%s\t%s\t%s\n' "Replay x1" "Usage Replay Benchmark" "RawReplay $bin/$log_name 1"
   fi
 }
@@ -115,11 +115,13 @@ if [ "$mode" = instructions ]; then
   scratch=$(mktemp -d)
   trap 'rm -rf "$scratch"' EXIT
   ln -s "$bin/$log_name" "$scratch/MMUsage.Log"
-  count() {  # function command...
-    fn=$1; shift
+  count() {  # functions (separated by "|") command...
+    toggles=$(echo "$1" | tr '|' '\n' | sed 's/^/--toggle-collect=/'); shift
     file="$scratch/callgrind.out"
-    (cd "$scratch" && valgrind --tool=callgrind --callgrind-out-file="$file" --collect-atstart=no \
-      --toggle-collect="$fn" "$@" >/dev/null 2>"$scratch/valgrind.err") ||
+    # shellcheck disable=SC2086
+    (cd "$scratch" && set -f && IFS='
+' && valgrind --tool=callgrind --callgrind-out-file="$file" --collect-atstart=no \
+      $toggles "$@" >/dev/null 2>"$scratch/valgrind.err") ||
       { cat "$scratch/valgrind.err" >&2; exit 1; }
     awk '/^(summary|totals):/ { print $2; exit }' "$file"
   }
@@ -128,15 +130,19 @@ if [ "$mode" = instructions ]; then
     case "$benchmark" in
       "Array Upsize 1 thread") fn='TArrayUpsizeSingleThread::RunBenchmark()' ;;
       "Small upsize benchmark") fn='TSmallUpsizeBench::RunBenchmark()' ;;
+      # every worker thread's body: callgrind counts them wherever they run
+      "Producer/consumer cross-thread free") fn='*TProducerThread::Work()|*TConsumerThread::Work()' ;;
       *) fn='TReplayBenchmark::RunBenchmark()' ;;
     esac
+    raw_fn=timed_span
+    [ "$label" = "Producer/cons" ] && raw_fn='producer|consumer'
     for mm in $present; do
       # shellcheck disable=SC2086
       p=$(count "$fn" "$bin/quillbar-vu-$mm" --timed-span "$benchmark")
       # shellcheck disable=SC2086
       set -- $raw
       program=$1; shift
-      r=$(count timed_span "$out/$program-$mm" "$@")
+      r=$(count "$raw_fn" "$out/$program-$mm" "$@")
       printf '%-14s %-10s %16s %16s %8s\n' "$label" "$mm" "$p" "$r" "$(awk -v p="$p" -v r="$r" 'BEGIN { printf "%.3f", p / r }')"
     done
   done

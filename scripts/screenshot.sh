@@ -11,6 +11,7 @@ GRAB="${QB_SCREEN_GRAB:-build/tests/ui/qb_screen_grab}"
 for f in "$BIN/quillbar-vu-glibc" "$GRAB"; do
   [ -x "$f" ] || { echo "Missing $f: build first (make build)" >&2; exit 1; }
 done
+mkdir -p "$(dirname "$OUT")"
 xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
   "$1/quillbar-vu-glibc" & window=$!
   "$3" "$2" "${QB_SCREEN_DELAY_MS:-6000}"; status=$?

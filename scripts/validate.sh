@@ -97,20 +97,23 @@ verdict() {
 OUTCOMES="Outcome on Debian 12 with the default budget"
 CONTRACT_OUTCOMES="Outcome of the contract list on Debian 12"
 echo
-echo "=== Validation outcomes (expected: README.md, \"$OUTCOMES\" and \"$CONTRACT_OUTCOMES\")"
-printf '%-18s %-8s %s\n' "Build" "List" "Outcome (failed validations)"
-while IFS="$(printf '\t')" read -r mm list failed; do
-  case "$list" in
-    --validate) kind=normal; want=$(expected "$OUTCOMES" "$mm" 3) ;;
-    --extra-validate) kind=extra; want=$(expected "$OUTCOMES" "$mm" 4) ;;
-    *) kind=contract; want=$(expected "$CONTRACT_OUTCOMES" "$mm" 3) ;;
-  esac
-  shown=$(printf '%s' "$failed" | sed 's/;$//; s/;/, /g')
-  case "$failed" in
-    "did not finish"*) outcome="$failed" ;;
-    *) if [ -z "$want" ]; then outcome="not in the README's table"; else outcome=$(verdict "$failed" "$want"); fi ;;
-  esac
-  printf '%-18s %-8s %s (%s)\n' "$mm" "$kind" "$outcome" "$shown"
-done < "$TABLE"
+# The table, shown and kept in build/validation-table.txt for the comparison page.
+{
+  echo "=== Validation outcomes (expected: README.md, \"$OUTCOMES\" and \"$CONTRACT_OUTCOMES\")"
+  printf '%-18s %-8s %s\n' "Build" "List" "Outcome (failed validations)"
+  while IFS="$(printf '\t')" read -r mm list failed; do
+    case "$list" in
+      --validate) kind=normal; want=$(expected "$OUTCOMES" "$mm" 3) ;;
+      --extra-validate) kind=extra; want=$(expected "$OUTCOMES" "$mm" 4) ;;
+      *) kind=contract; want=$(expected "$CONTRACT_OUTCOMES" "$mm" 3) ;;
+    esac
+    shown=$(printf '%s' "$failed" | sed 's/;$//; s/;/, /g')
+    case "$failed" in
+      "did not finish"*) outcome="$failed" ;;
+      *) if [ -z "$want" ]; then outcome="not in the README's table"; else outcome=$(verdict "$failed" "$want"); fi ;;
+    esac
+    printf '%-18s %-8s %s (%s)\n' "$mm" "$kind" "$outcome" "$shown"
+  done < "$TABLE"
+} | tee "$BIN/../validation-table.txt"
 write_comparison_page "$BIN" || status=1
 exit $status

@@ -344,8 +344,9 @@ std::string FormatFamilyInDecimal(const TProcessorIdentity& identity) {
   if (identity.HighestLeaf < 1) return {};
   if (!HasExtendedSignature(identity)) return Format("Family %u in decimal", identity.Family);
   const std::uint32_t base = identity.Family & 0xf, extended = identity.Family >> 4;
-  return Format("Family %u in decimal (the line's family %.3x is the extended family %.2x in front of the base family %.1x)",
-                base + extended, identity.Family, extended, base);
+  return Format("Family %u in decimal (the line's family %.3x, the fragment's family=\"%u\", is the extended family "
+                "%.2x in front of the base family %.1x)",
+                base + extended, identity.Family, identity.Family, extended, base);
 }
 
 std::string FormatProcessorXml(const TProcessorIdentity& identity, double clockRate,
@@ -376,4 +377,11 @@ std::string FormatOSDescription(const TOSVersionRecord& record) {
          Format("%u.%u.%u", record.Major, record.Minor, record.Build) + ") " + record.VersionText;
 }
 
+std::string FormatKernelRelease(const TOSVersionRecord& record) {
+  return "Kernel " + record.Platform + " " + record.Release + " (the line's \"" + record.Platform + "." +
+         Format("%u.%u.%u", record.Major, record.Minor, record.Build) + "\": the kernel's name, then major.minor.build)";
+}
+
 std::string OSDescription() { return FormatOSDescription(ReadOSVersion()); }
+
+std::string KernelReleaseLine() { return FormatKernelRelease(ReadOSVersion()); }

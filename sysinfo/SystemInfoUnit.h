@@ -44,6 +44,10 @@ std::string ProcessorFamilyInDecimal();
 // The operating-system line: "<name> (<platform>.<major>.<minor>.<build>) <version text>".
 std::string OSDescription();
 
+// "Kernel Linux 6.1.0-28-amd64 (the line's "Linux.6.1.0": …)": the kernel release in
+// full, and how the operating-system line shows it.
+std::string KernelReleaseLine();
+
 // One line: the element "<cpu ...>" with the raw processor figures as attributes
 // and the processor line as its text.
 std::string ProcessorXmlFragment();
@@ -93,3 +97,5 @@ std::string FormatProcessorXml(const TProcessorIdentity& identity, double clockR
                                const TProcessorCounts& counts);
 
 std::string FormatOSDescription(const TOSVersionRecord& record);
+
+std::string FormatKernelRelease(const TOSVersionRecord& record);

@@ -29,6 +29,7 @@
 #include "ui/DesignedFont.h"
 #include "ui/FormWidgets.h"
 #include "ui/GraphsForm.h"
+#include "ui/HeadlessNotices.h"
 #include "ui/MemoryMeasureSelector.h"
 #include "validation/MMValidation.h"
 
@@ -70,6 +71,7 @@ int RunMainWindow(int argc, char** argv) {
     }
     // A batch needs no screen: it runs on the platform that draws nowhere.
     if (noDisplay) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QuietenHeadlessNotices();
   }
   TQuillbarApplication application(argc, argv);
   TQuillbarApplication::setStyle(QStringLiteral("Fusion"));

@@ -13,11 +13,13 @@
 
 #include "framework/BenchmarkChild.h"
 #include "framework/RunProtocol.h"
+#include "platform/Files.h"
 #include "results/BenchmarkResults.h"
 #include "results/ChallengeXml.h"
 #include "results/ScoreReports.h"
 #include "ui/QtRegionalSettings.h"
 #include "ui/QuillbarApplication.h"
+#include "validation/HardeningChecks.h"
 
 class QAction;
 class QComboBox;
@@ -42,6 +44,7 @@ class QTreeWidgetItem;
 class TLatencyRunChoice;
 class TMMValidation;
 class TRunProgress;
+class TColumnChoiceMenu;
 class TComparisonPage;
 class TfGraphs;
 
@@ -106,6 +109,9 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   void SaveChartClick();
   void MemoryOverTimeClick();
   void AboutClick();
+  // "Hardening Checks" of the Run menu: the hardening list, reported on the validation
+  // page (BenchmarkFormHardening.cpp).
+  void HardeningClick();
   // The program's, the manager's, the compiler's and Qt's versions, and the system.
   QString AboutText() const;
 
@@ -142,6 +148,10 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   // The command that runs one benchmark in a child process (the benchmark's name is
   // appended); empty: benchmarks run in this process.
   std::vector<std::string> BenchmarkChildCommand = OwnBenchmarkChildCommand();
+  // The command that runs one hardening check (the check's name and size are appended),
+  // and the time limit of each child.
+  std::vector<std::string> HardeningChildCommand{ProgramPath(), HardeningChildOption};
+  std::uint32_t HardeningTimeLimitMs = HardeningChildTimeLimitMs;
   // Benchmarks of the last run command that ended with an error.
   int FailedBenchmarks = 0;
   // Every pause of the window's commands and of its validation lists (SettlePause, so
@@ -194,6 +204,8 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   QPushButton* bStop;
   QMenu* PopupMenuBenchmarks;
   QMenu* PopupMenuResults;
+  // A right click on the list's header: which of its columns are shown.
+  TColumnChoiceMenu* ResultColumnsMenu;
   QAction* PopupMemoryOverTime;
   QAction* PopupClearAllCheckMarks;
   QAction* PopupSelectAllCheckMarks;
@@ -208,6 +220,7 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   QAction* MenuStop;
   QAction* MenuValidate;
   QAction* MenuExtraValidate;
+  QAction* MenuHardening;
   QAction* MenuGraphs;
   QAction* MenuMemoryOverTime;
   QAction* MenuComparison;

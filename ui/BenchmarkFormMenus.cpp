@@ -40,6 +40,9 @@ void TfBenchmark::CreateMenus() {
   run->addSeparator();
   MenuValidate = AddAction(run, QStringLiteral("&Validate"));
   MenuExtraValidate = AddAction(run, QStringLiteral("E&xtra Validate"));
+  run->addSeparator();
+  MenuHardening = AddAction(run, QStringLiteral("&Hardening Checks"));
+  MenuHardening->setToolTip(QStringLiteral("Which heap-corruption bugs the manager stops: a report, recorded nowhere"));
 
   QMenu* view = menuBar()->addMenu(QStringLiteral("V&iew"));
   MenuGraphs = AddAction(view, QStringLiteral("&Graphs"), QKeySequence(Qt::CTRL | Qt::Key_G));
@@ -64,6 +67,7 @@ void TfBenchmark::ConnectMenus() {
       if (button->isEnabled()) button->click();
     });
   OnCommand(MenuMemoryOverTime, &QAction::triggered, &TfBenchmark::MemoryOverTimeClick);
+  OnCommand(MenuHardening, &QAction::triggered, &TfBenchmark::HardeningClick);
   connect(MenuExportComparison, &QAction::triggered, Comparison, [this] {
     TQuillbarApplication::RunCommand([this] { Comparison->SaveCsvClick(); });
   });

@@ -22,6 +22,7 @@
 #include "results/DelimitedText.h"
 #include "ui/BenchmarkForm.h"
 #include "ui/ComparisonPage.h"
+#include "ui/ColumnChoiceMenu.h"
 #include "ui/FormWidgets.h"
 #include "ui/GraphsForm.h"
 #include "ui/MemoryMeasureSelector.h"
@@ -65,6 +66,8 @@ QTabWidget* TfBenchmark::CreateResultPages(QWidget* parent) {
         ListViewResults->headerItem()->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
       ListViewResults->setColumnHidden(i, !ResultColumns[i].Visible);
     }
+    // The benchmark and the manager name every row; the session flag is never shown.
+    ResultColumnsMenu = new TColumnChoiceMenu(ListViewResults, {0, 1, 5});
     page->addWidget(ListViewResults);
   }
   PageControl1->addTab(TabSheetResults, QStringLiteral("Benchmark Results"));

@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "framework/BenchmarkChild.h"
 #include "framework/BenchmarkClassUnit.h"
@@ -48,8 +47,10 @@ const QColor Lime(0, 255, 0);
 // The captions with their access keys.
 const QString RunSelectedCaption = QStringLiteral("Run &Selected Benchmark");
 const QString RunAllCheckedCaption = QStringLiteral("Run &All Checked Benchmarks");
-const QColor ValidationPassed(0, 128, 0);
-const QColor ValidationFailed(255, 0, 0);
+// Dark enough that white text on them, and they as text on a light button, read at a
+// contrast of at least 4.5 to 1.
+const QColor ValidationPassed(0, 112, 0);
+const QColor ValidationFailed(192, 0, 0);
 
 // Raised from a validation's progress step once Stop was pressed: it ends the list.
 class EValidationStopped : public std::exception {};
@@ -229,7 +230,8 @@ void TfBenchmark::SetCommandsEnabled(bool enabled) {
        std::initializer_list<QWidget*>{bRunSelectedBenchmark, bRunAllCheckedBenchmarks, ValidateButton, ExtraValidateButton,
                                        ContractValidateButton, RunsPerBenchmarkEdit, LongRunMinutesEdit, ToolBarResults})
     control->setEnabled(enabled);
-  for (QAction* action : {MenuRunSelected, MenuRunAllChecked, MenuValidate, MenuExtraValidate}) action->setEnabled(enabled);
+  for (QAction* action : {MenuRunSelected, MenuRunAllChecked, MenuValidate, MenuExtraValidate, MenuHardening})
+    action->setEnabled(enabled);
   bStop->setEnabled(!enabled);
   MenuStop->setEnabled(!enabled);
 }
@@ -299,19 +301,7 @@ TBenchmarkMeasurer TfBenchmark::RunCommandMeasurer() {
   if (BenchmarkChildCommand.empty()) return measure;
   return [measure](const TBenchmarkClass& benchmarkClass) {
     TBenchmarkMeasurement measurement;
-    std::exception_ptr error;
-    QEventLoop loop;
-    std::thread worker([&] {
-      try {
-        measurement = measure(benchmarkClass);
-      } catch (...) {
-        error = std::current_exception();
-      }
-      QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec();
-    worker.join();
-    if (error) std::rethrow_exception(error);
+    RunWhileAnswering([&] { measurement = measure(benchmarkClass); });
     return measurement;
   };
 }
@@ -326,8 +316,8 @@ double TfBenchmark::PriorRunSeconds(const std::string& benchmark) const {
   }
   if (ticks.empty()) return -1;
   std::nth_element(ticks.begin(), ticks.begin() + ticks.size() / 2, ticks.end());
-  const double megahertz = MeasureClockRate();
-  return megahertz > 0 ? ticks[ticks.size() / 2] * (1 << 20) / (megahertz * 1e6) : -1;
+  const double ticksPerSecond = MeasureClockRate();
+  return ticksPerSecond > 0 ? ticks[ticks.size() / 2] * (1 << 20) / ticksPerSecond : -1;
 }
 
 void TfBenchmark::ShowRunProgress(const TRunProgress& progress) {
@@ -364,6 +354,8 @@ void TfBenchmark::RunBenchmarks(const std::vector<int>& benchmarks, bool pauseAf
       progress.Start(static_cast<int>(b), run);
       ShowRunProgress(progress);
       Pump();
+      // Stop pressed while the window answered: the next child never starts.
+      if (StopRequested) break;
       QElapsedTimer runTimer;
       runTimer.start();
       runStages_ = {};
@@ -381,7 +373,8 @@ void TfBenchmark::RunBenchmarks(const std::vector<int>& benchmarks, bool pauseAf
       ShowRunProgress(progress);
       TraceRunStages(names[b], QueryPerformanceCounter() - runStart);
       const bool last = b + 1 == benchmarks.size() && run + 1 == runs;
-      if (!last || pauseAfterLast) {
+      // The child's idle second after its span stands in for the pause.
+      if ((!last || pauseAfterLast) && !IdleSecondStandsInForPause()) {
         const std::int64_t pauseStart = QueryPerformanceCounter();
         Pause(BenchmarkSettlePauseMs);
         DebugTrace(("Run pause (us): " + std::to_string((QueryPerformanceCounter() - pauseStart) / 1000)).c_str());
@@ -567,7 +560,12 @@ void TfBenchmark::ValidationProgress(const std::string& validationName, const st
   const std::string text = FormatValidationProgress(validationName, failedSoFar);
   SetMemoColours(MemoValidation, failedSoFar.empty() ? ValidationPassed : ValidationFailed);
   RunTimeEdit->setText(Q(text));
-  AppendMemoLine(MemoValidation, text);
+  // The results say what each validation checks; the status line and the batch's
+  // output keep the bare name.
+  const TValidationStep* step = FindValidationStep(validationName);
+  AppendMemoLine(MemoValidation, step == nullptr || step->Purpose == nullptr
+                                     ? text
+                                     : FormatValidationProgress(validationName + " (" + step->Purpose + ")", failedSoFar));
   EchoLine(text);
   Pump();
   Pause(ValidationStepPauseMs);

@@ -8,23 +8,31 @@
 #include "platform/Files.h"
 #include "results/BenchmarkResults.h"
 #include "ui/ChartFiles.h"
+#include "sysinfo/SystemInfoUnit.h"
 #include "ui/LatencyForm.h"
+#include "ui/ThreadScalingForm.h"
 #include "ui/WindowEntry.h"
 
 int ExportChartCommand(const std::vector<std::string>& args) {
   static const char* const kinds[] = {"speed", "memory", "combined", "all"};
   TChartExport request;
   TLatencyChartExport latency;
+  TThreadScalingChartExport scaling;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--detail") {
       request.Detail = true;
-    } else if (arg == "--group" || arg == "--results" || arg == "--memory" || arg == "--latency" || arg == "--kind") {
+    } else if (arg == "--group" || arg == "--results" || arg == "--memory" || arg == "--latency" || arg == "--kind" ||
+               arg == "--thread-scaling") {
       if (i + 1 == args.size()) {
         std::fprintf(stderr, "%s needs a value\n", arg.c_str());
         return 2;
       }
       const std::string& value = args[++i];
+      if (arg == "--thread-scaling") {
+        scaling.Work = value;
+        continue;
+      }
       if (arg == "--latency" || arg == "--kind") {
         (arg == "--latency" ? latency.Benchmark : latency.Kind) = value;
         continue;
@@ -61,6 +69,11 @@ int ExportChartCommand(const std::vector<std::string>& args) {
   }
   const std::string results = ResultsFile();
   if (!FileExists(results)) std::fprintf(stderr, "No results file %s\n", results.c_str());
+  if (!scaling.Work.empty()) {
+    scaling.FileName = request.FileName;
+    ExportThreadScalingChart(scaling, results, MeasureClockRate());
+    return 0;
+  }
   if (!latency.Benchmark.empty()) {
     latency.FileName = request.FileName;
     ExportLatencyChart(latency, results);

@@ -14,6 +14,8 @@
 #include <memory>
 
 #include "platform/Errors.h"
+#include "ui/ChartCaptions.h"
+#include "ui/HeadlessNotices.h"
 #include "ui/ScoreChart.h"
 
 namespace {
@@ -80,8 +82,11 @@ void SaveChartFile(QChart& chart, const std::string& fileName) {
     generator.setOutputDevice(&file);
     generator.setSize(size);
     generator.setViewBox(QRect(QPoint(0, 0), size));
-    // The generator writes the title as it stands: a bare '&' would spoil the XML.
-    generator.setTitle((chart.title().isEmpty() ? QStringLiteral("Quillbar V&U scores") : chart.title()).toHtmlEscaped());
+    // The generator writes the title and description as they stand: a bare '&' would
+    // spoil the XML.
+    const QString title = ChartTitle(chart);
+    generator.setTitle((title.isEmpty() ? QStringLiteral("Quillbar V&U chart") : title).toHtmlEscaped());
+    generator.setDescription(ChartSubtitle(chart).toHtmlEscaped());
     QPainter painter(&generator);
     Draw(chart, painter);
   } else {
@@ -104,6 +109,7 @@ std::unique_ptr<QApplication> ApplicationToDrawWith() {
   // A console command has no application object, and a server no display.
   if (QCoreApplication::instance() != nullptr) return nullptr;
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  QuietenHeadlessNotices();
   static int argc = 1;
   static char program[] = "quillbar-vu";
   static char* argv[] = {program, nullptr};

@@ -1,6 +1,7 @@
 #include "ui/FormWidgets.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFont>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -9,6 +10,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidgetItem>
+#include <exception>
+#include <thread>
 
 namespace {
 
@@ -66,3 +69,19 @@ QToolButton* NewToolButton(QToolBar* bar, const QString& caption, QStyle::Standa
 }
 
 int RegistryIndexOf(const QTreeWidgetItem* item) { return item->data(0, Qt::UserRole).toInt(); }
+
+void RunWhileAnswering(const std::function<void()>& work) {
+  std::exception_ptr error;
+  QEventLoop loop;
+  std::thread worker([&] {
+    try {
+      work();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  loop.exec();
+  worker.join();
+  if (error) std::rethrow_exception(error);
+}

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QString>
 #include <QStyle>
+#include <functional>
 #include <string>
 
 class QPlainTextEdit;
@@ -31,3 +32,7 @@ QToolButton* NewToolButton(QToolBar* bar, const QString& caption, QStyle::Standa
 
 // The registry position a benchmark list item stores.
 int RegistryIndexOf(const QTreeWidgetItem* item);
+
+// Runs work on a thread of its own while this thread answers the window (repaints,
+// resizing, Stop); returns once it has ended and raises its error, if any.
+void RunWhileAnswering(const std::function<void()>& work);

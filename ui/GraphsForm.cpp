@@ -9,6 +9,7 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -23,22 +24,30 @@
 #include <algorithm>
 #include <limits>
 
+#include "results/LiveBytesFile.h"
 #include "results/RunSpread.h"
 #include "results/ScoreReports.h"
 #include "sysinfo/SystemInfoUnit.h"
+#include "ui/ChartCaptions.h"
 #include "ui/ChartFiles.h"
 #include "ui/SaveDialogs.h"
 #include "ui/MemoryMeasureSelector.h"
 #include "ui/QuillbarApplication.h"
 #include "ui/ScoreChart.h"
+#include "ui/ScrollingChartView.h"
 #include "ui/LatencyForm.h"
+#include "ui/LiveByteChart.h"
 #include "ui/ThreadScalingForm.h"
 #include "ui/TimelineForm.h"
 
 namespace {
 
-const char* const Caption =
-    "Graphs - Scaled so that best score is 100%, Longer bars are better (Faster and/or lower address space usage)";
+// The designed caption names the measure of the memory scores, which the selector
+// chooses.
+QString Caption(TMemoryMeasure measure) {
+  return QStringLiteral("Graphs - Scaled so that best score is 100%, Longer bars are better (Faster and/or lower %1 usage)")
+      .arg(QString::fromLatin1(MemoryMeasureName(measure)));
+}
 constexpr int DesignedHeight = 718;
 constexpr int VisibleSelectorItems = 20;
 
@@ -120,7 +129,7 @@ TfGraphs::TfGraphs(QWidget* owner) : QMainWindow(owner), ScoreModel(settings_) {
 TfGraphs::~TfGraphs() = default;
 
 void TfGraphs::CreateControls() {
-  setWindowTitle(QString::fromLatin1(Caption));
+  setWindowTitle(Caption(ScoreModel.MemoryMeasure));
   // The owner's font, as a form takes its owner's.
   setAttribute(Qt::WA_WindowPropagation);
   resize(DesignedChartWidth, DesignedHeight);
@@ -142,6 +151,12 @@ void TfGraphs::CreateControls() {
   RunsChart->setRenderHint(QPainter::Antialiasing);
   RunsChart->hide();
   charts->addWidget(RunsChart, 2);
+  PerLiveByteChart = new TLiveByteChart;
+  PerLiveByteView = new TScrollingChartView(
+      PerLiveByteChart, [chart = PerLiveByteChart](int width) { return chart->PreferredHeight(width); }, central);
+  PerLiveByteView->setRenderHint(QPainter::Antialiasing);
+  PerLiveByteView->hide();
+  charts->addWidget(PerLiveByteView, 2);
   layout->addLayout(charts, 1);
   lScoreIntervals = new QLabel(central);
   lScoreIntervals->setWordWrap(true);
@@ -234,9 +249,18 @@ void TfGraphs::CreateChartToolBar() {
   ShowLatency = ToolBarChart->addAction(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Latency"));
   ShowLatency->setToolTip(QStringLiteral("The percentile ladder of each manager's latest latency run of one benchmark"));
   Latency = new TfLatency(this);
+  SortByScore = ToolBarChart->addAction(style()->standardIcon(QStyle::SP_ArrowDown), QStringLiteral("Sort by score"));
+  SortByScore->setCheckable(true);
+  SortByScore->setToolTip(QStringLiteral("Each label's bars from the best manager of the group down, not in name order"));
   ShowRuns = ToolBarChart->addAction(style()->standardIcon(QStyle::SP_FileDialogListView), QStringLiteral("Runs"));
   ShowRuns->setCheckable(true);
   ShowRuns->setToolTip(QStringLiteral("Beside the bars of one benchmark: each manager's runs as a box plot"));
+  ShowPerLiveByte = ToolBarChart->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                                            QStringLiteral("Memory per live byte"));
+  ShowPerLiveByte->setCheckable(true);
+  ShowPerLiveByte->setToolTip(QStringLiteral(
+      "Beside the bars: each manager's median peak over the peak live bytes of the group's benchmarks (1.0 is the "
+      "floor; --live-bytes counts them)"));
 }
 
 // Only a choice of the user fires the selectors' handler, not a selection from code.
@@ -253,6 +277,8 @@ void TfGraphs::ConnectHandlers() {
   connect(ShowThreadScaling, &QAction::triggered, this, command(&TfGraphs::ThreadScalingClick));
   connect(ShowLatency, &QAction::triggered, this, command(&TfGraphs::LatencyClick));
   connect(ShowRuns, &QAction::toggled, this, command(&TfGraphs::BuildChart));
+  connect(SortByScore, &QAction::toggled, this, command(&TfGraphs::BuildChart));
+  connect(ShowPerLiveByte, &QAction::toggled, this, command(&TfGraphs::BuildChart));
   connect(bbClose, &QPushButton::clicked, this, &QWidget::close);
   ScoreModel.OnNamesChanged = [this] { RefillSelectors(); };
   ScoreModel.OnScoresCalculated = [this] {
@@ -312,11 +338,29 @@ void TfGraphs::BuildChart() {
   choice.Results = cbResults->currentIndex();
   choice.Detail = cbResultType->currentIndex() == 1;
   if (cbMemoryManager->currentIndex() > 0) choice.MemoryManager = cbMemoryManager->currentText().toStdString();
+  choice.SortByScore = SortByScore->isChecked();
+  setWindowTitle(Caption(ScoreModel.MemoryMeasure));
   ScoreChart->Build(ScoreModel, choice);
   chartView_->verticalScrollBar()->setValue(0);
   chartView_->FitChart();
   BuildRunsChart();
+  BuildPerLiveByteChart();
   ShowScoreIntervals(choice.Group);
+}
+
+void TfGraphs::BuildPerLiveByteChart() {
+  if (!ShowPerLiveByte->isChecked()) {
+    PerLiveByteView->hide();
+    return;
+  }
+  const int group = cbBenchmarks->currentIndex();
+  const std::string onlyManager = cbMemoryManager->currentIndex() > 0 ? cbMemoryManager->currentText().toStdString() : "";
+  const std::string liveFile = ResultsFileName.empty() ? LiveBytesFile() : LiveBytesFileBeside(ResultsFileName);
+  PerLiveByteChart->Build(ScoreModel, group < 0 ? ScoreModel.GroupResults.size() : static_cast<std::size_t>(group),
+                          onlyManager, MemoryPerLiveBytes(ScoreModel, StoredLiveBytesOf(liveFile)));
+  PerLiveByteView->show();
+  PerLiveByteView->verticalScrollBar()->setValue(0);
+  PerLiveByteView->FitChart();
 }
 
 void TfGraphs::ShowScoreIntervals(std::size_t group) {
@@ -332,10 +376,6 @@ void TfGraphs::ShowScoreIntervals(std::size_t group) {
 void TfGraphs::BuildRunsChart() {
   QChart* chart = RunsChart->chart();
   chart->removeAllSeries();
-  for (QAbstractAxis* axis : chart->axes()) {
-    chart->removeAxis(axis);
-    delete axis;
-  }
   const int group = cbBenchmarks->currentIndex();
   const auto& groups = ScoreModel.GroupResults;
   const TBenchmarkClass* benchmarkClass =
@@ -343,15 +383,28 @@ void TfGraphs::BuildRunsChart() {
   RunsChart->setVisible(ShowRuns->isChecked() && benchmarkClass != nullptr);
   if (!RunsChart->isVisible()) return;
   const bool memory = cbResults->currentIndex() == 1;
-  chart->setTitle(memory ? QStringLiteral("Runs: memory (K)") : QStringLiteral("Runs: MTicks"));
   const std::string benchmark = benchmarkClass->GetBenchmarkName();
   const std::string onlyManager = cbMemoryManager->currentIndex() > 0 ? cbMemoryManager->currentText().toStdString() : "";
-  auto* categories = new QBarCategoryAxis;
-  auto* values = new QValueAxis;
-  values->setLabelFormat(QStringLiteral("%.0f"));
-  chart->addAxis(categories, Qt::AlignBottom);
-  chart->addAxis(values, Qt::AlignLeft);
+  // The same two axes from one build to the next: a removed axis leaves its texts in the
+  // scene until the event loop deletes them.
+  if (chart->axes().isEmpty()) {
+    auto* categories = new QBarCategoryAxis;
+    categories->setTitleText(QStringLiteral("Memory manager (runs)"));
+    // Whole names: turned upright where they are wider than their share of the axis.
+    categories->setTruncateLabels(false);
+    auto* values = new QValueAxis;
+    values->setTruncateLabels(false);
+    chart->addAxis(categories, Qt::AlignBottom);
+    chart->addAxis(values, Qt::AlignLeft);
+  }
+  auto* categories = static_cast<QBarCategoryAxis*>(chart->axes(Qt::Horizontal).first());
+  auto* values = static_cast<QValueAxis*>(chart->axes(Qt::Vertical).first());
+  categories->clear();
+  values->setTitleText(AxisTitle(memory ? QStringLiteral("Memory (K)") : QStringLiteral("MTicks"), false));
   double highest = 1;
+  int runCount = 0;
+  qreal widest = 0;
+  const QFontMetricsF metrics(categories->labelsFont());
   auto* series = new QBoxPlotSeries;
   series->setName(memory ? QStringLiteral("Memory (K) of each run") : QStringLiteral("MTicks of each run"));
   for (const TRunSpread& runs : RunSpreads(ScoreModel, 1)) {
@@ -363,14 +416,25 @@ void TfGraphs::BuildRunsChart() {
     auto* box = new QBoxSet(f.Min, f.LowerQuartile, f.Median, f.UpperQuartile, f.Max, label);
     box->setBrush(ManagerColour(runs.MemoryManager));  // each manager keeps its colour
     series->append(box);
-    categories->append(label);
+    categories->append(label.toHtmlEscaped());  // drawn as rich text
     highest = std::max(highest, f.Max);
+    runCount += runs.Runs;
+    widest = std::max(widest, metrics.horizontalAdvance(label));
   }
   chart->addSeries(series);
   series->attachAxis(categories);
   series->attachAxis(values);
   chart->legend()->hide();
-  values->setRange(0, highest * 1.05);
+  SetRoundRange(*values, highest);
+  // Its share of the window's width (3 to 2 beside the bars), known before its layout has run.
+  const int width = this->width() * 2 / 5;
+  const int boxes = std::max(1, static_cast<int>(series->count()));
+  categories->setLabelsAngle(widest > 0.7 * width / boxes ? -90 : 0);
+  SetChartTitles(*chart, QStringLiteral("Runs: %1").arg(Q(benchmark)),
+                 QStringLiteral("Memory measure: %1 · %2 %3")
+                     .arg(MemoryMeasureCaption(ScoreModel.MemoryMeasure).toLower())
+                     .arg(runCount)
+                     .arg(runCount == 1 ? QStringLiteral("run") : QStringLiteral("runs")));
 }
 
 void TfGraphs::SaveChartClick() {
@@ -401,7 +465,7 @@ void TfGraphs::LatencyClick() {
 
 void TfGraphs::ShowTimeline(const std::string& benchmark, const std::string& memoryManager,
                             const std::string& timeRan) {
-  Timeline->ShowBenchmark(ResultsFileName, benchmark, memoryManager, timeRan);
+  Timeline->ShowBenchmark(ResultsFileName, benchmark, memoryManager, timeRan, ScoreModel.MemoryMeasure);
   Timeline->show();
   Timeline->raise();
   Timeline->activateWindow();
@@ -421,5 +485,5 @@ void TfGraphs::ThreadScalingClick() {
 
 void TfGraphs::bSaveResultsClick() {
   if (SaveDialog->exec() != QDialog::Accepted) return;
-  SaveScoreReport(ScoreModel, SaveDialog->selectedFiles().value(0).toStdString());
+  SaveScoreReport(ScoreModel, SaveDialog->selectedFiles().value(0).toStdString(), StoredLiveBytesOf());
 }

@@ -9,6 +9,7 @@
 #include "results/RunStatistics.h"
 #include "results/ScoreModel.h"
 #include "ui/QtRegionalSettings.h"
+#include "ui/ScrollingChartView.h"
 
 class QAction;
 class QBarCategoryAxis;
@@ -19,6 +20,7 @@ class QLabel;
 class QPushButton;
 class QToolBar;
 class QValueAxis;
+class TLiveByteChart;
 class TScoreChart;
 class TScoreChartView;
 class TfLatency;
@@ -93,12 +95,20 @@ class TfGraphs : public QMainWindow {
   QAction* SaveChart;
   QAction* MemoryOverTime;
   QAction* ShowLatency;
+  // "Sort by score": the managers' bars from the best of the group down.
+  QAction* SortByScore;
   TfLatency* Latency;
   // "Runs": beside the bars of one benchmark, the spread of each manager's runs as a
   // box plot (minimum, quartiles, median, maximum) of the ticks, or of the memory
   // figure when the memory score is shown.
   QAction* ShowRuns;
   QChartView* RunsChart;
+  // "Memory per live byte": beside the bars, the chosen group's benchmarks with each
+  // manager's median peak over the benchmark's peak live bytes, from the live-bytes
+  // file beside the results file.
+  QAction* ShowPerLiveByte;
+  TScrollingChartView* PerLiveByteView;
+  TLiveByteChart* PerLiveByteChart;
   // Under the charts, when some benchmark has repeated runs: the chosen group's scores
   // with their 95 % intervals and rank shares.
   QLabel* lScoreIntervals;
@@ -120,6 +130,7 @@ class TfGraphs : public QMainWindow {
   void RefillSelectors();
   void RestoreSelectors();
   void BuildRunsChart();
+  void BuildPerLiveByteChart();
   // The benchmark of the chosen one-benchmark group, else empty.
   std::string ChosenBenchmark() const;
   void ShowScoreIntervals(std::size_t group);

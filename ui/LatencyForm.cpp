@@ -21,6 +21,7 @@
 
 #include "platform/Errors.h"
 #include "results/LatencyRuns.h"
+#include "ui/ChartCaptions.h"
 #include "ui/ChartFiles.h"
 #include "ui/QuillbarApplication.h"
 #include "ui/SaveDialogs.h"
@@ -51,7 +52,11 @@ QStringList DrawLadders(QChart& chart, const std::string& benchmark, const std::
     chart.removeAxis(axis);
     delete axis;
   }
-  chart.setTitle(Q(benchmark + " (" + LatencyKindNames[kind] + ")"));
+  SetChartTitles(chart, Q(benchmark + " (" + LatencyKindNames[kind] + ")"),
+                 QStringLiteral("Latency of the %1 calls · %2 %3, each manager's latest")
+                     .arg(std::string(LatencyKindNames[kind]) == "all" ? QStringLiteral("heap") : Q(LatencyKindNames[kind]))
+                     .arg(runs.size())
+                     .arg(runs.size() == 1 ? QStringLiteral("run") : QStringLiteral("runs")));
   auto* rungs = new QCategoryAxis;
   rungs->setTitleText(QStringLiteral("Calls at most this slow (%)"));
   rungs->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
@@ -59,8 +64,8 @@ QStringList DrawLadders(QChart& chart, const std::string& benchmark, const std::
   rungs->setRange(0, RungPositions[std::size(RungPositions) - 1] + 0.2);
   auto* ns = new QLogValueAxis;
   ns->setBase(10);
-  ns->setLabelFormat(QStringLiteral("%g"));
-  ns->setTitleText(QStringLiteral("Time of the call (ns)"));
+  ns->setLabelFormat(QStringLiteral("%.0f"));
+  ns->setTitleText(AxisTitle(QStringLiteral("Time of the call (ns)"), false));
   chart.addAxis(rungs, Qt::AlignBottom);
   chart.addAxis(ns, Qt::AlignLeft);
   double low = 1e300, high = 1;
@@ -86,6 +91,7 @@ QStringList DrawLadders(QChart& chart, const std::string& benchmark, const std::
     series->attachAxis(rungs);
     series->attachAxis(ns);
   }
+  EscapeLegendLabels(chart);
   if (low > high) low = 1;
   ns->setRange(std::pow(10, std::floor(std::log10(low))), std::pow(10, std::ceil(std::log10(high * 1.01))));
   return without;
@@ -103,7 +109,8 @@ TfLatency::TfLatency(QWidget* owner) : QDialog(owner) {
   resize(DesignedLatencyWidth, 640);
   auto* layout = new QVBoxLayout(this);
   Chart = new QChart;
-  Chart->legend()->setAlignment(Qt::AlignBottom);
+  // One entry a line beside the plot: a row of entries under it would cut them.
+  Chart->legend()->setAlignment(Qt::AlignRight);
   ChartView = new QChartView(Chart, this);
   ChartView->setRenderHint(QPainter::Antialiasing);
   layout->addWidget(ChartView, 1);
@@ -168,6 +175,7 @@ QStringList TfLatency::SeriesNames() const {
 }
 
 void TfLatency::SaveChartClick() {
+  ChartDialog->selectFile(ProposedChartFileName({QStringLiteral("Latency"), cbBenchmark->currentText(), cbKind->currentText()}));
   if (ChartDialog->exec() != QDialog::Accepted) return;
   SaveChartFile(*Chart, ChartDialog->selectedFiles().value(0).toStdString());
 }
@@ -180,7 +188,7 @@ void ExportLatencyChart(const TLatencyChartExport& request, const std::string& r
   QGraphicsScene scene;
   auto* chart = new QChart;
   scene.addItem(chart);
-  chart->legend()->setAlignment(Qt::AlignBottom);
+  chart->legend()->setAlignment(Qt::AlignRight);
   DrawLadders(*chart, request.Benchmark, runs, kind);
   chart->resize(DesignedLatencyWidth, DesignedLatencyHeight);
   chart->layout()->activate();

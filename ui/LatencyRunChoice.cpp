@@ -2,6 +2,7 @@
 
 #include "framework/BenchmarkChild.h"
 #include "platform/Errors.h"
+#include "results/LiveBytesFile.h"
 
 TLatencyRunChoice::TLatencyRunChoice(QWidget* parent) : QCheckBox(QStringLiteral("Latency run"), parent) {
   setToolTip(QStringLiteral("Time every heap call of the benchmarks' timed spans; the figures are kept beside "
@@ -10,7 +11,7 @@ TLatencyRunChoice::TLatencyRunChoice(QWidget* parent) : QCheckBox(QStringLiteral
 
 TBenchmarkMeasurer TLatencyRunChoice::Measurer(const std::vector<std::string>& childCommand) {
   latencyRun_ = isChecked();
-  if (!latencyRun_) return BenchmarkMeasurer(childCommand);
+  if (!latencyRun_) return BenchmarkMeasurer(childCommand, IdleSampleChoice());
   if (childCommand.empty()) throw EQuillbarError("A latency run needs a child process for every benchmark");
   return keeper_.Measurer(childCommand, 1);
 }

@@ -12,6 +12,7 @@
 #include "results/ScoreModel.h"
 
 class QBarCategoryAxis;
+class QGraphicsSimpleTextItem;
 class QGraphicsTextItem;
 class QHorizontalBarSeries;
 class QValueAxis;
@@ -36,7 +37,13 @@ struct TChartChoice {
   int Results = AllScoreKinds;      // a kind of score, or AllScoreKinds
   bool Detail = false;              // a one-benchmark group is always drawn in detail
   std::string MemoryManager;        // one memory manager (exact name); empty for all
+  // The managers' bars from the best score of the group (the kind shown, the combined
+  // one when all three are) down, instead of in name order.
+  bool SortByScore = false;
 };
+
+// The value axis's title: what the bars measure, and which way is better.
+extern const char* const ScoreAxisTitle;
 
 class TScoreChart : public QChart {
   Q_OBJECT
@@ -44,8 +51,10 @@ class TScoreChart : public QChart {
  public:
   TScoreChart();
 
-  // Rebuilds every bar and label from the model. A choice of a group that the model
-  // does not have leaves the chart empty: no bars, no axes, only the legend frame.
+  // Rebuilds every bar and label from the model, the title (what is shown) and the
+  // subtitle (the memory measure and the runs). A choice of a group that the model
+  // does not have, or a group without runs, leaves the chart empty: no bars, no axes,
+  // the legend frame and a note of what to do.
   void Build(const TScoreModel& model, const TChartChoice& choice);
 
   // The height at which every bar and every label of the chart is readable at this
@@ -59,8 +68,13 @@ class TScoreChart : public QChart {
 
   // The labels from the top, as the user reads them.
   QStringList Labels() const;
+  // The values at the ends of the bars: per label from the top, the sets' from the top.
+  QStringList ValueLabels() const;
+  // The note of an empty chart, else empty.
+  QString EmptyNote() const;
   // The text items that draw the labels, from the top, for the tests that measure them.
   const QList<QGraphicsTextItem*>& LabelItemsForTests() const { return labelItems_; }
+  const QList<QGraphicsSimpleTextItem*>& ValueItemsForTests() const { return valueItems_; }
 
   QValueAxis* ValueAxis;        // bottom
   QBarCategoryAxis* LabelAxis;  // left; its own labels stay hidden, the chart draws them
@@ -74,12 +88,26 @@ class TScoreChart : public QChart {
   qreal LabelColumnWidth(qreal width) const;
   qreal RowHeight(qreal labelColumnWidth) const;
   void Arrange();
+  // The margins around the plot area at this width, and the value axis's title wrapped
+  // within the plot area's width.
+  QMargins MarginsFor(qreal width) const;
+  int RightMargin() const;
+  QString ValueAxisTitleFor(qreal width) const;
   void PlaceLabels(const QRectF& plotArea);
   void PlaceLegend();
+  void PlaceEmptyNote();
+  qreal TitleHeight(qreal width) const;
   QSizeF LegendSize();
   void ReverseLegendEntries(QHorizontalBarSeries* series);
 
   QList<QGraphicsTextItem*> labelItems_;
+  // The value of each bar right of its end, also of a full bar (the series' own labels
+  // would go inside it there); per label from the top, then per set from the first.
+  QList<QGraphicsSimpleTextItem*> valueItems_;
+  QList<qreal> values_;
+  QGraphicsTextItem* emptyNote_;
+  // The title and subtitle across the whole width, above the labels and the legend.
+  QGraphicsTextItem* titleItem_;
   int barSets_ = 0;
   qreal visibleTop_ = 0;
   QSizeF legendSize_;

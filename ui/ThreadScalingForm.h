@@ -40,3 +40,13 @@ class TfThreadScaling : public QDialog {
   const double ticksPerSecond_;
   std::vector<TScalingWork> works_;
 };
+
+// What --export-chart --thread-scaling draws: one scaled work's chart.
+struct TThreadScalingChartExport {
+  std::string FileName;
+  std::string Work;  // as the view's "Work:" list names it, in any letter case
+};
+// Draws the chart of the results file at the view's designed size without a display
+// and writes it. A work without a run fails with a message that names those with one.
+void ExportThreadScalingChart(const TThreadScalingChartExport& request, const std::string& resultsFile,
+                              double ticksPerSecond);

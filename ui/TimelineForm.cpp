@@ -17,7 +17,9 @@
 
 #include "results/BenchmarkResults.h"
 #include "results/UsageTimelines.h"
+#include "ui/ChartCaptions.h"
 #include "ui/ChartFiles.h"
+#include "ui/MemoryMeasureSelector.h"
 #include "ui/QuillbarApplication.h"
 #include "ui/SaveDialogs.h"
 #include "ui/ScoreChart.h"
@@ -51,7 +53,8 @@ TfTimeline::TfTimeline(QWidget* owner) : QDialog(owner) {
   resize(937, 600);
   auto* layout = new QVBoxLayout(this);
   Chart = new QChart;
-  Chart->legend()->setAlignment(Qt::AlignBottom);
+  // One entry a line beside the plot: a row of entries under it would cut them.
+  Chart->legend()->setAlignment(Qt::AlignRight);
   ChartView = new QChartView(Chart, this);
   ChartView->setRenderHint(QPainter::Antialiasing);
   layout->addWidget(ChartView, 1);
@@ -65,8 +68,7 @@ TfTimeline::TfTimeline(QWidget* owner) : QDialog(owner) {
   cbBenchmark->setMaxVisibleItems(20);
   row->addWidget(cbBenchmark, 1);
   row->addWidget(new QLabel(QStringLiteral("Memory measure:"), this));
-  cbMeasure = new QComboBox(this);
-  cbMeasure->addItems({QStringLiteral("Address Space"), QStringLiteral("Resident")});
+  cbMeasure = NewMemoryMeasureSelector(this);
   row->addWidget(cbMeasure);
   bSaveChart = new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Save Chart…"), this);
   bbClose = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Close"), this);
@@ -90,8 +92,10 @@ TfTimeline::TfTimeline(QWidget* owner) : QDialog(owner) {
 }
 
 void TfTimeline::ShowBenchmark(const std::string& resultsFile, const std::string& benchmark,
-                               const std::string& memoryManager, const std::string& timeRan) {
+                               const std::string& memoryManager, const std::string& timeRan,
+                               std::optional<TMemoryMeasure> measure) {
   resultsFile_ = resultsFile;
+  if (measure) ShowMemoryMeasure(cbMeasure, *measure);
   chosenManager_ = memoryManager;
   chosenTimeRan_ = timeRan;
   TResultsList results(resultsFile);
@@ -113,9 +117,10 @@ void TfTimeline::BuildChart() {
   }
   lNoTimeline->clear();
   const std::string benchmark = cbBenchmark->currentText().toStdString();
-  Chart->setTitle(cbBenchmark->currentText());
+  const TMemoryMeasure measure = SelectedMemoryMeasure(cbMeasure);
   if (benchmark.empty() || resultsFile_.empty()) {
-    lNoTimeline->setText(QStringLiteral("The results file holds no run."));
+    SetChartTitles(*Chart, QStringLiteral("Memory over time"), QString());
+    lNoTimeline->setText(QStringLiteral("No runs yet — select a benchmark in the main window and press Run"));
     return;
   }
   // The run of each manager to draw: the chosen one, else its latest.
@@ -130,7 +135,7 @@ void TfTimeline::BuildChart() {
     const bool runIsChosen = run != nullptr && run->MemoryManager == chosenManager_ && run->TimeRan == chosenTimeRan_;
     if (chosen || (!runIsChosen && (run == nullptr || row.TimeRan >= run->TimeRan))) run = &row;
   }
-  const bool resident = cbMeasure->currentIndex() == 1;
+  const bool resident = measure == TMemoryMeasure::Resident;
   std::map<std::string, TUsageTimelinePoints> timelines;
   double lastMs = 0;
   for (const auto& [manager, row] : runs)
@@ -145,9 +150,10 @@ void TfTimeline::BuildChart() {
   auto* time = new QValueAxis;
   time->setTitleText(minutes ? QStringLiteral("Time (min)") : QStringLiteral("Time (ms)"));
   time->setLabelFormat(QStringLiteral("%.0f"));
+  time->setTruncateLabels(false);
   auto* usage = new QValueAxis;
-  usage->setTitleText(resident ? QStringLiteral("Resident (K)") : QStringLiteral("Address Space (K)"));
-  usage->setLabelFormat(QStringLiteral("%.0f"));
+  usage->setTitleText(AxisTitle(QStringLiteral("Memory (K)"), false));
+  usage->setTruncateLabels(false);
   Chart->addAxis(time, Qt::AlignBottom);
   Chart->addAxis(usage, Qt::AlignLeft);
   double maxTime = 1, maxUsage = 1;
@@ -174,8 +180,15 @@ void TfTimeline::BuildChart() {
     series->attachAxis(time);
     series->attachAxis(usage);
   }
-  time->setRange(0, maxTime);
-  usage->setRange(0, maxUsage * 1.05);
+  EscapeLegendLabels(*Chart);
+  SetRoundRange(*time, maxTime);
+  SetRoundRange(*usage, maxUsage);
+  const int drawn = static_cast<int>(Chart->series().size());
+  SetChartTitles(*Chart, QStringLiteral("Memory over time: %1").arg(cbBenchmark->currentText()),
+                 QStringLiteral("Memory measure: %1 · %2 %3, each manager's latest unless chosen")
+                     .arg(MemoryMeasureCaption(measure).toLower())
+                     .arg(drawn)
+                     .arg(drawn == 1 ? QStringLiteral("run") : QStringLiteral("runs")));
   if (!without.isEmpty())
     lNoTimeline->setText(QStringLiteral("No usage timeline for %1 (runs recorded before timelines were kept).")
                              .arg(without.join(QStringLiteral(", "))));

@@ -3,7 +3,10 @@
 // space or resident set as the measure selector says.
 #pragma once
 #include <QDialog>
+#include <optional>
 #include <string>
+
+#include "results/ScoreModel.h"
 
 class QChart;
 class QChartView;
@@ -18,10 +21,12 @@ class TfTimeline : public QDialog {
  public:
   explicit TfTimeline(QWidget* owner = nullptr);
 
-  // Reads the results file and shows the benchmark: every manager's latest run, but for
-  // memoryManager the run recorded at timeRan (when both are given).
+  // Reads the results file and shows the benchmark in the measure (else the one shown
+  // before): every manager's latest run, but for memoryManager the run recorded at
+  // timeRan (when both are given).
   void ShowBenchmark(const std::string& resultsFile, const std::string& benchmark,
-                     const std::string& memoryManager = {}, const std::string& timeRan = {});
+                     const std::string& memoryManager = {}, const std::string& timeRan = {},
+                     std::optional<TMemoryMeasure> measure = std::nullopt);
   // Draws the chosen benchmark and measure anew.
   void BuildChart();
   void SaveChartClick();
@@ -30,7 +35,7 @@ class TfTimeline : public QDialog {
   QStringList SeriesNames() const;
 
   QComboBox* cbBenchmark;
-  QComboBox* cbMeasure;  // "Address Space", "Resident"
+  QComboBox* cbMeasure;  // the memory measure selector of the other windows
   QChartView* ChartView;
   QChart* Chart;
   QLabel* lNoTimeline;

@@ -29,7 +29,7 @@ constexpr std::uint64_t ExhaustionBudgetBytes = 2ull << 30;
 
 // One step of a list: the procedure and the pause after it; in its child, the budget
 // (0: the one every child gets) and what gives the heap a history first (or null);
-// the one-line purpose shown for it (the contract list's; null for the two others).
+// the one-line purpose shown beside its name.
 struct TValidationStep {
   const char* Name;
   TValidationProcedure Procedure;

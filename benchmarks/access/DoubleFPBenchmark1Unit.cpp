@@ -21,18 +21,5 @@ void TDoubleFPThreads1::RunBenchmark() {
   BenchmarkWorkers::RunWorkers<DoubleFPBenchmark1Unit::TDoubleFPThread1>(*this, BenchmarkWorkers::OneWorker);
 }
 
-namespace {
-
-class TDoubleFPThreads1Class final : public TBenchmarkClassOf<TDoubleFPThreads1> {
- public:
-  std::string GetBenchmarkName() const override { return "Double Variables Access 3 arrays at a time"; }
-  std::string GetBenchmarkDescription() const override { return DoubleDescription; }
-  double GetSpeedWeight() const override { return 0.9; }
-};
-
-}  // namespace
-
-const TBenchmarkClass& TDoubleFPThreads1::Class() {
-  static const TDoubleFPThreads1Class descriptor;
-  return descriptor;
-}
+QUILLBAR_BENCHMARK_ANSWERS(TDoubleFPThreads1, .Name = "Double Variables Access 3 arrays at a time", .SpeedWeight = 0.9,
+                           .Description = DoubleDescription);

@@ -24,18 +24,5 @@ void TDoubleFPThreads2::RunBenchmark() {
   BenchmarkWorkers::RunWorkers<DoubleFPBenchmark2Unit::TDoubleFPThread2>(*this, BenchmarkWorkers::OneWorker);
 }
 
-namespace {
-
-class TDoubleFPThreads2Class final : public TBenchmarkClassOf<TDoubleFPThreads2> {
- public:
-  std::string GetBenchmarkName() const override { return "Double Variables Access 6 arrays at a time"; }
-  std::string GetBenchmarkDescription() const override { return DoubleDescription; }
-  double GetSpeedWeight() const override { return 0.9; }
-};
-
-}  // namespace
-
-const TBenchmarkClass& TDoubleFPThreads2::Class() {
-  static const TDoubleFPThreads2Class descriptor;
-  return descriptor;
-}
+QUILLBAR_BENCHMARK_ANSWERS(TDoubleFPThreads2, .Name = "Double Variables Access 6 arrays at a time", .SpeedWeight = 0.9,
+                           .Description = DoubleDescription);

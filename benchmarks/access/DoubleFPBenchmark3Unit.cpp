@@ -21,18 +21,5 @@ void TDoubleFPThreads3::RunBenchmark() {
   BenchmarkWorkers::RunWorkers<DoubleFPBenchmark3Unit::TDoubleFPThread3>(*this, BenchmarkWorkers::OneWorker);
 }
 
-namespace {
-
-class TDoubleFPThreads3Class final : public TBenchmarkClassOf<TDoubleFPThreads3> {
- public:
-  std::string GetBenchmarkName() const override { return "Double Variables Access 18 arrays at a time"; }
-  std::string GetBenchmarkDescription() const override { return DoubleDescription; }
-  double GetSpeedWeight() const override { return 0.9; }
-};
-
-}  // namespace
-
-const TBenchmarkClass& TDoubleFPThreads3::Class() {
-  static const TDoubleFPThreads3Class descriptor;
-  return descriptor;
-}
+QUILLBAR_BENCHMARK_ANSWERS(TDoubleFPThreads3, .Name = "Double Variables Access 18 arrays at a time", .SpeedWeight = 0.9,
+                           .Description = DoubleDescription);

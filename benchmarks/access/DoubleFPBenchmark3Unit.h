@@ -5,12 +5,7 @@
 #include "benchmarks/access/BenchmarkWorkers.h"
 #include "framework/BenchmarkClassUnit.h"
 
-class TDoubleFPThreads3 : public TQuillbarDEVazezmark {
- public:
-  using TQuillbarDEVazezmark::TQuillbarDEVazezmark;
-  void RunBenchmark() override;
-  static const TBenchmarkClass& Class();
-};
+QUILLBAR_BENCHMARK(TDoubleFPThreads3);
 
 namespace DoubleFPBenchmark3Unit {
 

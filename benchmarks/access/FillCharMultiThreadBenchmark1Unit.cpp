@@ -44,20 +44,8 @@ void TFillCharThreads::RunBenchmark() {
       *this, FillCharMultiThreadBenchmark1Unit::TwoWorkers);
 }
 
-namespace {
-
-class TFillCharThreadsClass final : public TBenchmarkClassOf<TFillCharThreads> {
- public:
-  std::string GetBenchmarkName() const override { return "FillCharMultiThread"; }
-  std::string GetBenchmarkDescription() const override {
-    return "A benchmark that measures write speed to allocated block - gives bonus for 16 byte alignment Measures "
-           "memory usage after all blocks have been freed Benchmark submitted by Tomas Haarup.";
-  }
-};
-
-}  // namespace
-
-const TBenchmarkClass& TFillCharThreads::Class() {
-  static const TFillCharThreadsClass descriptor;
-  return descriptor;
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TFillCharThreads, .Name = "FillCharMultiThread",
+    .Description =
+        "A benchmark that measures write speed to allocated block - gives bonus for 16 byte alignment Measures "
+        "memory usage after all blocks have been freed Benchmark submitted by Tomas Haarup.");

@@ -41,21 +41,8 @@ void TMemFreeThreads1::RunBenchmark() {
   BenchmarkWorkers::RunWorkers<MemFreeBenchmark1Unit::TMemFreeThread1>(*this, BenchmarkWorkers::OneWorker);
 }
 
-namespace {
-
-class TMemFreeThreads1Class final : public TBenchmarkClassOf<TMemFreeThreads1> {
- public:
-  std::string GetBenchmarkName() const override { return "MemFree1"; }
-  std::string GetBenchmarkDescription() const override {
-    return "A benchmark that measures how much memory is left unfreed after heavy work Benchmark submitted by Tomas Haarup.";
-  }
-  double GetSpeedWeight() const override { return 0.0; }
-  TBenchmarkCategory GetCategory() const override { return bmSingleThreadAllocAndFree; }
-};
-
-}  // namespace
-
-const TBenchmarkClass& TMemFreeThreads1::Class() {
-  static const TMemFreeThreads1Class descriptor;
-  return descriptor;
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TMemFreeThreads1, .Name = "MemFree1", .Category = bmSingleThreadAllocAndFree, .SpeedWeight = 0.0,
+    .Description =
+        "A benchmark that measures how much memory is left unfreed after heavy work Benchmark submitted "
+        "by Tomas Haarup.");

@@ -6,12 +6,7 @@
 #include "benchmarks/access/BenchmarkWorkers.h"
 #include "framework/BenchmarkClassUnit.h"
 
-class TMemFreeThreads1 : public TQuillbarDEVazezmark {
- public:
-  using TQuillbarDEVazezmark::TQuillbarDEVazezmark;
-  void RunBenchmark() override;
-  static const TBenchmarkClass& Class();
-};
+QUILLBAR_BENCHMARK(TMemFreeThreads1);
 
 namespace MemFreeBenchmark1Unit {
 

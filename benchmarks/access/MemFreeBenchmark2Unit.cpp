@@ -16,21 +16,8 @@ void TMemFreeThreads2::RunBenchmark() {
   BenchmarkWorkers::RunWorkers<MemFreeBenchmark2Unit::TMemFreeThread2>(*this, BenchmarkWorkers::OneWorker);
 }
 
-namespace {
-
-class TMemFreeThreads2Class final : public TBenchmarkClassOf<TMemFreeThreads2> {
- public:
-  std::string GetBenchmarkName() const override { return "MemFree2"; }
-  std::string GetBenchmarkDescription() const override {
-    return "A benchmark that measures how much memory the MM allocates when doing close to nothingBenchmark submitted by Tomas Haarup.";
-  }
-  double GetSpeedWeight() const override { return 0.0; }
-  TBenchmarkCategory GetCategory() const override { return bmSingleThreadAllocAndFree; }
-};
-
-}  // namespace
-
-const TBenchmarkClass& TMemFreeThreads2::Class() {
-  static const TMemFreeThreads2Class descriptor;
-  return descriptor;
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TMemFreeThreads2, .Name = "MemFree2", .Category = bmSingleThreadAllocAndFree, .SpeedWeight = 0.0,
+    .Description =
+        "A benchmark that measures how much memory the MM allocates when doing close to nothingBenchmark "
+        "submitted by Tomas Haarup.");

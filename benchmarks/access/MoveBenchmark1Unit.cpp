@@ -20,18 +20,5 @@ void TMoveThreads1::RunBenchmark() {
   BenchmarkWorkers::RunWorkers<MoveBenchmark1Unit::TMoveThread1>(*this, BenchmarkWorkers::OneWorker);
 }
 
-namespace {
-
-class TMoveThreads1Class final : public TBenchmarkClassOf<TMoveThreads1> {
- public:
-  std::string GetBenchmarkName() const override { return "Move Benchmark1 2 arrays at a time"; }
-  std::string GetBenchmarkDescription() const override { return MoveDescription; }
-  double GetSpeedWeight() const override { return 0.9; }
-};
-
-}  // namespace
-
-const TBenchmarkClass& TMoveThreads1::Class() {
-  static const TMoveThreads1Class descriptor;
-  return descriptor;
-}
+QUILLBAR_BENCHMARK_ANSWERS(TMoveThreads1, .Name = "Move Benchmark1 2 arrays at a time", .SpeedWeight = 0.9,
+                           .Description = MoveDescription);

@@ -23,18 +23,5 @@ void TMoveThreads2::RunBenchmark() {
   BenchmarkWorkers::RunWorkers<MoveBenchmark2Unit::TMoveThread2>(*this, BenchmarkWorkers::OneWorker);
 }
 
-namespace {
-
-class TMoveThreads2Class final : public TBenchmarkClassOf<TMoveThreads2> {
- public:
-  std::string GetBenchmarkName() const override { return "Move Benchmark2 4 arrays at a time"; }
-  std::string GetBenchmarkDescription() const override { return MoveDescription; }
-  double GetSpeedWeight() const override { return 0.9; }
-};
-
-}  // namespace
-
-const TBenchmarkClass& TMoveThreads2::Class() {
-  static const TMoveThreads2Class descriptor;
-  return descriptor;
-}
+QUILLBAR_BENCHMARK_ANSWERS(TMoveThreads2, .Name = "Move Benchmark2 4 arrays at a time", .SpeedWeight = 0.9,
+                           .Description = MoveDescription);

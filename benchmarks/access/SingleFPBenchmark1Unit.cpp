@@ -30,18 +30,5 @@ void TSingleFPThreads::RunBenchmark() {
   BenchmarkWorkers::RunWorkers<SingleFPBenchmark1Unit::TSingleFPThread>(*this, BenchmarkWorkers::OneWorker);
 }
 
-namespace {
-
-class TSingleFPThreadsClass final : public TBenchmarkClassOf<TSingleFPThreads> {
- public:
-  std::string GetBenchmarkName() const override { return "Single Variables Access 6 arrays at a time"; }
-  std::string GetBenchmarkDescription() const override { return SingleDescription; }
-  double GetSpeedWeight() const override { return 0.9; }
-};
-
-}  // namespace
-
-const TBenchmarkClass& TSingleFPThreads::Class() {
-  static const TSingleFPThreadsClass descriptor;
-  return descriptor;
-}
+QUILLBAR_BENCHMARK_ANSWERS(TSingleFPThreads, .Name = "Single Variables Access 6 arrays at a time", .SpeedWeight = 0.9,
+                           .Description = SingleDescription);

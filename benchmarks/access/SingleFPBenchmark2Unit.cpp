@@ -26,18 +26,5 @@ void TSingleFPThreads2::RunBenchmark() {
   BenchmarkWorkers::RunWorkers<SingleFPBenchmark2Unit::TSingleFPThread2>(*this, BenchmarkWorkers::OneWorker);
 }
 
-namespace {
-
-class TSingleFPThreads2Class final : public TBenchmarkClassOf<TSingleFPThreads2> {
- public:
-  std::string GetBenchmarkName() const override { return "Single Variables Access 3 arrays at a time"; }
-  std::string GetBenchmarkDescription() const override { return SingleDescription; }
-  double GetSpeedWeight() const override { return 0.9; }
-};
-
-}  // namespace
-
-const TBenchmarkClass& TSingleFPThreads2::Class() {
-  static const TSingleFPThreads2Class descriptor;
-  return descriptor;
-}
+QUILLBAR_BENCHMARK_ANSWERS(TSingleFPThreads2, .Name = "Single Variables Access 3 arrays at a time", .SpeedWeight = 0.9,
+                           .Description = SingleDescription);

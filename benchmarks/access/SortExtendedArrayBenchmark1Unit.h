@@ -7,12 +7,7 @@
 #include "benchmarks/access/PaddedExtended.h"
 #include "framework/BenchmarkClassUnit.h"
 
-class TSortExtendedArrayThreads : public TQuillbarDEVazezmark {
- public:
-  using TQuillbarDEVazezmark::TQuillbarDEVazezmark;
-  void RunBenchmark() override;
-  static const TBenchmarkClass& Class();
-};
+QUILLBAR_BENCHMARK(TSortExtendedArrayThreads);
 
 namespace SortExtendedArrayBenchmark1Unit {
 

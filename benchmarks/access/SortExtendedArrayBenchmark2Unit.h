@@ -6,12 +6,7 @@
 #include "benchmarks/access/PaddedExtended.h"
 #include "framework/BenchmarkClassUnit.h"
 
-class TQuickSortExtendedArrayThreads : public TQuillbarDEVazezmark {
- public:
-  using TQuillbarDEVazezmark::TQuillbarDEVazezmark;
-  void RunBenchmark() override;
-  static const TBenchmarkClass& Class();
-};
+QUILLBAR_BENCHMARK(TQuickSortExtendedArrayThreads);
 
 namespace SortExtendedArrayBenchmark2Unit {
 

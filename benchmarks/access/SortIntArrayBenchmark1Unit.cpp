@@ -39,20 +39,9 @@ void TSortIntArrayThreads::RunBenchmark() {
   BenchmarkWorkers::RunWorkers<SortIntArrayBenchmark1Unit::TSortIntArrayThread>(*this, BenchmarkWorkers::OneWorker);
 }
 
-namespace {
-
-class TSortIntArrayThreadsClass final : public TBenchmarkClassOf<TSortIntArrayThreads> {
- public:
-  std::string GetBenchmarkName() const override { return "SortIntegerArrayBenchmark"; }
-  std::string GetBenchmarkDescription() const override {
-    return "A benchmark that measures read and write speed to an array of Integer. Access pattern is created by  selection sorting array of random values. Measures memory usage after all blocks have been freed. Benchmark submitted by Tomas Haarup.";
-  }
-  double GetSpeedWeight() const override { return 0.75; }
-};
-
-}  // namespace
-
-const TBenchmarkClass& TSortIntArrayThreads::Class() {
-  static const TSortIntArrayThreadsClass descriptor;
-  return descriptor;
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TSortIntArrayThreads, .Name = "SortIntegerArrayBenchmark", .SpeedWeight = 0.75,
+    .Description =
+        "A benchmark that measures read and write speed to an array of Integer. Access pattern is "
+        "created by  selection sorting array of random values. Measures memory usage after all blocks "
+        "have been freed. Benchmark submitted by Tomas Haarup.");

@@ -5,12 +5,7 @@
 #include "benchmarks/access/BenchmarkWorkers.h"
 #include "framework/BenchmarkClassUnit.h"
 
-class TSortIntArrayThreads : public TQuillbarDEVazezmark {
- public:
-  using TQuillbarDEVazezmark::TQuillbarDEVazezmark;
-  void RunBenchmark() override;
-  static const TBenchmarkClass& Class();
-};
+QUILLBAR_BENCHMARK(TSortIntArrayThreads);
 
 namespace SortIntArrayBenchmark1Unit {
 

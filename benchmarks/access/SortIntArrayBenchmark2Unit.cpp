@@ -33,20 +33,10 @@ void TQuickSortIntArrayThreads::RunBenchmark() {
   BenchmarkWorkers::RunWorkers<SortIntArrayBenchmark2Unit::TSortIntArrayThread>(*this, BenchmarkWorkers::OneWorker);
 }
 
-namespace {
-
-class TQuickSortIntArrayThreadsClass final : public TBenchmarkClassOf<TQuickSortIntArrayThreads> {
- public:
-  std::string GetBenchmarkName() const override { return "QuickSortIntegerArrayBenchmark"; }
-  std::string GetBenchmarkDescription() const override {
-    return "A benchmark that measures read and write speed to an array of Integer. Access pattern is created by  selection sorting array of random values using the QuickSort algorithm implemented in TList.. Measures memory usage after all blocks have been freed. Benchmark submitted by Ivo Stelmach, based on a benchmark by Tomas Haarup.";
-  }
-  double GetSpeedWeight() const override { return 0.75; }
-};
-
-}  // namespace
-
-const TBenchmarkClass& TQuickSortIntArrayThreads::Class() {
-  static const TQuickSortIntArrayThreadsClass descriptor;
-  return descriptor;
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TQuickSortIntArrayThreads, .Name = "QuickSortIntegerArrayBenchmark", .SpeedWeight = 0.75,
+    .Description =
+        "A benchmark that measures read and write speed to an array of Integer. Access pattern is "
+        "created by  selection sorting array of random values using the QuickSort algorithm implemented "
+        "in TList.. Measures memory usage after all blocks have been freed. Benchmark submitted by Ivo "
+        "Stelmach, based on a benchmark by Tomas Haarup.");

@@ -6,21 +6,13 @@ namespace {
 
 constexpr int PassCount = 50;
 
-class TAddressSpaceCreepBenchClass final : public TBenchmarkClassOf<TAddressSpaceCreepBench> {
- public:
-  std::string GetBenchmarkName() const override { return "Address space creep benchmark"; }
-  std::string GetBenchmarkDescription() const override {
-    return "Allocates and deallocates millions of pointers in a loop, checking that the MM address space usage does not grow unbounded.  Benchmark submitted by Aldo Brenner.";
-  }
-  TBenchmarkCategory GetCategory() const override { return bmSingleThreadAllocAndFree; }
-};
-
 }  // namespace
 
-const TBenchmarkClass& TAddressSpaceCreepBench::Class() {
-  static const TAddressSpaceCreepBenchClass descriptor;
-  return descriptor;
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TAddressSpaceCreepBench, .Name = "Address space creep benchmark", .Category = bmSingleThreadAllocAndFree,
+    .Description =
+        "Allocates and deallocates millions of pointers in a loop, checking that the MM address space "
+        "usage does not grow unbounded.  Benchmark submitted by Aldo Brenner.");
 
 void TAddressSpaceCreepBench::RunBenchmark() {
   TQuillbarDEVazezmark::RunBenchmark();

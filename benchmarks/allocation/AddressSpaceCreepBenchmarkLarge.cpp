@@ -8,21 +8,13 @@ namespace {
 constexpr int PassCount = 400;
 constexpr NativeInt Stride = 4096;
 
-class TAddressSpaceCreepBenchLargeClass final : public TBenchmarkClassOf<TAddressSpaceCreepBenchLarge> {
- public:
-  std::string GetBenchmarkName() const override { return "Address space creep (larger blocks)"; }
-  std::string GetBenchmarkDescription() const override {
-    return "Allocates and deallocates thousands of large pointers in a loop, checking that the MM address space usage does not grow unbounded.  Benchmark submitted by Aldo Brenner.";
-  }
-  TBenchmarkCategory GetCategory() const override { return bmSingleThreadAllocAndFree; }
-};
-
 }  // namespace
 
-const TBenchmarkClass& TAddressSpaceCreepBenchLarge::Class() {
-  static const TAddressSpaceCreepBenchLargeClass descriptor;
-  return descriptor;
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TAddressSpaceCreepBenchLarge, .Name = "Address space creep (larger blocks)", .Category = bmSingleThreadAllocAndFree,
+    .Description =
+        "Allocates and deallocates thousands of large pointers in a loop, checking that the MM address "
+        "space usage does not grow unbounded.  Benchmark submitted by Aldo Brenner.");
 
 void TAddressSpaceCreepBenchLarge::RunBenchmark() {
   TQuillbarDEVazezmark::RunBenchmark();

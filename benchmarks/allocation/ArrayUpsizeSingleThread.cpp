@@ -9,23 +9,14 @@ namespace {
 
 constexpr NativeInt FinalLength = 10 * 1024 * 1024;
 
-class TArrayUpsizeSingleThreadClass final : public TBenchmarkClassOf<TArrayUpsizeSingleThread> {
- public:
-  std::string GetBenchmarkName() const override { return "Array Upsize 1 thread"; }
-  std::string GetBenchmarkDescription() const override {
-    return "Constantly resize a dynamic array in 8 byte steps upward to reproduce the behaviour of a "
-           "debug-information reader when loading debug informationStart size is 16 bytes.  Stop "
-           "size is 8 * 10 * 1024 * 1024 + 8 bytes";
-  }
-  TBenchmarkCategory GetCategory() const override { return bmSingleThreadRealloc; }
-};
-
 }  // namespace
 
-const TBenchmarkClass& TArrayUpsizeSingleThread::Class() {
-  static const TArrayUpsizeSingleThreadClass descriptor;
-  return descriptor;
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TArrayUpsizeSingleThread, .Name = "Array Upsize 1 thread", .Category = bmSingleThreadRealloc,
+    .Description =
+        "Constantly resize a dynamic array in 8 byte steps upward to reproduce the behaviour of a "
+        "debug-information reader when loading debug informationStart size is 16 bytes.  Stop "
+        "size is 8 * 10 * 1024 * 1024 + 8 bytes");
 
 void TArrayUpsizeSingleThread::RunBenchmark() {
   TQuillbarDEVazezmark::RunBenchmark();

@@ -4,9 +4,4 @@
 
 #include "framework/BenchmarkClassUnit.h"
 
-class TArrayUpsizeSingleThread : public TQuillbarDEVazezmark {
- public:
-  using TQuillbarDEVazezmark::TQuillbarDEVazezmark;
-  void RunBenchmark() override;
-  static const TBenchmarkClass& Class();
-};
+QUILLBAR_BENCHMARK(TArrayUpsizeSingleThread);

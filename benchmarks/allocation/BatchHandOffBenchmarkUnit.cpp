@@ -250,46 +250,22 @@ constexpr const char* HandOffTail =
     "bytes and free every block, so that any consumer frees blocks of any producer. Not a default benchmark: "
     "it counts in the scores only when it is checked and run.";
 
-template <class TBench>
-class THandOffClass : public TBenchmarkClassOf<TBench> {
- public:
-  bool IsDefaultBenchmark() const override { return false; }
-  TBenchmarkCategory GetCategory() const override { return bmMultiThreadCrossThreadFree; }
-  double GetSpeedWeight() const override { return 0.6; }
-};
-
-class TBatchHandOffBenchmarkClass final : public THandOffClass<TBatchHandOffBenchmark> {
- public:
-  std::string GetBenchmarkName() const override { return "Batch hand-off, any to any"; }
-  std::string GetBenchmarkDescription() const override {
-    return std::string(
-               "A multi-threaded benchmark of blocks handed over in batches: 8 producer threads allocate "
-               "2,000,000 blocks of 64 bytes each, write their first and last byte, fill batches of 4,096 "
-               "blocks") +
-           HandOffTail;
-  }
-};
-
-class TBatchHandOffMixBenchmarkClass final : public THandOffClass<TBatchHandOffMixBenchmark> {
- public:
-  std::string GetBenchmarkName() const override { return "Batch hand-off, any to any, mixed sizes"; }
-  std::string GetBenchmarkDescription() const override {
-    return std::string(
-               "A multi-threaded benchmark of blocks handed over in batches: 8 producer threads allocate "
-               "2,000,000 blocks each, of mixed sizes as in the real-world mix, write their first and last "
-               "byte, fill batches of 4,096 blocks") +
-           HandOffTail;
-  }
-};
-
 }  // namespace
 
-const TBenchmarkClass& TBatchHandOffBenchmark::Class() {
-  static const TBatchHandOffBenchmarkClass descriptor;
-  return descriptor;
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TBatchHandOffBenchmark, .Name = "Batch hand-off, any to any", .Category = bmMultiThreadCrossThreadFree,
+    .SpeedWeight = 0.6, .Default = false,
+    .Description = std::string(
+                       "A multi-threaded benchmark of blocks handed over in batches: 8 producer threads allocate "
+                       "2,000,000 blocks of 64 bytes each, write their first and last byte, fill batches of 4,096 "
+                       "blocks") +
+                   HandOffTail);
 
-const TBenchmarkClass& TBatchHandOffMixBenchmark::Class() {
-  static const TBatchHandOffMixBenchmarkClass descriptor;
-  return descriptor;
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TBatchHandOffMixBenchmark, .Name = "Batch hand-off, any to any, mixed sizes",
+    .Category = bmMultiThreadCrossThreadFree, .SpeedWeight = 0.6, .Default = false,
+    .Description = std::string(
+                       "A multi-threaded benchmark of blocks handed over in batches: 8 producer threads allocate "
+                       "2,000,000 blocks each, of mixed sizes as in the real-world mix, write their first and last "
+                       "byte, fill batches of 4,096 blocks") +
+                   HandOffTail);

@@ -6,21 +6,13 @@ namespace {
 
 constexpr int PassCount = 3;
 
-class TBlockSizeSpreadBenchClass final : public TBenchmarkClassOf<TBlockSizeSpreadBench> {
- public:
-  std::string GetBenchmarkName() const override { return "Block size spread benchmark"; }
-  std::string GetBenchmarkDescription() const override {
-    return "Allocates millions of small objects, checking that the MM has a decent block size spread.  Benchmark submitted by Aldo Brenner.";
-  }
-  TBenchmarkCategory GetCategory() const override { return bmSingleThreadAllocAndFree; }
-};
-
 }  // namespace
 
-const TBenchmarkClass& TBlockSizeSpreadBench::Class() {
-  static const TBlockSizeSpreadBenchClass descriptor;
-  return descriptor;
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TBlockSizeSpreadBench, .Name = "Block size spread benchmark", .Category = bmSingleThreadAllocAndFree,
+    .Description =
+        "Allocates millions of small objects, checking that the MM has a decent block size spread.  "
+        "Benchmark submitted by Aldo Brenner.");
 
 void TBlockSizeSpreadBench::RunBenchmark() {
   TQuillbarDEVazezmark::RunBenchmark();

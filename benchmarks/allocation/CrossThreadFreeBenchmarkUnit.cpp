@@ -39,7 +39,8 @@ class TBlockQueue {
         WaitStep(spins);
       }
     }
-    entries_[tail % capacity_] = item;
+    entries_[tailSlot_] = item;
+    if (++tailSlot_ == capacity_) tailSlot_ = 0;
     tail_.store(tail + 1, std::memory_order_release);
     return true;
   }
@@ -60,24 +61,31 @@ class TBlockQueue {
         WaitStep(spins);
       }
     }
-    item = entries_[head % capacity_];
+    item = entries_[headSlot_];
+    if (++headSlot_ == capacity_) headSlot_ = 0;
     head_.store(head + 1, std::memory_order_release);
     return true;
   }
 
   // After both sides have ended: gives back the blocks still queued.
   void ReleaseQueued() {
-    for (NativeInt i = head_.load(); i != tail_.load(); ++i) SysFreeMemUnchecked(entries_[i % capacity_].Block);
+    for (NativeInt i = head_.load(); i != tail_.load(); ++i) {
+      SysFreeMemUnchecked(entries_[headSlot_].Block);
+      if (++headSlot_ == capacity_) headSlot_ = 0;
+    }
     head_.store(tail_.load());
   }
 
  private:
-  // Each side's index and its last view of the other side's on a cache line of its
-  // own, so that the sides meet only when the queue looks full or empty.
+  // Each side's index, its last view of the other side's and its slot on a cache line
+  // of its own, so that the sides meet only when the queue looks full or empty. The
+  // slots wrap at the capacity: no division per entry.
   alignas(64) std::atomic<NativeInt> head_{0};  // entries popped, written by the consumer
   NativeInt tailSeen_ = 0;                      // the consumer's view of tail_
+  NativeInt headSlot_ = 0;                      // head_ within the ring
   alignas(64) std::atomic<NativeInt> tail_{0};  // entries pushed, written by the producer
   NativeInt headSeen_ = 0;                      // the producer's view of head_
+  NativeInt tailSlot_ = 0;                      // tail_ within the ring
   alignas(64) std::atomic<bool> closed_{false};
   const NativeInt capacity_;
   TQueuedBlock entries_[MaxQueueCapacity];
@@ -312,68 +320,34 @@ constexpr const char* CrossThreadTail =
     " Every block is freed by a thread other than the one that allocated it. Not a default benchmark: it "
     "counts in the scores only when it is checked and run.";
 
-// The answers the three share: the category, outside the default set.
-template <class TBench>
-class TCrossThreadClass : public TBenchmarkClassOf<TBench> {
- public:
-  bool IsDefaultBenchmark() const override { return false; }
-  TBenchmarkCategory GetCategory() const override { return bmMultiThreadCrossThreadFree; }
-};
-
-class TProducerConsumerBenchmarkClass final : public TCrossThreadClass<TProducerConsumerBenchmark> {
- public:
-  std::string GetBenchmarkName() const override { return "Producer/consumer cross-thread free"; }
-  std::string GetBenchmarkDescription() const override {
-    return std::string(
-               "A multi-threaded benchmark of blocks passed between threads, as in a pipeline or a message "
-               "queue: 4 producer threads allocate 1,000,000 blocks each, of mixed small sizes as in the "
-               "real-world mix, write their first and last byte and pass them through bounded single-producer "
-               "queues to 4 consumer threads, which read those bytes and free the blocks.") +
-           CrossThreadTail;
-  }
-  double GetSpeedWeight() const override { return 0.6; }
-};
-
-class TRotatingOwnershipBenchmarkClass final : public TCrossThreadClass<TRotatingOwnershipBenchmark> {
- public:
-  std::string GetBenchmarkName() const override { return "Rotating ownership 8 threads"; }
-  std::string GetBenchmarkDescription() const override {
-    return std::string(
-               "A multi-threaded benchmark of rotating ownership, as in a worker pool: in each of 100 rounds "
-               "each of 8 threads reads and frees the blocks that the 7 others allocated for it in the round "
-               "before, then allocates 256 blocks of mixed sizes for each of them and writes their first and last "
-               "byte.") +
-           CrossThreadTail;
-  }
-  double GetSpeedWeight() const override { return 0.6; }
-};
-
-class TRemoteLargeFreeBenchmarkClass final : public TCrossThreadClass<TRemoteLargeFreeBenchmark> {
- public:
-  std::string GetBenchmarkName() const override { return "Remote free of large blocks"; }
-  std::string GetBenchmarkDescription() const override {
-    return std::string(
-               "A multi-threaded benchmark of large blocks passed between threads: 4 producer threads "
-               "allocate 5,000 blocks each, of 64 KB to 1 MB, write to every 4 KB of them and pass them "
-               "through bounded single-producer queues to 4 consumer threads, which read them and free "
-               "them.") +
-           CrossThreadTail;
-  }
-};
-
 }  // namespace
 
-const TBenchmarkClass& TProducerConsumerBenchmark::Class() {
-  static const TProducerConsumerBenchmarkClass descriptor;
-  return descriptor;
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TProducerConsumerBenchmark, .Name = "Producer/consumer cross-thread free", .Category = bmMultiThreadCrossThreadFree,
+    .SpeedWeight = 0.6, .Default = false,
+    .Description = std::string(
+                       "A multi-threaded benchmark of blocks passed between threads, as in a pipeline or a message "
+                       "queue: 4 producer threads allocate 1,000,000 blocks each, of mixed small sizes as in the "
+                       "real-world mix, write their first and last byte and pass them through bounded single-producer "
+                       "queues to 4 consumer threads, which read those bytes and free the blocks.") +
+                   CrossThreadTail);
 
-const TBenchmarkClass& TRotatingOwnershipBenchmark::Class() {
-  static const TRotatingOwnershipBenchmarkClass descriptor;
-  return descriptor;
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TRotatingOwnershipBenchmark, .Name = "Rotating ownership 8 threads", .Category = bmMultiThreadCrossThreadFree,
+    .SpeedWeight = 0.6, .Default = false,
+    .Description =
+        std::string("A multi-threaded benchmark of rotating ownership, as in a worker pool: in each of 100 rounds "
+                    "each of 8 threads reads and frees the blocks that the 7 others allocated for it in the round "
+                    "before, then allocates 256 blocks of mixed sizes for each of them and writes their first and last "
+                    "byte.") +
+        CrossThreadTail);
 
-const TBenchmarkClass& TRemoteLargeFreeBenchmark::Class() {
-  static const TRemoteLargeFreeBenchmarkClass descriptor;
-  return descriptor;
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TRemoteLargeFreeBenchmark, .Name = "Remote free of large blocks", .Category = bmMultiThreadCrossThreadFree,
+    .SpeedWeight = 0.5, .Default = false,
+    .Description = std::string(
+                       "A multi-threaded benchmark of large blocks passed between threads: 4 producer threads "
+                       "allocate 5,000 blocks each, of 64 KB to 1 MB, write to every 4 KB of them and pass them "
+                       "through bounded single-producer queues to 4 consumer threads, which read them and free "
+                       "them.") +
+                   CrossThreadTail);

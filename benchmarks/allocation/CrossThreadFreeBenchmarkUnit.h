@@ -9,26 +9,9 @@
 #include "framework/BenchmarkClassUnit.h"
 #include "platform/MemoryManager.h"
 
-class TProducerConsumerBenchmark : public TQuillbarDEVazezmark {
- public:
-  using TQuillbarDEVazezmark::TQuillbarDEVazezmark;
-  void RunBenchmark() override;
-  static const TBenchmarkClass& Class();
-};
-
-class TRotatingOwnershipBenchmark : public TQuillbarDEVazezmark {
- public:
-  using TQuillbarDEVazezmark::TQuillbarDEVazezmark;
-  void RunBenchmark() override;
-  static const TBenchmarkClass& Class();
-};
-
-class TRemoteLargeFreeBenchmark : public TQuillbarDEVazezmark {
- public:
-  using TQuillbarDEVazezmark::TQuillbarDEVazezmark;
-  void RunBenchmark() override;
-  static const TBenchmarkClass& Class();
-};
+QUILLBAR_BENCHMARK(TProducerConsumerBenchmark);
+QUILLBAR_BENCHMARK(TRotatingOwnershipBenchmark);
+QUILLBAR_BENCHMARK(TRemoteLargeFreeBenchmark);
 
 namespace CrossThreadFreeBenchmarkUnit {
 

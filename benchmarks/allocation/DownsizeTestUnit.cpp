@@ -7,24 +7,14 @@ constexpr NativeInt StringCount = 3000000;
 constexpr NativeInt LargeLength = 20000;
 constexpr NativeInt TouchStride = 4096;  // one character per page of the large block
 
-class TDownsizeTestClass final : public TBenchmarkClassOf<TDownsizeTest> {
- public:
-  std::string GetBenchmarkName() const override { return "Block downsize"; }
-  std::string GetBenchmarkDescription() const override {
-    return "Allocates large blocks and immediately resizes them to a much smaller size. This checks "
-           "whether the memory manager downsizes memory blocks correctly.  Benchmark submitted by "
-           "Aldo Brenner.";
-  }
-  double GetSpeedWeight() const override { return 0.2; }
-  TBenchmarkCategory GetCategory() const override { return bmSingleThreadRealloc; }
-};
-
 }  // namespace
 
-const TBenchmarkClass& TDownsizeTest::Class() {
-  static const TDownsizeTestClass descriptor;
-  return descriptor;
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TDownsizeTest, .Name = "Block downsize", .Category = bmSingleThreadRealloc, .SpeedWeight = 0.2,
+    .Description =
+        "Allocates large blocks and immediately resizes them to a much smaller size. This checks "
+        "whether the memory manager downsizes memory blocks correctly.  Benchmark submitted by "
+        "Aldo Brenner.");
 
 void TDownsizeTest::RunBenchmark() {
   TQuillbarDEVazezmark::RunBenchmark();

@@ -6,24 +6,14 @@ constexpr int PassCount = 3;
 constexpr int GrowthsPerPass = 90;
 constexpr NativeInt GrowthElements = 100000;
 
-class TFragmentationTestClass final : public TBenchmarkClassOf<TFragmentationTest> {
- public:
-  std::string GetBenchmarkName() const override { return "Fragmentation Test"; }
-  std::string GetBenchmarkDescription() const override {
-    return "A benchmark that intersperses large block allocations with the allocation of smaller "
-           "blocks to test how resistant the memory manager is to address space fragmentation that "
-           "may eventually lead to \"out of memory\" errors.  Benchmark submitted by Aldo Brenner.";
-  }
-  double GetSpeedWeight() const override { return 0.2; }
-  TBenchmarkCategory GetCategory() const override { return bmSingleThreadRealloc; }
-};
-
 }  // namespace
 
-const TBenchmarkClass& TFragmentationTest::Class() {
-  static const TFragmentationTestClass descriptor;
-  return descriptor;
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TFragmentationTest, .Name = "Fragmentation Test", .Category = bmSingleThreadRealloc, .SpeedWeight = 0.2,
+    .Description =
+        "A benchmark that intersperses large block allocations with the allocation of smaller "
+        "blocks to test how resistant the memory manager is to address space fragmentation that "
+        "may eventually lead to \"out of memory\" errors.  Benchmark submitted by Aldo Brenner.");
 
 void TFragmentationTest::RunBenchmark() {
   TQuillbarDEVazezmark::RunBenchmark();

@@ -7,21 +7,13 @@ namespace {
 
 constexpr int PassCount = 5;
 
-class TLargeBlockSpreadBenchClass final : public TBenchmarkClassOf<TLargeBlockSpreadBench> {
- public:
-  std::string GetBenchmarkName() const override { return "Large block spread benchmark"; }
-  std::string GetBenchmarkDescription() const override {
-    return "Allocates a few random sized large blocks (>64K), checking that the MM manages large blocks efficiently.  Benchmark submitted by Aldo Brenner.";
-  }
-  TBenchmarkCategory GetCategory() const override { return bmSingleThreadAllocAndFree; }
-};
-
 }  // namespace
 
-const TBenchmarkClass& TLargeBlockSpreadBench::Class() {
-  static const TLargeBlockSpreadBenchClass descriptor;
-  return descriptor;
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TLargeBlockSpreadBench, .Name = "Large block spread benchmark", .Category = bmSingleThreadAllocAndFree,
+    .Description =
+        "Allocates a few random sized large blocks (>64K), checking that the MM manages large blocks "
+        "efficiently.  Benchmark submitted by Aldo Brenner.");
 
 void TLargeBlockSpreadBench::RunBenchmark() {
   TQuillbarDEVazezmark::RunBenchmark();

@@ -37,25 +37,15 @@ void VisitNode(const TLinkedListNode* node) {
   if (node->Obj->Value == -1) KeepWrites(node);
 }
 
-class TLinkedListBenchClass final : public TBenchmarkClassOf<TLinkedListBench> {
- public:
-  std::string GetBenchmarkName() const override { return "Linked-list container benchmark"; }
-  std::string GetBenchmarkDescription() const override {
-    return "Allocates a linked list containers and then navigates back and forth through it multiple times.";
-  }
-  double GetSpeedWeight() const override { return 0.8; }
-};
-
 }  // namespace
 
 }  // namespace LinkedListBenchmark
 
 using namespace LinkedListBenchmark;
 
-const TBenchmarkClass& TLinkedListBench::Class() {
-  static const TLinkedListBenchClass descriptor;
-  return descriptor;
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TLinkedListBench, .Name = "Linked-list container benchmark", .SpeedWeight = 0.8,
+    .Description = "Allocates a linked list containers and then navigates back and forth through it multiple times.");
 
 void TLinkedListBench::RunBenchmark() {
   TQuillbarDEVazezmark::RunBenchmark();

@@ -23,23 +23,8 @@ void TMultiThreadAllocateAndFreeBenchmark::RunBenchmark() {
   RealWorldMix::RunMixWorkers(*this, &MultiThreadedAllocAndFree::NewWorker);
 }
 
-namespace {
-
-class TMultiThreadAllocateAndFreeBenchmarkClass final
-    : public TBenchmarkClassOf<TMultiThreadAllocateAndFreeBenchmark> {
- public:
-  std::string GetBenchmarkName() const override { return "Multi-threaded allocate, use and free"; }
-  std::string GetBenchmarkDescription() const override {
-    return std::string("A multi-threaded benchmark that allocates and frees memory blocks. ") +
-           RealWorldMix::MixDescriptionTail;
-  }
-  double GetSpeedWeight() const override { return 0.6; }
-  TBenchmarkCategory GetCategory() const override { return bmMultiThreadAllocAndFree; }
-};
-
-}  // namespace
-
-const TBenchmarkClass& TMultiThreadAllocateAndFreeBenchmark::Class() {
-  static const TMultiThreadAllocateAndFreeBenchmarkClass descriptor;
-  return descriptor;
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TMultiThreadAllocateAndFreeBenchmark, .Name = "Multi-threaded allocate, use and free",
+    .Category = bmMultiThreadAllocAndFree, .SpeedWeight = 0.6,
+    .Description = std::string("A multi-threaded benchmark that allocates and frees memory blocks. ") +
+                   RealWorldMix::MixDescriptionTail);

@@ -23,22 +23,8 @@ void TMultiThreadReallocateBenchmark::RunBenchmark() {
   RealWorldMix::RunMixWorkers(*this, &MultiThreadedReallocate::NewWorker);
 }
 
-namespace {
-
-class TMultiThreadReallocateBenchmarkClass final : public TBenchmarkClassOf<TMultiThreadReallocateBenchmark> {
- public:
-  std::string GetBenchmarkName() const override { return "Multi-threaded reallocate and use"; }
-  std::string GetBenchmarkDescription() const override {
-    return std::string("A multi-threaded benchmark that allocates and reallocates memory blocks. ") +
-           RealWorldMix::MixDescriptionTail;
-  }
-  double GetSpeedWeight() const override { return 0.6; }
-  TBenchmarkCategory GetCategory() const override { return bmMultiThreadRealloc; }
-};
-
-}  // namespace
-
-const TBenchmarkClass& TMultiThreadReallocateBenchmark::Class() {
-  static const TMultiThreadReallocateBenchmarkClass descriptor;
-  return descriptor;
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TMultiThreadReallocateBenchmark, .Name = "Multi-threaded reallocate and use", .Category = bmMultiThreadRealloc,
+    .SpeedWeight = 0.6,
+    .Description = std::string("A multi-threaded benchmark that allocates and reallocates memory blocks. ") +
+                   RealWorldMix::MixDescriptionTail);

@@ -3,9 +3,4 @@
 
 #include "framework/BenchmarkClassUnit.h"
 
-class TMultiThreadReallocateBenchmark : public TQuillbarDEVazezmark {
- public:
-  using TQuillbarDEVazezmark::TQuillbarDEVazezmark;
-  void RunBenchmark() override;
-  static const TBenchmarkClass& Class();
-};
+QUILLBAR_BENCHMARK(TMultiThreadReallocateBenchmark);

@@ -10,22 +10,13 @@ namespace {
 constexpr int StepCount = 1000000;
 constexpr std::int32_t DeltaRange = 2048;  // each step moves a size by -1024 .. +1023
 
-class TReallocBenchClass final : public TBenchmarkClassOf<TReallocBench> {
- public:
-  std::string GetBenchmarkName() const override { return "ReallocMem benchmark"; }
-  std::string GetBenchmarkDescription() const override {
-    return "Allocates lots of pointers of random sizes and continues to grow/shrink them randomly in "
-           "a loop.  Benchmark submitted by Aldo Brenner.";
-  }
-  TBenchmarkCategory GetCategory() const override { return bmSingleThreadRealloc; }
-};
-
 }  // namespace
 
-const TBenchmarkClass& TReallocBench::Class() {
-  static const TReallocBenchClass descriptor;
-  return descriptor;
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TReallocBench, .Name = "ReallocMem benchmark", .Category = bmSingleThreadRealloc,
+    .Description =
+        "Allocates lots of pointers of random sizes and continues to grow/shrink them randomly in "
+        "a loop.  Benchmark submitted by Aldo Brenner.");
 
 TReallocBench::~TReallocBench() {
   for (void*& block : Pointers) ReallocMem(block, 0);

@@ -110,26 +110,12 @@ void TServerPoolBenchmark::RunBenchmark() {
   RunPool(*this, PoolPlan, workspace_.As<void>());
 }
 
-namespace {
-
-class TServerPoolBenchmarkClass final : public TBenchmarkClassOf<TServerPoolBenchmark> {
- public:
-  std::string GetBenchmarkName() const override { return "Server pool"; }
-  std::string GetBenchmarkDescription() const override {
-    return "A multi-threaded benchmark of a server's shared pool of blocks: a table of 100,000 slots, filled "
-           "by 8 worker threads; in each of 10 rounds each worker 100,000 times picks a random slot, reads and "
-           "frees the block there, whichever thread allocated it, and allocates a new one of 16 to 1,000 bytes "
-           "into it, writing its first and last byte. A block's owner is whoever touched its slot last. Not a "
-           "default benchmark: it counts in the scores only when it is checked and run.";
-  }
-  double GetSpeedWeight() const override { return 0.6; }
-  bool IsDefaultBenchmark() const override { return false; }
-  TBenchmarkCategory GetCategory() const override { return bmMultiThreadCrossThreadFree; }
-};
-
-}  // namespace
-
-const TBenchmarkClass& TServerPoolBenchmark::Class() {
-  static const TServerPoolBenchmarkClass descriptor;
-  return descriptor;
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TServerPoolBenchmark, .Name = "Server pool", .Category = bmMultiThreadCrossThreadFree, .SpeedWeight = 0.6,
+    .Default = false,
+    .Description =
+        "A multi-threaded benchmark of a server's shared pool of blocks: a table of 100,000 slots, filled "
+        "by 8 worker threads; in each of 10 rounds each worker 100,000 times picks a random slot, reads and "
+        "frees the block there, whichever thread allocated it, and allocates a new one of 16 to 1,000 bytes "
+        "into it, writing its first and last byte. A block's owner is whoever touched its slot last. Not a "
+        "default benchmark: it counts in the scores only when it is checked and run.");

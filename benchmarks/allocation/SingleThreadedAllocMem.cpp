@@ -55,22 +55,8 @@ void TSingleThreadAllocMemBenchmark::RunBenchmark() {
   for (NativeInt k = 0; k < TableSize; ++k) FreeMem(table[k]);
 }
 
-namespace {
-
-class TSingleThreadAllocMemBenchmarkClass final : public TBenchmarkClassOf<TSingleThreadAllocMemBenchmark> {
- public:
-  std::string GetBenchmarkName() const override { return "Single-threaded AllocMem"; }
-  std::string GetBenchmarkDescription() const override {
-    return "A single-threaded benchmark that tests the speed and validity of AllocMem.  "
-           "Benchmark submitted by Aldo Brenner.";
-  }
-  double GetSpeedWeight() const override { return 0.5; }
-  TBenchmarkCategory GetCategory() const override { return bmSingleThreadAllocAndFree; }
-};
-
-}  // namespace
-
-const TBenchmarkClass& TSingleThreadAllocMemBenchmark::Class() {
-  static const TSingleThreadAllocMemBenchmarkClass descriptor;
-  return descriptor;
-}
+QUILLBAR_BENCHMARK_ANSWERS(TSingleThreadAllocMemBenchmark, .Name = "Single-threaded AllocMem",
+                           .Category = bmSingleThreadAllocAndFree, .SpeedWeight = 0.5,
+                           .Description =
+                               "A single-threaded benchmark that tests the speed and validity of AllocMem.  "
+                               "Benchmark submitted by Aldo Brenner.");

@@ -3,9 +3,4 @@
 
 #include "framework/BenchmarkClassUnit.h"
 
-class TSingleThreadReallocateBenchmark : public TQuillbarDEVazezmark {
- public:
-  using TQuillbarDEVazezmark::TQuillbarDEVazezmark;
-  void RunBenchmark() override;
-  static const TBenchmarkClass& Class();
-};
+QUILLBAR_BENCHMARK(TSingleThreadReallocateBenchmark);

@@ -2,26 +2,12 @@
 
 #include "framework/Random.h"
 
-namespace {
-
-class TSmallDownsizeBenchClass final : public TBenchmarkClassOf<TSmallDownsizeBench> {
- public:
-  std::string GetBenchmarkName() const override { return "Small downsize benchmark"; }
-  std::string GetBenchmarkDescription() const override {
-    return "Allocates a small block and immediately resizes it to a smaller size. This checks  that "
-           "the block downsizing behaviour of the MM is acceptable.  Benchmark submitted by Aldo "
-           "Brenner.";
-  }
-  double GetSpeedWeight() const override { return 0.2; }
-  TBenchmarkCategory GetCategory() const override { return bmSingleThreadRealloc; }
-};
-
-}  // namespace
-
-const TBenchmarkClass& TSmallDownsizeBench::Class() {
-  static const TSmallDownsizeBenchClass descriptor;
-  return descriptor;
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TSmallDownsizeBench, .Name = "Small downsize benchmark", .Category = bmSingleThreadRealloc, .SpeedWeight = 0.2,
+    .Description =
+        "Allocates a small block and immediately resizes it to a smaller size. This checks  that "
+        "the block downsizing behaviour of the MM is acceptable.  Benchmark submitted by Aldo "
+        "Brenner.");
 
 void TSmallDownsizeBench::RunBenchmark() {
   TQuillbarDEVazezmark::RunBenchmark();

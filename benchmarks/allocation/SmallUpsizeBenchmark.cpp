@@ -2,26 +2,12 @@
 
 #include "framework/Random.h"
 
-namespace {
-
-class TSmallUpsizeBenchClass final : public TBenchmarkClassOf<TSmallUpsizeBench> {
- public:
-  std::string GetBenchmarkName() const override { return "Small upsize benchmark"; }
-  std::string GetBenchmarkDescription() const override {
-    return "Allocates a small block and immediately resizes it to a slightly bigger size. This checks "
-           " that the block upsizing behaviour of the MM is acceptable.  Benchmark submitted by Aldo "
-           "Brenner.";
-  }
-  double GetSpeedWeight() const override { return 0.2; }
-  TBenchmarkCategory GetCategory() const override { return bmSingleThreadRealloc; }
-};
-
-}  // namespace
-
-const TBenchmarkClass& TSmallUpsizeBench::Class() {
-  static const TSmallUpsizeBenchClass descriptor;
-  return descriptor;
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TSmallUpsizeBench, .Name = "Small upsize benchmark", .Category = bmSingleThreadRealloc, .SpeedWeight = 0.2,
+    .Description =
+        "Allocates a small block and immediately resizes it to a slightly bigger size. This checks "
+        " that the block upsizing behaviour of the MM is acceptable.  Benchmark submitted by Aldo "
+        "Brenner.");
 
 void TSmallUpsizeBench::RunBenchmark() {
   TQuillbarDEVazezmark::RunBenchmark();

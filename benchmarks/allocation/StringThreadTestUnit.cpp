@@ -188,38 +188,13 @@ void TManyThreadsTest::RunBenchmark() {
 
 // ---- class-level answers ----
 
-namespace {
+QUILLBAR_BENCHMARK_ANSWERS(
+    TStringThreadTest, .Name = "StringThreadTest", .Category = bmMultiThreadRealloc, .SpeedWeight = 0.8,
+    .Description = "A benchmark that does string manipulations concurrently in 8 different threads");
 
-class TStringThreadTestClass final : public TBenchmarkClassOf<TStringThreadTest> {
- public:
-  std::string GetBenchmarkName() const override { return "StringThreadTest"; }
-  std::string GetBenchmarkDescription() const override {
-    return "A benchmark that does string manipulations concurrently in 8 different threads";
-  }
-  double GetSpeedWeight() const override { return 0.8; }
-  TBenchmarkCategory GetCategory() const override { return bmMultiThreadRealloc; }
-};
-
-class TManyThreadsTestClass final : public TBenchmarkClassOf<TManyThreadsTest> {
- public:
-  std::string GetBenchmarkName() const override { return "ManyShortLivedThreads"; }
-  std::string GetBenchmarkDescription() const override {
-    return "A benchmark that has many temporary threads, each doing a little string processing. "
-           "This test exposes possible multithreading issues in a memory manager and large per-thread "
-           "memory requirements.";
-  }
-  double GetSpeedWeight() const override { return 0.8; }
-  TBenchmarkCategory GetCategory() const override { return bmMultiThreadRealloc; }
-};
-
-}  // namespace
-
-const TBenchmarkClass& TStringThreadTest::Class() {
-  static const TStringThreadTestClass descriptor;
-  return descriptor;
-}
-
-const TBenchmarkClass& TManyThreadsTest::Class() {
-  static const TManyThreadsTestClass descriptor;
-  return descriptor;
-}
+QUILLBAR_BENCHMARK_ANSWERS(
+    TManyThreadsTest, .Name = "ManyShortLivedThreads", .Category = bmMultiThreadRealloc, .SpeedWeight = 0.8,
+    .Description =
+        "A benchmark that has many temporary threads, each doing a little string processing. "
+        "This test exposes possible multithreading issues in a memory manager and large per-thread "
+        "memory requirements.");

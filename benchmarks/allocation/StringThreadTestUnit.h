@@ -8,19 +8,8 @@
 #include "framework/BenchmarkClassUnit.h"
 #include "platform/Thread.h"
 
-class TStringThreadTest : public TQuillbarDEVazezmark {
- public:
-  using TQuillbarDEVazezmark::TQuillbarDEVazezmark;
-  void RunBenchmark() override;
-  static const TBenchmarkClass& Class();
-};
-
-class TManyThreadsTest : public TQuillbarDEVazezmark {
- public:
-  using TQuillbarDEVazezmark::TQuillbarDEVazezmark;
-  void RunBenchmark() override;
-  static const TBenchmarkClass& Class();
-};
+QUILLBAR_BENCHMARK(TStringThreadTest);
+QUILLBAR_BENCHMARK(TManyThreadsTest);
 
 namespace StringThreadTestUnit {
 

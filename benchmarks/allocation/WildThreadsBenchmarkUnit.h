@@ -5,12 +5,7 @@
 #include "framework/BenchmarkClassUnit.h"
 #include "platform/Thread.h"
 
-class TWildThreads : public TQuillbarDEVazezmark {
- public:
-  using TQuillbarDEVazezmark::TQuillbarDEVazezmark;
-  void RunBenchmark() override;
-  static const TBenchmarkClass& Class();
-};
+QUILLBAR_BENCHMARK(TWildThreads);
 
 namespace WildThreadsBenchmarkUnit {
 

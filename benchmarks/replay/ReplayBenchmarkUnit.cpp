@@ -1,8 +1,8 @@
 #include "benchmarks/replay/ReplayBenchmarkUnit.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
-#include <cstdio>
 #include <exception>
 #include <system_error>
 
@@ -156,6 +156,13 @@ std::int32_t TReplayBenchmark::GetUsageBaseline() {
   return StartupUsageKB + static_cast<std::int32_t>(held >> 10);
 }
 
+std::optional<TLiveBytes> TReplayBenchmark::KnownLiveBytes() const {
+  const TUsageLogSummary summary = AnalyseUsageLog(UsageLog);
+  if (summary.Overwrites > 0) return std::nullopt;
+  // One pass at a time; its slot table is the benchmark's, kept out by the baseline.
+  return TLiveBytes{GetPlaybackCount() > 0 ? static_cast<std::int64_t>(summary.PeakLiveBytes) : 0, 0};
+}
+
 void TReplayBenchmark::PlayUsageLog() { UsageLogPass::PlayPass<false>(UsageLog, PointerTable.Data(), *this); }
 
 void TReplayBenchmark::RunBenchmark() {
@@ -168,40 +175,11 @@ void TReplayBenchmark::RunBenchmark() {
 
 namespace {
 
-template <class TBench>
-class TNamedReplayClass : public TBenchmarkClassOf<TBench, TReplayBenchmarkClass> {
+// A named replay's descriptor base: how many passes over its log one run makes.
+template <std::int32_t Passes>
+class TReplayPasses : public TReplayBenchmarkClass {
  public:
-  bool IsDefaultBenchmark() const override { return true; }
-};
-
-class TReservationsSystemBenchmarkClass final : public TNamedReplayClass<TReservationsSystemBenchmark> {
- public:
-  std::string GetBenchmarkName() const override { return "Replay: Reservations System"; }
-  std::string GetBenchmarkDescription() const override {
-    return "A replay of typical operations performed by a reservations system: Bookings and clients are "
-           "created and checked in/out and transactions are processed.";
-  }
-  std::int32_t GetPlaybackCount() const override { return 50; }
-};
-
-class TXMLParserBenchmarkClass final : public TNamedReplayClass<TXMLParserBenchmark> {
- public:
-  std::string GetBenchmarkName() const override { return "Replay: XML Parser"; }
-  std::string GetBenchmarkDescription() const override {
-    return "A recording of a XML parser opening an 11 MB XML file (an Openoffice spreadsheet) and building  "
-           "a complete DOM (the spreadsheet is then altered in memory and saved back). It is characterized "
-           "by the allocation of a lot of small blocks.";
-  }
-  std::int32_t GetPlaybackCount() const override { return 15; }
-};
-
-class TDocumentClassificationBenchmarkClass final : public TNamedReplayClass<TDocumentClassificationBenchmark> {
- public:
-  std::string GetBenchmarkName() const override { return "Replay: Document Classification"; }
-  std::string GetBenchmarkDescription() const override {
-    return "A recording of a document indexing and classification application (https://www.python.org).";
-  }
-  std::int32_t GetPlaybackCount() const override { return 30; }
+  std::int32_t GetPlaybackCount() const override { return Passes; }
 };
 
 constexpr TStringLiteral ReservationsSystemLog{"Reservations_System_MMUsage.log"};
@@ -214,24 +192,34 @@ TReservationsSystemBenchmark::TReservationsSystemBenchmark(const TBenchmarkClass
     : TReplayBenchmark(benchmarkClass, ReservationsSystemLog) {}
 
 const TBenchmarkClass& TReservationsSystemBenchmark::Class() {
-  static const TReservationsSystemBenchmarkClass descriptor;
-  return descriptor;
+  return DescribedBenchmarkClass<TReservationsSystemBenchmark, TReplayPasses<50>>(
+      {.Name = "Replay: Reservations System",
+       .Category = bmSingleThreadReplay,
+       .Description = "A replay of typical operations performed by a reservations system: Bookings and clients "
+                      "are created and checked in/out and transactions are processed."});
 }
 
 TXMLParserBenchmark::TXMLParserBenchmark(const TBenchmarkClass& benchmarkClass)
     : TReplayBenchmark(benchmarkClass, XMLParserLog) {}
 
 const TBenchmarkClass& TXMLParserBenchmark::Class() {
-  static const TXMLParserBenchmarkClass descriptor;
-  return descriptor;
+  return DescribedBenchmarkClass<TXMLParserBenchmark, TReplayPasses<15>>(
+      {.Name = "Replay: XML Parser",
+       .Category = bmSingleThreadReplay,
+       .Description = "A recording of a XML parser opening an 11 MB XML file (an Openoffice spreadsheet) and "
+                      "building  a complete DOM (the spreadsheet is then altered in memory and saved back). It is "
+                      "characterized by the allocation of a lot of small blocks."});
 }
 
 TDocumentClassificationBenchmark::TDocumentClassificationBenchmark(const TBenchmarkClass& benchmarkClass)
     : TReplayBenchmark(benchmarkClass, DocumentClassificationLog) {}
 
 const TBenchmarkClass& TDocumentClassificationBenchmark::Class() {
-  static const TDocumentClassificationBenchmarkClass descriptor;
-  return descriptor;
+  return DescribedBenchmarkClass<TDocumentClassificationBenchmark, TReplayPasses<30>>(
+      {.Name = "Replay: Document Classification",
+       .Category = bmSingleThreadReplay,
+       .Description =
+           "A recording of a document indexing and classification application (https://www.python.org)."});
 }
 
 // ---- the multi-threaded replay ----
@@ -267,6 +255,15 @@ namespace {
 void ShowWaitFailure(int errorCode) { ShowErrorMessage(SysErrorMessage(errorCode)); }
 
 }  // namespace
+
+std::optional<TLiveBytes> TMultiThreadReplayBenchmark::KnownLiveBytes() const {
+  const std::optional<TLiveBytes> onePass = TReplayBenchmark::KnownLiveBytes();
+  // Without workers only the calling thread's passes run.
+  if (!onePass || onePass->PeakBytes == 0 || GetThreadCount() <= 0) return onePass;
+  const NativeInt records = UsageLogRecordCount(UsageLog);
+  const std::int64_t slotTable = records > 0 ? records * static_cast<std::int64_t>(sizeof(void*)) + ArrayHeaderSize : 0;
+  return TLiveBytes{std::max(onePass->PeakBytes, GetThreadCount() * (onePass->PeakBytes + slotTable)), 0};
+}
 
 void TMultiThreadReplayBenchmark::RunBenchmark() {
   TReplayBenchmark::RunBenchmark();
@@ -331,72 +328,14 @@ void TMultiThreadReplayBenchmark::RunBenchmark() {
 
 namespace {
 
-template <class TBench>
-class TNamedMultiThreadReplayClass : public TBenchmarkClassOf<TBench, TMultiThreadReplayBenchmarkClass> {
+// A named multi-threaded replay's descriptor base: passes over the log per thread run,
+// threads at once, thread runs in all.
+template <std::int32_t Passes, std::int32_t Threads, std::int32_t Runs>
+class TReplayThreads : public TMultiThreadReplayBenchmarkClass {
  public:
-  bool IsDefaultBenchmark() const override { return true; }
-};
-
-std::string WithThreadCount(const char* format, std::int32_t threadCount) {
-  char buffer[128];
-  std::snprintf(buffer, sizeof buffer, format, threadCount);
-  return buffer;
-}
-
-class TCorvaneBenchmarkClass final : public TNamedMultiThreadReplayClass<TCorvaneBenchmark> {
- public:
-  std::string GetBenchmarkName() const override {
-    return WithThreadCount("Replay: Corvane - %d threads", GetThreadCount());
-  }
-  std::string GetBenchmarkDescription() const override {
-    return "A play-back of the generation of about 300 web pages with the Corvane application, a real-world "
-           "Apache/ISAPI web server extension (see https://www.php.net). The application involves mostly "
-           "string manipulations.";
-  }
-  std::int32_t GetThreadCount() const override { return 16; }
-  std::int32_t GetThreadRunCount() const override { return 200; }
-};
-
-class TCorvaneComServerBenchmarkClass final : public TNamedMultiThreadReplayClass<TCorvaneComServerBenchmark> {
- public:
-  std::string GetBenchmarkName() const override {
-    return WithThreadCount("Replay: Tessel COM+ Server - %d threads", GetThreadCount());
-  }
-  std::string GetBenchmarkDescription() const override {
-    return "A play-back of the COM+ server side of the Corvane application (see Corvane Benchmark). The "
-           "application involves mostly database operations: constructing and executing SQL queries and "
-           "retrieving results in datasets.";
-  }
-  std::int32_t GetThreadCount() const override { return 4; }
-  std::int32_t GetThreadRunCount() const override { return 200; }
-};
-
-class TWebbrokerReplayBenchmarkClass final : public TNamedMultiThreadReplayClass<TWebbrokerReplayBenchmark> {
- public:
-  std::string GetBenchmarkName() const override {
-    return "Replay: Webbroker - " + std::to_string(GetThreadCount()) + " thread(s)";
-  }
-  std::string GetBenchmarkDescription() const override {
-    return "Plays back the memory operations of a webbroker app that was recorded by the RERazerIrodid "
-           "utility. The recording is played back " +
-           std::to_string(GetPlaybackCount() * GetThreadRunCount()) + " times using a maximum of " +
-           std::to_string(GetThreadCount()) + " thread(s).";
-  }
-  std::int32_t GetPlaybackCount() const override { return 1; }
-  std::int32_t GetThreadCount() const override { return 8; }
-  std::int32_t GetThreadRunCount() const override { return 16; }
-};
-
-class TTwinViewBenchmarkClass final : public TNamedMultiThreadReplayClass<TTwinViewBenchmark> {
- public:
-  std::string GetBenchmarkName() const override { return "Replay: Twinview 3 - 4 threads"; }
-  std::string GetBenchmarkDescription() const override {
-    return "A recording of the Twinview application comparing two files (https://www.python.org).";
-  }
-  double GetSpeedWeight() const override { return 0.4; }
-  std::int32_t GetPlaybackCount() const override { return 15; }
-  std::int32_t GetThreadCount() const override { return 4; }
-  std::int32_t GetThreadRunCount() const override { return 4; }
+  std::int32_t GetPlaybackCount() const override { return Passes; }
+  std::int32_t GetThreadCount() const override { return Threads; }
+  std::int32_t GetThreadRunCount() const override { return Runs; }
 };
 
 constexpr TStringLiteral CorvaneLog{"Corvane_MMUsage.log"};
@@ -404,36 +343,55 @@ constexpr TStringLiteral CorvaneComServerLog{"TesselCom+Server_MMUsage.log"};
 constexpr TStringLiteral WebbrokerLog{"WebBroker_MMUsage.log"};
 constexpr TStringLiteral TwinViewLog{"TwinView3_MMUsage.log"};
 
+constexpr std::int32_t WebbrokerPasses = 1, WebbrokerThreads = 8, WebbrokerRuns = 16;
+
 }  // namespace
 
 TCorvaneBenchmark::TCorvaneBenchmark(const TBenchmarkClass& benchmarkClass)
     : TMultiThreadReplayBenchmark(benchmarkClass, CorvaneLog) {}
 
 const TBenchmarkClass& TCorvaneBenchmark::Class() {
-  static const TCorvaneBenchmarkClass descriptor;
-  return descriptor;
+  return DescribedBenchmarkClass<TCorvaneBenchmark, TReplayThreads<1, 16, 200>>(
+      {.Name = "Replay: Corvane - 16 threads",
+       .Category = bmMultiThreadReplay,
+       .Description = "A play-back of the generation of about 300 web pages with the Corvane application, a "
+                      "real-world Apache/ISAPI web server extension (see https://www.php.net). The application "
+                      "involves mostly string manipulations."});
 }
 
 TCorvaneComServerBenchmark::TCorvaneComServerBenchmark(const TBenchmarkClass& benchmarkClass)
     : TMultiThreadReplayBenchmark(benchmarkClass, CorvaneComServerLog) {}
 
 const TBenchmarkClass& TCorvaneComServerBenchmark::Class() {
-  static const TCorvaneComServerBenchmarkClass descriptor;
-  return descriptor;
+  return DescribedBenchmarkClass<TCorvaneComServerBenchmark, TReplayThreads<1, 4, 200>>(
+      {.Name = "Replay: Tessel COM+ Server - 4 threads",
+       .Category = bmMultiThreadReplay,
+       .Description = "A play-back of the COM+ server side of the Corvane application (see Corvane Benchmark). "
+                      "The application involves mostly database operations: constructing and executing SQL "
+                      "queries and retrieving results in datasets."});
 }
 
 TWebbrokerReplayBenchmark::TWebbrokerReplayBenchmark(const TBenchmarkClass& benchmarkClass)
     : TMultiThreadReplayBenchmark(benchmarkClass, WebbrokerLog) {}
 
 const TBenchmarkClass& TWebbrokerReplayBenchmark::Class() {
-  static const TWebbrokerReplayBenchmarkClass descriptor;
-  return descriptor;
+  return DescribedBenchmarkClass<TWebbrokerReplayBenchmark,
+                                 TReplayThreads<WebbrokerPasses, WebbrokerThreads, WebbrokerRuns>>(
+      {.Name = "Replay: Webbroker - " + std::to_string(WebbrokerThreads) + " thread(s)",
+       .Category = bmMultiThreadReplay,
+       .Description = "Plays back the memory operations of a webbroker app that was recorded by the RERazerIrodid "
+                      "utility. The recording is played back " +
+                      std::to_string(WebbrokerPasses * WebbrokerRuns) + " times using a maximum of " +
+                      std::to_string(WebbrokerThreads) + " thread(s)."});
 }
 
 TTwinViewBenchmark::TTwinViewBenchmark(const TBenchmarkClass& benchmarkClass)
     : TMultiThreadReplayBenchmark(benchmarkClass, TwinViewLog) {}
 
 const TBenchmarkClass& TTwinViewBenchmark::Class() {
-  static const TTwinViewBenchmarkClass descriptor;
-  return descriptor;
+  return DescribedBenchmarkClass<TTwinViewBenchmark, TReplayThreads<15, 4, 4>>(
+      {.Name = "Replay: Twinview 3 - 4 threads",
+       .Category = bmMultiThreadReplay,
+       .SpeedWeight = 0.4,
+       .Description = "A recording of the Twinview application comparing two files (https://www.python.org)."});
 }

@@ -74,6 +74,9 @@ class TReplayBenchmark : public TQuillbarDEVazezmark {
 
   std::int32_t GetUsageBaseline() override;
   void RunBenchmark() override;
+  // The log's own peak live bytes for the passes that run at once, where every pass
+  // frees what it allocates; nothing for a log whose passes leave blocks behind.
+  std::optional<TLiveBytes> KnownLiveBytes() const override;
 
   // One pass over the whole log on the calling thread, with PointerTable.
   void PlayUsageLog();
@@ -97,23 +100,18 @@ class TReplayBenchmark : public TQuillbarDEVazezmark {
   void AcceptLog(const std::string& path);
 };
 
-class TReservationsSystemBenchmark : public TReplayBenchmark {
- public:
-  explicit TReservationsSystemBenchmark(const TBenchmarkClass& benchmarkClass);
-  static const TBenchmarkClass& Class();
-};
+// Declares a replay of one named log of the family TFamily: its constructor names the
+// log, Class() gives its answers.
+#define QUILLBAR_NAMED_REPLAY(TBench, TFamily)              \
+  class TBench : public TFamily {                           \
+   public:                                                  \
+    explicit TBench(const TBenchmarkClass& benchmarkClass); \
+    static const TBenchmarkClass& Class();                  \
+  }
 
-class TXMLParserBenchmark : public TReplayBenchmark {
- public:
-  explicit TXMLParserBenchmark(const TBenchmarkClass& benchmarkClass);
-  static const TBenchmarkClass& Class();
-};
-
-class TDocumentClassificationBenchmark : public TReplayBenchmark {
- public:
-  explicit TDocumentClassificationBenchmark(const TBenchmarkClass& benchmarkClass);
-  static const TBenchmarkClass& Class();
-};
+QUILLBAR_NAMED_REPLAY(TReservationsSystemBenchmark, TReplayBenchmark);
+QUILLBAR_NAMED_REPLAY(TXMLParserBenchmark, TReplayBenchmark);
+QUILLBAR_NAMED_REPLAY(TDocumentClassificationBenchmark, TReplayBenchmark);
 
 // ---- the multi-threaded replay ----
 
@@ -138,6 +136,8 @@ class TMultiThreadReplayBenchmark : public TReplayBenchmark {
   explicit TMultiThreadReplayBenchmark(const TBenchmarkClass& benchmarkClass);
 
   void RunBenchmark() override;
+  // The workers' passes at once, each with the slot table it asks for.
+  std::optional<TLiveBytes> KnownLiveBytes() const override;
 
   std::int32_t GetThreadCount() const { return MultiThreadClass().GetThreadCount(); }
   std::int32_t GetThreadRunCount() const { return MultiThreadClass().GetThreadRunCount(); }
@@ -166,26 +166,7 @@ class TReplayThread : public TThread {
   void Execute() override;
 };
 
-class TCorvaneBenchmark : public TMultiThreadReplayBenchmark {
- public:
-  explicit TCorvaneBenchmark(const TBenchmarkClass& benchmarkClass);
-  static const TBenchmarkClass& Class();
-};
-
-class TCorvaneComServerBenchmark : public TMultiThreadReplayBenchmark {
- public:
-  explicit TCorvaneComServerBenchmark(const TBenchmarkClass& benchmarkClass);
-  static const TBenchmarkClass& Class();
-};
-
-class TWebbrokerReplayBenchmark : public TMultiThreadReplayBenchmark {
- public:
-  explicit TWebbrokerReplayBenchmark(const TBenchmarkClass& benchmarkClass);
-  static const TBenchmarkClass& Class();
-};
-
-class TTwinViewBenchmark : public TMultiThreadReplayBenchmark {
- public:
-  explicit TTwinViewBenchmark(const TBenchmarkClass& benchmarkClass);
-  static const TBenchmarkClass& Class();
-};
+QUILLBAR_NAMED_REPLAY(TCorvaneBenchmark, TMultiThreadReplayBenchmark);
+QUILLBAR_NAMED_REPLAY(TCorvaneComServerBenchmark, TMultiThreadReplayBenchmark);
+QUILLBAR_NAMED_REPLAY(TWebbrokerReplayBenchmark, TMultiThreadReplayBenchmark);
+QUILLBAR_NAMED_REPLAY(TTwinViewBenchmark, TMultiThreadReplayBenchmark);

@@ -15,7 +15,8 @@ namespace {
 std::vector<std::string> Script(const std::string& script) { return {"/bin/sh", "-c", script, "sh"}; }
 
 const std::string Tag = "quillbar-benchmark-outcome ";
-const std::string Measured = Tag + "measured 12 3456 789 0 100 200 300 400 500 KS 640 1500 250 70 1 3 4\n";
+const std::string Measured = Tag + "measured 12 3456 789 0 100 200 300 400 500 KS 640 1500 250 70 1 3 4 -\n";
+const std::string MeasuredWithIdle = Tag + "measured 12 3456 789 0 100 200 300 400 500 KS 640 1500 250 70 1 3 4 512\n";
 
 class TNamedClass : public TBenchmarkClassOf<TQuillbarDEVazezmark> {
  public:
@@ -63,7 +64,13 @@ INSTANTIATE_TEST_SUITE_P(
         TEndCase{"NoReport", {false, 3, 0, "This build measures ...\n"}, "ended with exit code 3 without a result"},
         TEndCase{"MeasuredButFailedExit", {false, 1, 0, Measured}, "ended with exit code 1 without a result"},
         TEndCase{"TruncatedReport", {false, 0, 0, Tag + "measured 12 3456\n"},
-                 "ended with exit code 0 without a result"}),
+                 "ended with exit code 0 without a result"},
+        TEndCase{"WithoutTheIdleField",
+                 {false, 0, 0, Tag + "measured 12 3456 789 0 100 200 300 400 500 KS 640 1500 250 70 1 3 4\n"},
+                 "ended with exit code 0 without a result"},
+        TEndCase{"IdleFieldNotANumber",
+                 {false, 0, 0, Tag + "measured 12 3456 789 0 100 200 300 400 500 KS 640 1500 250 70 1 3 4 5x\n"},
+                 "ended with exit code 0 and a report that cannot be read"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(ChildEnd, AReportCarriesTheFiguresAndTheReason) {
@@ -81,6 +88,10 @@ TEST(ChildEnd, AReportCarriesTheFiguresAndTheReason) {
   EXPECT_EQ((std::vector<std::int64_t>{u.UserUs, u.SystemUs, u.MinorFaults, u.MajorFaults, u.VoluntarySwitches,
                                        u.InvoluntarySwitches}),
             (std::vector<std::int64_t>{1500, 250, 70, 1, 3, 4}));
+  EXPECT_FALSE(m.Cost.IdleSampled);
+  const TBenchmarkMeasurement idle = InterpretBenchmarkChild({false, 0, 0, MeasuredWithIdle}, 1000);
+  EXPECT_TRUE(idle.Cost.IdleSampled);
+  EXPECT_EQ(idle.Cost.ResidentAfterIdleKB, 512);
   const TBenchmarkMeasurement s = InterpretBenchmarkChild({false, 0, 0, Tag + "skipped The log is missing\n"}, 1000);
   EXPECT_TRUE(s.Skipped);
   EXPECT_EQ(s.SkipReason, "The log is missing");

@@ -90,11 +90,11 @@ TEST(LongRunFigures, ReachTheParentWithTheChildsMeasurement) {
   TProcessOutcome child;
   child.ExitCode = 0;
   child.Output = "quillbar-benchmark-samples 0\nquillbar-benchmark-long-run 12.5 1.010 300 -\n"
-                 "quillbar-benchmark-outcome measured 7 1 2 3 4 5 6 7 8 KK 9 10 11 12 13 14 15\n";
+                 "quillbar-benchmark-outcome measured 7 1 2 3 4 5 6 7 8 KK 9 10 11 12 13 14 15 -\n";
   const TBenchmarkMeasurement m = InterpretBenchmarkChild(child, 1000);
   ASSERT_TRUE(m.LongRun);
   EXPECT_EQ(FormatLongRunFigures(*m.LongRun), "12.5 1.010 300 -");
-  child.Output = "quillbar-benchmark-outcome measured 7 1 2 3 4 5 6 7 8 KK 9 10 11 12 13 14 15\n";
+  child.Output = "quillbar-benchmark-outcome measured 7 1 2 3 4 5 6 7 8 KK 9 10 11 12 13 14 15 -\n";
   EXPECT_FALSE(InterpretBenchmarkChild(child, 1000).LongRun);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/ConsoleFrontEnd.h"
+#include "framework/BenchmarkChild.h"
 #include "framework/BenchmarkClassUnit.h"
 #include "framework/SettlePauses.h"
 #include "platform/Errors.h"
@@ -95,6 +96,48 @@ TEST(SettlePauses, TheConsoleBatchPausesBetweenRunsAsTheSettingSays) {
       EXPECT_EQ((*rows)[k].Ticks, fullRows[k].Ticks);
     }
   }
+}
+
+TEST(SettlePauses, TheIdleSampleSettingDecidesWherePausesAreShortOrOff) {
+  const struct {
+    std::optional<std::string> Setting;
+    bool Full, Short, None;
+  } cases[] = {{std::nullopt, true, false, false}, {"on", true, true, true}, {"off", false, false, false}};
+  for (const auto& c : cases) {
+    const TScopedVariable setting("QUILLBAR_IDLE_SAMPLE", c.Setting);
+    EXPECT_EQ(IdleSampleWanted(TPauses::Full), c.Full) << c.Setting.value_or("unset");
+    EXPECT_EQ(IdleSampleWanted(TPauses::Short), c.Short) << c.Setting.value_or("unset");
+    EXPECT_EQ(IdleSampleWanted(TPauses::None), c.None) << c.Setting.value_or("unset");
+  }
+  const TScopedVariable bad("QUILLBAR_IDLE_SAMPLE", std::string("yes"));
+  try {
+    IdleSampleWanted(TPauses::Full);
+    ADD_FAILURE() << "no error";
+  } catch (const EQuillbarError& e) {
+    EXPECT_STREQ(e.what(), "Invalid value in QUILLBAR_IDLE_SAMPLE: 'yes' (on or off)");
+  }
+}
+
+// The first benchmark's children report an idle sample, the second's none: only the
+// pause after the second benchmark's first run is slept.
+TEST(SettlePauses, AChildsIdleSecondStandsInForThePauseAfterIt) {
+  const TCountedSettlePauses pauses(std::nullopt);
+  TCollectingRunHost host;
+  const std::string report =
+      "quillbar-benchmark-outcome measured 12 3456 789 0 100 200 300 400 500 KS 640 1500 250 70 1 3 4 ";
+  const TBenchmarkMeasurer measure = [&report](const TBenchmarkClass& benchmarkClass) {
+    const bool idle = &benchmarkClass == BenchmarkRegistry[0];
+    // The script prints its first argument; the option and the name follow it.
+    return MeasureBenchmarkInChild({"/bin/sh", "-c", "echo \"$0\"", report + (idle ? "512" : "-")}, benchmarkClass,
+                                   60000, idle);
+  };
+  EXPECT_TRUE(RunConsoleBatch({BenchmarkRegistry[0], BenchmarkRegistry[1]}, 2, host, measure));
+  EXPECT_EQ(pauses.Slept(), (std::vector<std::uint32_t>{1000}));
+  ASSERT_EQ(host.Records.size(), 4u);
+  EXPECT_TRUE(host.Records[0].Cost.IdleSampled);
+  EXPECT_EQ(host.Records[1].Cost.ResidentAfterIdleKB, 512);
+  EXPECT_FALSE(host.Records[2].Cost.IdleSampled);
+  EXPECT_FALSE(IdleSecondStandsInForPause());  // the flag follows the last child
 }
 
 TEST(SettlePauses, TheValidationListsPauseThroughTheSetting) {

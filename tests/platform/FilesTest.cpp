@@ -138,6 +138,12 @@ TEST(FilesReplace, ALinkOfAnotherUserInAStickyFolderIsRefused) {
   } catch (const EQuillbarError& e) {
     EXPECT_EQ(std::string(e.what()), link + " is a link owned by another user");
   }
+  try {
+    AppendToFile(link, "appended\n");
+    ADD_FAILURE() << "the link was followed for an append";
+  } catch (const EQuillbarError& e) {
+    EXPECT_EQ(std::string(e.what()), link + " is a link owned by another user");
+  }
   EXPECT_EQ(ReadWholeFile(victim), "root's own\n");
   EXPECT_TRUE(S_ISLNK(ModeOf(link)));
   // The folder's owner may plant links there for others.
@@ -147,6 +153,66 @@ TEST(FilesReplace, ALinkOfAnotherUserInAStickyFolderIsRefused) {
   ASSERT_EQ(lchown(link.c_str(), 0, 0), 0);
   EXPECT_NO_THROW(ReplaceFileAtomically(link, "again\n"));
   EXPECT_EQ(ReadWholeFile(victim), "again\n");
+}
+
+// Contents made piece by piece, small pieces and pieces larger than a write, are
+// written exactly as one text.
+TEST(FilesReplace, ContentsInPiecesAreWrittenWhole) {
+  const std::string path = TempFolder() + "pieces.csv";
+  const std::string large(3 << 20, 'x');
+  std::string expected;
+  ReplaceFileAtomically(path, [&](const TTextSink& sink) {
+    for (int i = 0; i < 100000; ++i) {
+      const std::string piece = std::to_string(i) + ";";
+      sink(piece);
+      expected += piece;
+    }
+    sink(large);
+    sink("");
+    sink("end\r\n");
+  });
+  EXPECT_EQ(ReadWholeFile(path), expected + large + "end\r\n");
+}
+
+// An append goes to the end of the file a link chain names, keeps the links, makes a
+// missing file with the umask's mode, refuses what is not a regular file, and removes
+// the temporaries that ended processes left beside the file.
+TEST(FilesAppend, AddsToTheFileALinkNamesAndOnlyToARegularFile) {
+  const std::string folder = TempFolder();
+  mkdir((folder + "shared").c_str(), 0755);
+  ReplaceFileAtomically(folder + "shared/results.csv", "old\r\n");
+  ASSERT_EQ(symlink("shared/results.csv", (folder + "link.csv").c_str()), 0);
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  waitpid(ended, nullptr, 0);
+  const std::string stale = folder + "shared/results.csv.tmp" + std::to_string(ended) + ".AbC123";
+  ReplaceFileAtomically(stale, "partial");
+  const TFileIdentity identity = AppendToFile(folder + "link.csv", "new\r\n");
+  EXPECT_EQ(ReadWholeFile(folder + "shared/results.csv"), "old\r\nnew\r\n");
+  EXPECT_TRUE(S_ISLNK(ModeOf(folder + "link.csv")));
+  EXPECT_FALSE(FileExists(stale));
+  EXPECT_EQ(identity.Size, 10u);
+  EXPECT_EQ(FileIdentityOf(folder + "link.csv"), identity);
+  EXPECT_EQ(LastByteOf(folder + "link.csv"), '\n');
+
+  const mode_t mask = umask(022);
+  umask(mask);
+  AppendToFile(folder + "new.csv", "a");
+  EXPECT_EQ(ReadWholeFile(folder + "new.csv"), "a");
+  EXPECT_EQ(ModeOf(folder + "new.csv") & 07777, 0666 & ~mask);
+  EXPECT_EQ(LastByteOf(folder + "missing.csv"), std::nullopt);
+  EXPECT_EQ(FileIdentityOf(folder + "missing.csv"), std::nullopt);
+
+  ASSERT_EQ(mkfifo((folder + "fifo").c_str(), 0644), 0);
+  mkdir((folder + "folder").c_str(), 0755);
+  for (const std::string& target : {folder + "fifo", folder + "folder"}) {
+    try {
+      AppendToFile(target, "text");
+      ADD_FAILURE() << target << " was appended to";
+    } catch (const EQuillbarError& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot replace " + target + ": not a regular file");
+    }
+  }
 }
 
 TEST(FilesReplace, TheFileKeepsItsModeAndANewFileFollowsTheUmask) {

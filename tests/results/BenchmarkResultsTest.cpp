@@ -52,8 +52,8 @@ TEST(ResultsFile, ColumnsAreTheCaptionsWithTheFlagHiddenAndTheResidentLast) {
   const char* const captions[] = {"Benchmark",      "Memory Manager",    "Time Ran",  "Ticks (M)", "Peak Addr Space (K)",
                                    "CurrentSession", "Peak Resident (K)", "Peak Kind", "Resident at End (K)",
                                    "User Time (us)", "System Time (us)", "Minor Faults", "Major Faults",
-                                   "Voluntary Switches", "Involuntary Switches", "Resident Slope (K/min)",
-                                   "Final/Median Resident", "Live at End (K)", "Live Peak (K)"};
+                                   "Voluntary Switches", "Involuntary Switches", "Resident after Idle (K)",
+                                   "Resident Slope (K/min)", "Final/Median Resident", "Live at End (K)", "Live Peak (K)"};
   ASSERT_EQ(std::size(captions), static_cast<std::size_t>(ResultColumnCount));
   for (int c = 0; c < ResultColumnCount; ++c) {
     EXPECT_STREQ(ResultColumns[c].Caption, captions[c]);
@@ -152,6 +152,32 @@ TEST_F(ResultsListTest, LinesOfEveryLengthSaveBackUnchangedBesideANewRow) {
   // A record whose kinds are unknown keeps the six fields of before.
   list.AddRunRecord({"Old kind", "mm", "t", 1, 2, 3, {}});
   EXPECT_EQ(SplitTextLines(ReadFile(path)).back(), "\"Old kind\";mm;1;2;t;3");
+}
+
+TEST_F(ResultsListTest, TheIdleSampleIsTheLastFieldAndReadsBackExactly) {
+  TRunRecord idle{"Idle", "mm", "t", 1, 2, 3, {}};
+  idle.PeakKinds = {TPeakKind::Kernel, TPeakKind::Kernel};
+  idle.Cost.Known = true;
+  idle.Cost.ResidentAtEndKB = 40;
+  idle.Cost.Usage = {1500, 250, 70, 1, 3, 4};
+  idle.Cost.IdleSampled = true;
+  idle.Cost.ResidentAfterIdleKB = -12;  // below the baseline, as a manager may leave it
+  TRunRecord busy = idle;
+  busy.BenchmarkName = "Busy";
+  busy.Cost.IdleSampled = false;
+  list.AddRunRecord(idle);
+  list.AddRunRecord(busy);
+  list.SaveResults();
+  EXPECT_EQ(ReadFile(path), "Idle;mm;1;2;t;3;KK;40;1500;250;70;1;3;4;-12\r\nBusy;mm;1;2;t;3;KK;40;1500;250;70;1;3;4\r\n");
+  TResultsList reread(path);
+  reread.ReloadResults();
+  ASSERT_EQ(reread.ResultCount(), 2);
+  EXPECT_EQ(reread.Text(0, 7 + rfResidentAfterIdleKB), "-12");
+  EXPECT_EQ(reread.Text(1, 7 + rfResidentAfterIdleKB), "");
+  EXPECT_EQ(reread.Text(0, 7 + rfInvoluntarySwitches), "4");
+  reread.RenameMM("mm", "mm");
+  reread.SaveResults();
+  EXPECT_EQ(ReadFile(path), "Idle;mm;1;2;t;3;KK;40;1500;250;70;1;3;4;-12\r\nBusy;mm;1;2;t;3;KK;40;1500;250;70;1;3;4\r\n");
 }
 
 TEST_F(ResultsListTest, ASampledPeakEndsInATildeInTheList) {
@@ -369,8 +395,8 @@ TEST_F(ResultsListTest, CopyOfAnEmptyListIsTheHeaderLineOnly) {
   EXPECT_EQ(list.CopyResultsText(),
             "Benchmark\tMemory Manager\tTime Ran\tTicks (M)\tPeak Addr Space (K)\tCurrentSession\tPeak Resident (K)\t"
             "Peak Kind\tResident at End (K)\tUser Time (us)\tSystem Time (us)\tMinor Faults\tMajor Faults\t"
-            "Voluntary Switches\tInvoluntary Switches\tResident Slope (K/min)\tFinal/Median Resident\t"
-            "Live at End (K)\tLive Peak (K)\r\n");
+            "Voluntary Switches\tInvoluntary Switches\tResident after Idle (K)\tResident Slope (K/min)\t"
+            "Final/Median Resident\tLive at End (K)\tLive Peak (K)\r\n");
 }
 
 TEST_F(ResultsListTest, CopyHoldsEveryRowWithItsFlag) {
@@ -545,6 +571,70 @@ TEST_F(ResultsListTest, EveryChangeKeepsWhatAnotherListChangedSince) {
   EXPECT_EQ(ReadFile(path), "b;W;3;4;\r\nd;V;7;8;;0\r\n");
   other.AddRunRecord({"f", "U", "", 1, 1, 0, {}});
   EXPECT_EQ(ReadFile(path), "b;W;3;4;\r\nd;V;7;8;;0\r\nf;U;1;1;;0\r\n");
+}
+
+// A list attached to the file keeps none of its rows: a record is appended after every
+// byte the file held (a last line without its end gets one), and saving adds only the
+// rows that a failed write left.
+TEST_F(ResultsListTest, AnAttachedListAppendsItsRowsAfterEveryByteOfTheFile) {
+  const std::string old = "\xEF\xBB\xBF" "a;mm;1;2;\r\n;;;;;\nb;mm;3;4;\rb;mm;-5";
+  WriteFile(old);
+  list.AttachToFile();
+  EXPECT_EQ(list.ResultCount(), 0);
+  EXPECT_EQ(list.UnreadLinesWarning(), "Warning: kept 2 lines of " + path + " unread (not result rows)");
+  list.AddRunRecord({"c", "mm", "", 5, 6, 0, {}});
+  EXPECT_EQ(ReadFile(path), old + "\r\nc;mm;5;6;;0\r\n");
+  ASSERT_EQ(list.ResultCount(), 1);
+  EXPECT_EQ(list.Row(0).Benchmark, "c");
+
+  // Another list adds a row; this one neither reads it in nor writes it again.
+  TResultsList other(path);
+  other.ReloadResults();
+  other.AddRunRecord({"d", "mm", "", 7, 8, 0, {}});
+  list.AddRunRecord({"e", "mm", "", 9, 10, 0, {}});
+  EXPECT_EQ(ReadFile(path), old + "\r\nc;mm;5;6;;0\r\nd;mm;7;8;;0\r\ne;mm;9;10;;0\r\n");
+  EXPECT_EQ(list.ResultCount(), 2);
+  EXPECT_FALSE(list.HasUnsavedRows());
+  list.SaveResults();
+  EXPECT_EQ(ReadFile(path), old + "\r\nc;mm;5;6;;0\r\nd;mm;7;8;;0\r\ne;mm;9;10;;0\r\n");
+
+  // A record whose write fails stays, and the next save appends it.
+  const std::string before = ReadFile(path);
+  rlimit saved;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  const auto previous = signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = saved;
+  limit.rlim_cur = before.size() + 5;  // part of the line fits: the file is cut back to its old end
+  setrlimit(RLIMIT_FSIZE, &limit);
+  EXPECT_THROW(list.AddRunRecord({"f", "mm", "", 11, 12, 0, {}}), EOSError);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, previous);
+  EXPECT_EQ(ReadFile(path), before);
+  EXPECT_TRUE(list.HasUnsavedRows());
+  list.SaveResults();
+  EXPECT_EQ(ReadFile(path), before + "f;mm;11;12;;0\r\n");
+  EXPECT_FALSE(list.HasUnsavedRows());
+}
+
+// A list that holds the file's rows and records after another process wrote the file
+// shows the file as it is now; without another writer it only adds its row.
+TEST_F(ResultsListTest, ARecordAfterAnotherWriterShowsTheFileAsItIsNow) {
+  WriteFile("a;mm;1;2;\r\n");
+  list.ReloadResults();
+  std::vector<TResultsChange> changes;
+  list.SetObserver([&](TResultsChange change) { changes.push_back(change); });
+  list.AddRunRecord({"b", "mm", "", 3, 4, 0, {}});
+  TResultsList other(path);
+  other.ReloadResults();
+  other.AddRunRecord({"c", "mm", "", 5, 6, 0, {}});
+  list.AddRunRecord({"d", "mm", "", 7, 8, 0, {}});
+  EXPECT_EQ(changes, (std::vector<TResultsChange>{TResultsChange::RowAppended, TResultsChange::Reset}));
+  ASSERT_EQ(list.ResultCount(), 4);
+  EXPECT_EQ(list.Row(2).Benchmark, "c");
+  EXPECT_EQ(list.Row(2).CurrentSession, "F");
+  EXPECT_EQ(list.Row(1).CurrentSession, "T");
+  EXPECT_EQ(list.Row(3).CurrentSession, "T");
+  EXPECT_EQ(ReadFile(path), "a;mm;1;2;\r\nb;mm;3;4;;0\r\nc;mm;5;6;;0\r\nd;mm;7;8;;0\r\n");
 }
 
 TEST_F(ResultsListTest, ALinkedFileKeepsItsLinkAndModeAndGetsTheRowInItsTarget) {

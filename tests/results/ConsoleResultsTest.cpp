@@ -12,9 +12,12 @@
 
 #include "framework/BuildNames.h"
 #include "platform/Files.h"
+#include "platform/Sanitizer.h"
 #include "results/BenchmarkResults.h"
 #include "results/DelimitedText.h"
+#include "results/LiveBytesFile.h"
 #include "results/ScoreReports.h"
+#include "sysinfo/SystemInfoUnit.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ChildProcess.h"
 
@@ -66,9 +69,9 @@ TEST_F(ConsoleResultsTest, RunAppendsItsRowsToTheFile) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], earlier);
   const std::vector<std::string> fields = SplitDelimitedText(lines[1]);
-  // A benchmark that is no long run has no long-run figures: its line ends with the
-  // machine costs, as it did before those figures were kept.
-  ASSERT_EQ(fields.size(), static_cast<std::size_t>(6 + rfResidentSlope));
+  // No live bytes counted and no long run: no idle sample and no long-run figures, the
+  // row ends before the idle field.
+  ASSERT_EQ(fields.size(), static_cast<std::size_t>(6 + rfResidentAfterIdleKB));
   EXPECT_EQ(fields[0], ShortBenchmark);
   EXPECT_EQ(fields[1], ResultMMName);
   EXPECT_GE(StrToInt(fields[2]), 0);
@@ -78,9 +81,31 @@ TEST_F(ConsoleResultsTest, RunAppendsItsRowsToTheFile) {
   EXPECT_EQ(ParsePeakKinds(fields[6]).Resident, TPeakKind::Kernel) << fields[6];
 }
 
+// A benchmark whose counted span frees all it allocates takes the idle sample: the
+// row's last field; off by the setting.
+TEST_F(ConsoleResultsTest, ACountedBenchmarkThatFreesEverythingTakesTheIdleSample) {
+  const TFileVersion version = ReadFileVersion(BinPath("quillbar-vu-glibc"));
+  StoreLiveBytes(folder.File(std::string("LiveBytes_") + CompilerName + ".csv"), ShortBenchmark,
+                 std::to_string(version.Major) + "." + std::to_string(version.Minor) + "." + std::to_string(version.Release),
+                 {141977968, 0});
+  const TChildResult run = Run("quillbar-vu-glibc", {"--run", ShortBenchmark});
+  ASSERT_EQ(run.ExitCode, 0) << run.Stderr;
+  std::vector<std::string> lines = SplitTextLines(ReadWholeFile(resultsFile));
+  ASSERT_EQ(lines.size(), 1u);
+  const std::vector<std::string> fields = SplitDelimitedText(lines[0]);
+  // No long run: the idle field ends the row.
+  ASSERT_EQ(fields.size(), static_cast<std::size_t>(6 + rfResidentAfterIdleKB + 1));
+  EXPECT_GT(StrToInt(fields[6 + rfResidentAfterIdleKB]), 0);
+  const TScopedVariable off("QUILLBAR_IDLE_SAMPLE", std::string("off"));
+  ASSERT_EQ(Run("quillbar-vu-glibc", {"--run", ShortBenchmark}).ExitCode, 0);
+  lines = SplitTextLines(ReadWholeFile(resultsFile));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(SplitDelimitedText(lines[1]).size(), static_cast<std::size_t>(6 + rfResidentAfterIdleKB));
+}
+
 // The damaged lines an attack run left in a results file: a run keeps every byte of
 // each, in its place, names how many it kept, reads the rows the file holds and adds
-// its own; a leading byte-order mark is skipped.
+// its own at the end; a leading byte-order mark is read past (and left in its place).
 TEST_F(ConsoleResultsTest, RunKeepsEveryLineItCannotReadInItsPlace) {
   const std::string row = "\"Block downsize\";glibc-2.36;12;34;\"20260102 03:04:05.006\";56";
   const std::vector<std::string> damaged = {
@@ -98,7 +123,7 @@ TEST_F(ConsoleResultsTest, RunKeepsEveryLineItCannotReadInItsPlace) {
             std::string::npos)
       << run.Stderr;
   const std::string after = ReadWholeFile(resultsFile);
-  const std::string kept = text.substr(3) + cut + "\r\n";
+  const std::string kept = text + cut + "\r\n";
   ASSERT_EQ(after.compare(0, kept.size(), kept), 0) << "a line was changed or lost";
   const std::vector<std::string> added = SplitTextLines(after.substr(kept.size()));
   ASSERT_EQ(added.size(), 1u);
@@ -106,6 +131,48 @@ TEST_F(ConsoleResultsTest, RunKeepsEveryLineItCannotReadInItsPlace) {
   TResultsList list(resultsFile);
   list.ReloadResults();
   EXPECT_EQ(list.ResultCount(), static_cast<int>(damaged.size()) + 2);
+}
+
+// A run on a large results file holds none of it in memory: the file is read line by
+// line and the row appended. (Read whole, the file would be in memory several times
+// over: its text, its lines and its rows.) The test holds none of it either, since
+// its own pages count in the child's peak until the child starts the program.
+TEST_F(ConsoleResultsTest, ARunOnALargeResultsFileHoldsNoneOfItInMemory) {
+  if (AddressSanitizerBuild) GTEST_SKIP() << "the sanitizer's shadow memory and quarantine fill the resident set";
+  constexpr std::uint64_t Size = 48u << 20;
+  std::uint64_t written = 0;
+  ReplaceFileAtomically(resultsFile, [&](const TTextSink& sink) {
+    for (int i = 0; written < Size; ++i) {
+      const std::string line = "\"Block downsize\";mm" + std::to_string(i % 7) + ";" + std::to_string(i % 997) + ";" +
+                               std::to_string(i) + ";\"20260102 03:04:05." + std::to_string(100 + i % 900) +
+                               "\";56;KK;1;2;3\r\n";
+      sink(line);
+      written += line.size();
+    }
+  });
+  // FNV-1a of the file's first bytes, read piece by piece.
+  const auto hashOf = [&](std::uint64_t bytes) {
+    std::uint64_t hash = 14695981039346656037u, seen = 0;
+    ReadFileInPieces(resultsFile, [&](std::string_view piece) {
+      for (const char c : piece.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), bytes - seen))))
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+      seen += std::min<std::uint64_t>(piece.size(), bytes - seen);
+    });
+    return hash;
+  };
+  const std::uint64_t before = hashOf(written);
+  // A benchmark whose own resident set stays small: the peak below is the run's.
+  const TChildResult run = Run("quillbar-vu-glibc", {"--run", "--no-summary", "MemFree2"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Stderr;
+  rusage children{};
+  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
+  // ru_maxrss is in KB: the largest of the run and its benchmark child.
+  EXPECT_LT(static_cast<std::uint64_t>(children.ru_maxrss) * 1024, written / 2)
+      << "peak resident " << children.ru_maxrss << " KB for a file of " << (written >> 10) << " KB";
+  EXPECT_EQ(hashOf(written), before) << "a byte of the file changed";
+  const std::optional<TFileIdentity> identity = FileIdentityOf(resultsFile);
+  ASSERT_TRUE(identity);
+  EXPECT_GT(identity->Size, written);
 }
 
 // The reproduction: "--report" through a link that another user planted in a sticky
@@ -398,3 +465,36 @@ TEST_F(ConsoleResultsTest, RunsOfTwoExecutablesGiveScoresOfBothManagers) {
 }
 
 }  // namespace
+
+// A manager's name with ';', '"' and blanks, as Rename MM and QUILLBAR_MM_NAME accept
+// it: saved quoted, read back whole, scored under its own name by --scores, and renamed
+// to another such name.
+TEST_F(ConsoleResultsTest, ANameWithDelimitersRoundTripsThroughSaveLoadScoresAndRename) {
+  const std::string name = "my \"mm\"; v2";
+  const std::string renamed = "their \"mm\"; v3";
+  {
+    TResultsList list(resultsFile);
+    list.AddResultRow("ReallocMem benchmark", name, "20260102 03:04:05.006", 100, 1000, "F");
+    list.AddResultRow("ReallocMem benchmark", "other", "20260102 03:04:05.007", 200, 3000, "F");
+    list.SaveResults();
+  }
+  const auto expectScored = [&](const std::string& manager) {
+    TResultsList reread(resultsFile);
+    reread.ReloadResults();
+    ASSERT_EQ(reread.ResultCount(), 2);
+    EXPECT_EQ(reread.Row(0).MemoryManager, manager);
+    const TChildResult run = Run("quillbar-vu-glibc", {"--scores"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Stderr;
+    EXPECT_EQ(run.Stderr, "");
+    EXPECT_NE(run.Stdout.find(manager), std::string::npos) << run.Stdout;
+    EXPECT_EQ(run.Stdout.find("left out"), std::string::npos) << run.Stdout;
+  };
+  expectScored(name);
+  {
+    TResultsList list(resultsFile);
+    list.ReloadResults();
+    list.RenameMM(name, renamed);
+  }
+  expectScored(renamed);
+  EXPECT_EQ(ReadWholeFile(resultsFile).find("v2"), std::string::npos);
+}

@@ -86,13 +86,33 @@ TEST_P(SplitTextLinesCases, EndsLinesAtCrLfOrBoth) {
   EXPECT_EQ(SplitTextLines(GetParam().Text), GetParam().Lines);
 }
 
+// The same lines from the text in pieces, cut at every place (a CR LF cut in two
+// included), and one character a piece.
+TEST_P(SplitTextLinesCases, PiecesGiveTheSameLines) {
+  const std::string& text = GetParam().Text;
+  const auto linesOf = [](const std::vector<std::string_view>& pieces) {
+    TFields lines;
+    TLineSplitter splitter([&](std::string& line) { lines.push_back(line); });
+    for (std::string_view piece : pieces) splitter.Add(piece);
+    splitter.Finish();
+    return lines;
+  };
+  const std::string_view all(text);
+  for (std::size_t cut = 0; cut <= text.size(); ++cut)
+    EXPECT_EQ(linesOf({all.substr(0, cut), all.substr(cut)}), GetParam().Lines) << "cut at " << cut;
+  std::vector<std::string_view> characters;
+  for (std::size_t i = 0; i < text.size(); ++i) characters.push_back(all.substr(i, 1));
+  EXPECT_EQ(linesOf(characters), GetParam().Lines);
+}
+
 INSTANTIATE_TEST_SUITE_P(Rules, SplitTextLinesCases,
                          testing::Values(TLinesCase{"a\r\nb\r\n", {"a", "b"}},
                                          TLinesCase{"a\nb", {"a", "b"}},
                                          TLinesCase{"a\rb\r", {"a", "b"}},
                                          TLinesCase{"a\r\n\r\nb", {"a", "", "b"}},
                                          TLinesCase{"a\n\rb", {"a", "", "b"}},
-                                         TLinesCase{"\r\n", {""}},
+                                         TLinesCase{"\r\n", {""}}, TLinesCase{"\r\r\n\n", {"", "", ""}},
+                                         TLinesCase{"ab\r\ncd\ref", {"ab", "cd", "ef"}},
                                          TLinesCase{"", {}}));
 
 TEST(DelimitedText, JoinTextLinesEndsEveryLineWithCrLf) {

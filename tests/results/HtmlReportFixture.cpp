@@ -74,7 +74,8 @@ void WriteHtmlReportFixture(const std::string& file, const std::string& processo
   KeepValidationOutcome(file, FixtureManagers[0], "normal", "");
   KeepValidationOutcome(file, FixtureManagers[2], "extra", "ExtraValidation3;");
   KeepHardeningReport(file, FixtureManagers[0],
-                      {{"Double free, immediate", 64, "64 B", "stopped by the manager", "free(): double free"}});
+                      {{"Double free, immediate", 64, "64 B", "stopped by the manager", "free(): double free"}},
+                      "stopped 1 of 1");
   const nlohmann::json environment = {
       {"processor", processor},
       {"os", "Debian GNU/Linux 12 (bookworm) (Linux.6.1.0) #1 SMP"},

@@ -10,6 +10,7 @@
 
 #include "framework/BuildNames.h"
 #include "platform/Files.h"
+#include "results/CheckOutcomes.h"
 #include "results/DelimitedText.h"
 #include "results/HtmlReport.h"
 #include "results/MachineEnvironment.h"
@@ -17,6 +18,7 @@
 #include "sysinfo/SystemInfoUnit.h"
 #include "tests/results/HtmlReportFixture.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/CommaDecimalLocale.h"
 #include "tests/support/TestSupport.h"
 
 using nlohmann::json;
@@ -63,9 +65,9 @@ class HtmlReportTest : public testing::Test {
   std::string program = folder.CopyExecutable(BinPath("quillbar-vu-glibc"));
   std::string resultsFile = folder.File(std::string("DEVazez_") + CompilerName + ".csv");
 
-  TChildResult Run(std::vector<std::string> args) {
+  TChildResult Run(std::vector<std::string> args, const std::vector<std::string>& env = {}) {
     args.insert(args.begin(), program);
-    return RunChild(args);
+    return RunChild(args, env);
   }
 
   std::string ProgramVersionOfCopy() {
@@ -80,8 +82,11 @@ class HtmlReportTest : public testing::Test {
 
 TEST_F(HtmlReportTest, ThePageHoldsEverySectionChartAndBenchmarkAndReferencesNothingOutside) {
   WriteFixture(resultsFile, "Test processor <one> & only");
-  const std::string page = folder.File("compare.html");
-  const TChildResult made = Run({"--html-report", page});
+  const std::string page = folder.File("compare.html"), notes = folder.File("notes.txt"),
+                    table = folder.File("table.txt");
+  ReplaceFileAtomically(notes, "quillbar-vu-tbbmalloc: the batch ran to its end; without a result:\n  <Block downsize>\n");
+  ReplaceFileAtomically(table, "glibc-2.36         extra    differs: also failed Validate7 (Validate7)\n");
+  const TChildResult made = Run({"--html-report", page, "--notes", notes, "--validation-table", table});
   ASSERT_EQ(made.ExitCode, 0) << made.Stderr;
   EXPECT_EQ(made.Stdout, "Comparison page written to " + page + "\n");
   const TCheckedPage checked = CheckPage(page, HtmlReportSections, FixtureBenchmarks());
@@ -95,31 +100,44 @@ TEST_F(HtmlReportTest, ThePageHoldsEverySectionChartAndBenchmarkAndReferencesNot
   EXPECT_NE(html.find("/usr/lib/libmimalloc.so.2"), std::string::npos);
   EXPECT_NE(html.find("failed: ExtraValidation3"), std::string::npos);
   EXPECT_NE(html.find("free(): double free"), std::string::npos);
+  EXPECT_NE(html.find("glibc-2.36: stopped 1 of 1"), std::string::npos);
+  EXPECT_NE(html.find("without a result:\n  &lt;Block downsize&gt;\n"), std::string::npos);
+  EXPECT_NE(html.find("differs: also failed Validate7 (Validate7)"), std::string::npos);
   EXPECT_NE(html.find("Address-space budget of every benchmark&#39;s process: 8 GiB."), std::string::npos);
   EXPECT_EQ(html.find("No usage timeline"), std::string::npos);
   EXPECT_EQ(html.find("No latency run"), std::string::npos);
   EXPECT_EQ(html.find("counted live bytes"), std::string::npos);
 }
 
-TEST_F(HtmlReportTest, EveryScoreIsTheOneThatScoresPrintsUnderBothMeasures) {
+TEST_F(HtmlReportTest, EveryScoreIsTheOneThatScoresPrintsUnderBothMeasuresAndInTheUsersLocale) {
   WriteFixture(resultsFile, "P");
+  const TCommaDecimalLocale comma;
+  ASSERT_TRUE(comma.InForce()) << comma.Error();
   const std::string page = folder.File("compare.html");
-  ASSERT_EQ(Run({"--html-report", page, "--memory", "resident"}).ExitCode, 0);
-  const TCheckedPage checked = CheckPage(page, {}, {});
-  ASSERT_EQ(checked.Child.ExitCode, 0) << checked.Child.Stderr;
   const char* const kinds[] = {"Speed", "Memory", "Total"};  // the page's columns: speed, memory, combined
-  for (const char* measure : {"address-space", "resident"}) {
-    const TChildResult scores = Run({"--scores", "--memory", measure});
-    ASSERT_EQ(scores.ExitCode, 0) << scores.Stderr;
-    const auto expected = ScoresOfText(scores.Stdout);
-    const json& rows = checked.Found["tables"]["scores"][measure];
-    ASSERT_EQ(rows.size(), 1 + FixtureManagers.size()) << measure;
-    for (std::size_t r = 1; r < rows.size(); ++r) {
-      const std::string manager = rows[r][0];
-      for (int kind = 0; kind < 3; ++kind)
-        EXPECT_EQ(rows[r][1 + kind].get<std::string>(), expected.at(kinds[kind]).at(manager))
-            << measure << " " << manager << " " << kinds[kind];
+  for (const std::string locale : {"C", "de_DE.UTF-8"}) {
+    const std::vector<std::string> env = {"LC_ALL=" + locale};
+    const TChildResult made = Run({"--html-report", page, "--memory", "resident"}, env);
+    ASSERT_EQ(made.ExitCode, 0) << locale << ": " << made.Stderr;
+    const TCheckedPage checked = CheckPage(page, {}, {});
+    ASSERT_EQ(checked.Child.ExitCode, 0) << checked.Child.Stderr;
+    for (const char* measure : {"address-space", "resident"}) {
+      const TChildResult scores = Run({"--scores", "--memory", measure}, env);
+      ASSERT_EQ(scores.ExitCode, 0) << scores.Stderr;
+      const auto expected = ScoresOfText(scores.Stdout);
+      const json& rows = checked.Found["tables"]["scores"][measure];
+      ASSERT_EQ(rows.size(), 1 + FixtureManagers.size()) << measure;
+      for (std::size_t r = 1; r < rows.size(); ++r) {
+        const std::string manager = rows[r][0];
+        for (int kind = 0; kind < 3; ++kind)
+          EXPECT_EQ(rows[r][1 + kind].get<std::string>(), expected.at(kinds[kind]).at(manager))
+              << locale << " " << measure << " " << manager << " " << kinds[kind];
+      }
     }
+    // A decimal comma where the locale has one.
+    const std::string cell = checked.Found["tables"]["scores"]["address-space"][1][1];
+    const std::string score = cell.substr(0, cell.find(' '));
+    EXPECT_EQ(score.find(',') != std::string::npos, locale != "C") << locale << ": " << cell;
   }
 }
 
@@ -176,6 +194,7 @@ TEST_F(HtmlReportTest, TheCheckerFindsEachFault) {
       {"</style>", "@import 'more.css';</style>", "imports another file"},
       {"</title></rect>", "</title></rectangle>", "not well-formed XML"},
       {"id=\"latency\"", "id=\"lat\"", "no section 'latency'"},
+      {"id=\"runs\"", "id=\"scores\"", "id 'scores' is not unique"},
       {"<th scope=\"row\" data-value=\"Small upsize benchmark\">Small upsize benchmark</th>",
        "<th scope=\"row\" data-value=\"x\">Another</th>", "'Small upsize benchmark' is not in the comparison table"},
   };
@@ -230,6 +249,18 @@ TEST_F(HtmlReportTest, TwoMachinesShowBothScoresAndTheRankTable) {
   EXPECT_EQ(mimalloc[3], "no");
 }
 
+TEST_F(HtmlReportTest, ValidationsRunBeforeAnyBenchmarkGiveAPageOfTheirOwn) {
+  KeepValidationOutcome(resultsFile, "glibc-2.36", "normal", "Validate24;");
+  ASSERT_FALSE(FileExists(resultsFile));
+  const std::string page = folder.File("checks.html");
+  const TChildResult made = Run({"--html-report", page});
+  ASSERT_EQ(made.ExitCode, 0) << made.Stderr;
+  const std::string html = ReadWholeFile(page);
+  EXPECT_NE(html.find("failed: Validate24"), std::string::npos);
+  EXPECT_NE(html.find("holds no row yet"), std::string::npos);
+  EXPECT_FALSE(FileExists(resultsFile)) << "the page makes no results file";
+}
+
 TEST_F(HtmlReportTest, AFileWithoutRowsGivesEverySectionAndBadInputIsRefused) {
   ReplaceFileAtomically(resultsFile, "");
   const std::string page = folder.File("empty.html");
@@ -247,6 +278,8 @@ TEST_F(HtmlReportTest, AFileWithoutRowsGivesEverySectionAndBadInputIsRefused) {
       {{"--html-report"}, 2, "--html-report takes FILE.html"},
       {{"--html-report", page, "--memory", "heap"}, 2, "--memory takes address-space or resident"},
       {{"--html-report", page, "--results"}, 2, "--results needs at least one results file"},
+      {{"--html-report", page, "--notes"}, 2, "--notes needs a file"},
+      {{"--html-report", page, "--validation-table", folder.File("missing.txt")}, 1, "missing.txt"},
       {{"--html-report", page, "--results", folder.File("missing.csv")}, 1, "No results file "},
       {{"--html-report", page, "other.html"}, 2, "--html-report takes FILE.html"},
   };
@@ -272,7 +305,21 @@ TEST_F(HtmlReportTest, ARunLeavesTheMachinesEnvironmentReportBesideTheResults) {
   EXPECT_EQ(environment->Compiler, CompilerName);
   ASSERT_EQ(environment->Managers.size(), 1u);
   EXPECT_EQ(environment->Managers[0].Name, ResultMMName);
-  EXPECT_NE(environment->Managers[0].Library.find("libc.so"), std::string::npos) << environment->Managers[0].Library;
+  EXPECT_TRUE(FileExists(environment->Managers[0].Library)) << environment->Managers[0].Library;
+
+  // A report that says it all already stays as it is; another manager joins it.
+  const std::string before =
+      std::regex_replace(ReadWholeFile(EnvironmentFile(resultsFile)), std::regex("\"updated\": \"[^\"]*\""),
+                         "\"updated\": \"20000101 00:00:00\"");
+  ReplaceFileAtomically(EnvironmentFile(resultsFile), before);
+  ASSERT_EQ(Run({"--run", "--no-summary", "Small upsize benchmark"}).ExitCode, 0);
+  EXPECT_EQ(ReadWholeFile(EnvironmentFile(resultsFile)), before);
+  KeepMachineEnvironment(resultsFile, {"other-1.0", "/opt/other/libother.so"});
+  const std::optional<TMachineEnvironment> joined = LoadMachineEnvironment(resultsFile);
+  ASSERT_TRUE(joined);
+  ASSERT_EQ(joined->Managers.size(), 2u);
+  EXPECT_EQ(joined->Managers[0].Name, ResultMMName);
+  EXPECT_EQ(joined->Managers[1].Library, "/opt/other/libother.so");
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ TEST(LongRunFields, FollowTheMachineCostsInTheirDocumentedOrder) {
   ASSERT_EQ(partial.size(), static_cast<std::size_t>(rfLiveAtEndKB + 1));
   EXPECT_EQ(partial[rfResidentSlope], "");
   EXPECT_EQ(partial[rfLiveAtEndKB], "5");
-  EXPECT_EQ(RowFieldsOfRecord(Record(std::nullopt)).size(), static_cast<std::size_t>(rfResidentSlope));
+  // No long run and no idle sample: the line ends with the machine costs.
+  EXPECT_EQ(RowFieldsOfRecord(Record(std::nullopt)).size(), static_cast<std::size_t>(rfResidentAfterIdleKB));
 }
 
 TEST(LongRunFields, AreWrittenWithTheRowAndReadBackWhileOlderLinesStayAsTheyWere) {
@@ -47,7 +48,7 @@ TEST(LongRunFields, AreWrittenWithTheRowAndReadBackWhileOlderLinesStayAsTheyWere
   const std::vector<std::string> lines = SplitTextLines(ReadWholeFile(file));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], older);
-  EXPECT_EQ(lines[1], "\"Long run: churn over time\";mm;5;6;\"20270104 10:00:00.000\";7;KK;8;0;0;0;0;0;0;99.5;1.500;300");
+  EXPECT_EQ(lines[1], "\"Long run: churn over time\";mm;5;6;\"20270104 10:00:00.000\";7;KK;8;0;0;0;0;0;0;;99.5;1.500;300");
   TResultsList again(file);
   again.ReloadResults();
   EXPECT_EQ(again.Row(1).Figure(rfResidentSlope), "99.5");
@@ -58,6 +59,7 @@ TEST(LongRunFields, AreWrittenWithTheRowAndReadBackWhileOlderLinesStayAsTheyWere
 std::string Row(const std::string& benchmark, const std::string& mm, const std::string& peak,
                 const std::string& resident, std::vector<std::string> longRun) {
   std::vector<std::string> fields = {benchmark, mm, "10", peak, "t", resident, "KK", "1", "2", "3", "4", "5", "6", "7"};
+  if (!longRun.empty()) fields.push_back("");  // no idle sample
   fields.insert(fields.end(), longRun.begin(), longRun.end());
   return JoinDelimitedText(fields);
 }

@@ -2,10 +2,16 @@
 // live peak, and the live-bytes file that keeps the peaks per benchmark and version.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "framework/BuildNames.h"
 #include "platform/Files.h"
 #include "results/DelimitedText.h"
 #include "results/LiveBytesFile.h"
 #include "results/MemoryPerLiveByte.h"
+#include "results/RunSpread.h"
+#include "results/ScoreReports.h"
+#include "sysinfo/SystemInfoUnit.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -36,6 +42,47 @@ TEST(MemoryPerLiveByte, MediansOverTheLivePeakAndNoRatioForASmallOne) {
   ASSERT_EQ(table.size(), 4u);
   EXPECT_NE(table[2].find("1.50       0.50"), std::string::npos) << table[2];
   EXPECT_NE(table[3].find("n/a        n/a"), std::string::npos) << table[3];
+}
+
+// The same ratios in every view: the Scores tab's text (from the live-bytes file beside
+// the results file), --stats --json and the saved report.
+TEST(MemoryPerLiveByte, TheScoresTabTheJsonAndTheReportShowTheRatios) {
+  TScratchFolder folder;
+  const std::string results = folder.File("DEVazez_test.csv");
+  ReplaceFileAtomically(results, JoinTextLines({Row("Fragmentation Test", "A", 2048, 1024),
+                                                Row("Fragmentation Test", "A", 4096, 1024),
+                                                Row("StringThreadTest", "A", 900, 800),
+                                                Row("StringThreadTest", "A", 700, 600)}));
+  const std::string heading = "Memory per live byte (median peak / peak live bytes; 1.00 is the floor):";
+  const auto contains = [](const TTextLines& lines, const std::string& text) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  };
+  TScoreModel model;
+  EXPECT_FALSE(contains(ScoresTextOfFile(model, results), heading));  // nothing counted yet
+  const std::string live = LiveBytesFileBeside(results);
+  EXPECT_EQ(live, folder.File(std::string("LiveBytes_") + CompilerName + ".csv"));
+  StoreLiveBytes(live, "Fragmentation Test", ProgramVersion(), {2 << 20, 0});
+  StoreLiveBytes(live, "StringThreadTest", ProgramVersion(), {1000, 0});
+  StoreLiveBytes(live, "Small upsize benchmark", "0.0.1", {2 << 20, 0});  // another version: not used
+  const TTextLines scores = ScoresTextOfFile(model, results);
+  ASSERT_TRUE(contains(scores, heading));
+  EXPECT_TRUE(contains(scores, "1.50       0.50"));
+  EXPECT_TRUE(contains(scores, "n/a        n/a"));
+
+  const std::vector<TMemoryPerLiveByte> ratios = MemoryPerLiveBytes(model, StoredLiveBytesOf(live));
+  ASSERT_EQ(ratios.size(), 2u);
+  const std::string json = RunSpreadJson(model, ratios);
+  EXPECT_NE(json.find("\"perLiveByte\": {\"livePeakBytes\": 2097152, \"memory\": 1.5, \"resident\": 0.5}"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"perLiveByte\": {\"livePeakBytes\": 1000, \"memory\": null, \"resident\": null}"),
+            std::string::npos)
+      << json;
+  EXPECT_EQ(RunSpreadJson(model).find("perLiveByte"), std::string::npos);
+
+  const TLocalTime now{2027, 1, 4, 10, 0, 0, 0};
+  EXPECT_TRUE(contains(ScoreReportText(model, now, StoredLiveBytesOf(live)), heading));
+  EXPECT_FALSE(contains(ScoreReportText(model, now), heading));
 }
 
 TEST(LiveBytesFile, KeepsOneFigurePerBenchmarkForItsVersion) {

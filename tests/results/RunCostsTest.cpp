@@ -45,6 +45,31 @@ TEST(RunCosts, MediansOverTheRowsThatHaveTheFigures) {
   EXPECT_EQ(table[2].find("Fragmentation Test"), 0u);
 }
 
+TEST(RunCosts, TheIdleSampleOverTheRowsThatHaveIt) {
+  TScoreModel model;
+  const std::vector<std::string> cost = {"10", "1000", "200", "30", "0", "1", "2"};
+  std::vector<std::string> idle = cost;
+  idle.push_back("");
+  model.ResultLines = {Row("Fragmentation Test", "A", cost), Row("Fragmentation Test", "A", idle)};
+  for (const char* kb : {"300", "100", "200"}) {
+    idle.back() = kb;
+    model.ResultLines.push_back(Row("Fragmentation Test", "A", idle));
+  }
+  model.ResultLines.push_back(Row("Fragmentation Test", "B", cost));
+  model.CalculateScores();
+  const std::vector<TRunCost> costs = RunCosts(model);
+  ASSERT_EQ(costs.size(), 2u);
+  EXPECT_EQ(costs[0].Runs, 5);
+  EXPECT_EQ(costs[0].IdleRuns, 3);
+  EXPECT_EQ(costs[0].ResidentAfterIdleKB, 200);
+  EXPECT_FALSE(costs[1].ResidentAfterIdleKB);
+  const std::vector<std::string> table = RunCostTable(model);
+  ASSERT_EQ(table.size(), 4u);
+  EXPECT_NE(table[1].find("Res after idle (K)"), std::string::npos);
+  EXPECT_EQ(table[2].substr(table[2].size() - 4), " 200") << table[2];
+  EXPECT_EQ(table[3].find(" 200"), std::string::npos) << table[3];
+}
+
 TEST(RunCosts, NoRowWithTheFiguresGivesNoTable) {
   TScoreModel model;
   model.ResultLines = {JoinDelimitedText({"Fragmentation Test", "C", "10", "100", "t"})};

@@ -521,6 +521,33 @@ TEST_F(MemoryMeasureTest, TheResidentMeasureScoresTheSixthField) {
   ExpectScores(Group("All").MMScores[MM("B")], 100, 100, 100, "resident, B in All");
 }
 
+// The figures after the resident one, the idle sample last among them, change no score:
+// the same rows with every further field score as their five- and six-field lines.
+TEST_F(MemoryMeasureTest, FurtherFieldsChangeNoScore) {
+  const std::vector<std::string> old = {Row(ReallocBench, "A", 100, 1000), RowWithResident(ReallocBench, "B", 200, 3000, 2500),
+                                        RowWithResident(LinkedListBench, "A", 150, 700, 800)};
+  std::vector<std::string> newer;
+  // A five-field line gets an empty resident field before the further ones.
+  for (const std::string& line : old)
+    newer.push_back(line + (SplitDelimitedText(line).size() == 5 ? ";" : "") + ";KK;40;1500;250;70;1;3;4;-12");
+  for (const TMemoryMeasure measure : {TMemoryMeasure::AddressSpace, TMemoryMeasure::Resident}) {
+    model.MemoryMeasure = measure;
+    Calculate(old);
+    const std::vector<std::vector<TMMScore>> before = model.Scores;
+    const std::vector<TMMScore> all = Group("All").MMScores;
+    Calculate(newer);
+    ASSERT_EQ(model.Scores.size(), before.size());
+    for (std::size_t mm = 0; mm < before.size(); ++mm)
+      for (std::size_t k = 0; k < before[mm].size(); ++k) {
+        const TMMScore& b = before[mm][k];
+        ExpectScores(model.Scores[mm][k], b.SpeedScore, b.MemoryScore, b.CombinedScore, "benchmark " + std::to_string(k));
+        EXPECT_EQ(model.Scores[mm][k].RunCount, b.RunCount);
+      }
+    for (std::size_t mm = 0; mm < all.size(); ++mm)
+      ExpectScores(Group("All").MMScores[mm], all[mm].SpeedScore, all[mm].MemoryScore, all[mm].CombinedScore, "All");
+  }
+}
+
 // A row without a resident figure is "not run" for the resident measure, not zero;
 // under the address-space measure it scores as always.
 TEST_F(MemoryMeasureTest, RowsWithoutAResidentFigureDoNotTakePartInResidentScores) {

@@ -117,6 +117,21 @@ TEST_F(TimelineRowsTest, RowsOfOneMillisecondKeepATimelineEach) {
   EXPECT_EQ(*times.rbegin(), "20270101 00:00:00.030");  // the next free milliseconds, across the year
 }
 
+// A row of the file in the same millisecond, whose timeline is gone, still takes the
+// name: a list that keeps none of the file's rows finds it in the file itself.
+TEST_F(TimelineRowsTest, ARowOfTheFileWithoutItsTimelineStillTakesTheName) {
+  ReplaceFileAtomically(path, "Bench;A;1;2;\"20260102 03:04:05.006\"\r\nBench;A;1;2;\"20260102 03:04:05.007\"\r\n");
+  for (const bool attached : {true, false}) {
+    SCOPED_TRACE(attached ? "attached" : "reloaded");
+    TResultsList mine(path);
+    attached ? mine.AttachToFile() : mine.ReloadResults();
+    mine.AddRunRecord(Record("A", "20260102 03:04:05.006"));
+    EXPECT_EQ(mine.Row(mine.ResultCount() - 1).TimeRan, attached ? "20260102 03:04:05.008" : "20260102 03:04:05.009");
+  }
+  EXPECT_TRUE(FileExists(FileOf("A", "20260102 03:04:05.008")));
+  EXPECT_TRUE(FileExists(FileOf("A", "20260102 03:04:05.009")));
+}
+
 TEST_F(TimelineRowsTest, ARowThatIsNotWrittenLeavesNoTimeline) {
   std::string rows;
   for (int i = 0; i < 1000; ++i) rows += "Bench;B;1;2;t" + std::to_string(i) + "\r\n";

@@ -16,6 +16,7 @@ import json
 import os
 import pathlib
 import resource
+import signal
 import shutil
 import struct
 import subprocess
@@ -60,8 +61,9 @@ class Browser:
             hard = resource.getrlimit(resource.RLIMIT_AS)[1]
             resource.setrlimit(resource.RLIMIT_AS, (hard, hard))
 
+        # A group of its own, so that closing ends its helper processes too.
         self.process = subprocess.Popen(arguments, preexec_fn=plumb, pass_fds=(3, 4), stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         os.close(to_browser_read)
         os.close(from_browser_write)
         self.buffer = b""
@@ -70,7 +72,21 @@ class Browser:
         self.session = None
 
     def close(self):
-        self.process.kill()
+        """Asks the browser to end, then ends what is left of its group, before the
+        profile folder goes."""
+        try:
+            self.session = None
+            self.send("Browser.close", session=False)
+        except (OSError, EOFError, TimeoutError, RuntimeError):
+            pass  # it may end before it answers
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            pass
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
         self.process.wait()
         os.close(self.to_browser)
         os.close(self.from_browser)

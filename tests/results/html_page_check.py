@@ -100,6 +100,8 @@ def main(arguments):
             ElementTree.fromstring(svg)
         except ElementTree.ParseError as error:
             faults.append(f"chart {index + 1} is not well-formed XML: {error}")
+    for duplicate in sorted({i for i in page.ids if page.ids.count(i) > 1}):
+        faults.append(f"id {duplicate!r} is not unique")
     for section in wanted["--sections"]:
         if section not in page.ids:
             faults.append(f"no section {section!r}")

@@ -6,7 +6,7 @@ set -eu
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export QUILLBAR_ADDRESS_SPACE=4G QUILLBAR_BENCHMARK_TIME_LIMIT=1 QUILLBAR_BENCHMARK_EXIT=normal \
-  QUILLBAR_PAUSES=short QUILLBAR_DEBUG=1 QUILLBAR_ALLOCATOR=/usr/lib/x86_64-linux-gnu/libjemalloc.so.2 \
+  QUILLBAR_PAUSES=short QUILLBAR_IDLE_SAMPLE=on QUILLBAR_DEBUG=1 QUILLBAR_ALLOCATOR=/usr/lib/x86_64-linux-gnu/libjemalloc.so.2 \
   QUILLBAR_MM_NAME=someone-else QUILLBAR_RECORD_FILE="$scratch/MMUsage.log" QUILLBAR_RECORD_PROGRAM=python3 \
   QUILLBAR_RECORD_OVERWRITE=1
 failed=0

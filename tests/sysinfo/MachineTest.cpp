@@ -173,7 +173,7 @@ TEST(ThisMachine, ConsoleEnvironmentPrintsTheTabLinesAndTheFragment) {
   const TChildResult result = RunChild({std::string(QB_BIN_DIR "/quillbar-vu-glibc"), "--environment"});
   ASSERT_EQ(result.ExitCode, 0) << result.Stderr;
   const std::vector<std::string> lines = Lines(result.Stdout);
-  ASSERT_EQ(lines.size(), 5u) << result.Stdout;
+  ASSERT_EQ(lines.size(), 6u) << result.Stdout;
   const std::string& processor = lines[0];
   const std::map<std::string, std::string> kernel = KernelProcessors().begin()->second;
   EXPECT_EQ(processor.rfind(kernel.at("model name"), 0), 0u) << processor;
@@ -181,8 +181,10 @@ TEST(ThisMachine, ConsoleEnvironmentPrintsTheTabLinesAndTheFragment) {
   EXPECT_EQ(lines[1].rfind("Family " + kernel.at("cpu family") + " in decimal", 0), 0u) << lines[1];
   EXPECT_EQ(lines[2], "");
   EXPECT_EQ(lines[3], OSDescription());
-  EXPECT_EQ(lines[4].rfind("<cpu ", 0), 0u);
-  EXPECT_EQ(lines[4].substr(lines[4].find('>')), ">" + processor + "</cpu>");
+  // The release in full, as uname prints it, below the line that shortens it.
+  EXPECT_EQ(lines[4].rfind("Kernel " + RunUname("-s") + " " + RunUname("-r") + " (the line's \"", 0), 0u) << lines[4];
+  EXPECT_EQ(lines[5].rfind("<cpu ", 0), 0u);
+  EXPECT_EQ(lines[5].substr(lines[5].find('>')), ">" + processor + "</cpu>");
   const TChildResult extra = RunChild({std::string(QB_BIN_DIR "/quillbar-vu-glibc"), "--environment", "extra"});
   EXPECT_EQ(extra.ExitCode, 2);
   EXPECT_EQ(extra.Stdout, "");

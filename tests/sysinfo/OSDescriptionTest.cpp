@@ -15,6 +15,14 @@ TEST(OSDescription, NameThenPlatformAndReleaseThenVersionText) {
             "Debian GNU/Linux 12 (bookworm) (Linux.6.1.0) #1 SMP PREEMPT_DYNAMIC Debian 6.1.123-1 (2025-01-02)");
 }
 
+TEST(OSDescription, TheKernelLineExplainsTheReleaseInTheLine) {
+  TOSVersionRecord record;
+  record.Platform = "Linux";
+  ParseKernelRelease(record.Release = "7.3.0-fc-v793", record);
+  EXPECT_EQ(FormatKernelRelease(record),
+            "Kernel Linux 7.3.0-fc-v793 (the line's \"Linux.7.3.0\": the kernel's name, then major.minor.build)");
+}
+
 TEST(OSDescription, WithoutNameTheLineBeginsWithABlank) {
   TOSVersionRecord record;
   record.Platform = "Linux";

@@ -83,7 +83,8 @@ TEST(ProcessorLine, FamilyFifteenPutsTheExtendedFieldsInFront) {
       ", 2 logical CPUs, 1 physical CPUs";
   EXPECT_EQ(FormatProcessorLine(identity, 2999876543.21, counts), line);
   EXPECT_EQ(FormatFamilyInDecimal(identity),
-            "Family 16 in decimal (the line's family 01f is the extended family 01 in front of the base family f)");
+            "Family 16 in decimal (the line's family 01f, the fragment's family=\"31\", is the extended family 01 in "
+            "front of the base family f)");
   EXPECT_EQ(FormatProcessorXml(identity, 2999876543.21, counts),
             "<cpu infocount=\"2\" type=\"0\" family=\"31\" model=\"2\" stepping=\"9\" mhz=\"2999.8765\" "
             "vendor=\"GenuineIntel\" brand=\"  Intel(R) Test CPU 3.00GHz\" cpucount=\"2, 2, 1\">" +

@@ -3,6 +3,8 @@
 // the scores, the validation display and the close handler.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QHeaderView>
 
 #include <QApplication>
@@ -43,6 +45,7 @@
 #include "tests/ui/UiTestSupport.h"
 #include "validation/ContractValidations.h"
 #include "validation/ValidationChild.h"
+#include "ui/ColumnChoiceMenu.h"
 #include "ui/ComparisonPage.h"
 #include "ui/FormWidgets.h"
 #include "ui/DisplayFormats.h"
@@ -673,6 +676,32 @@ TEST_F(BenchmarkFormResults, ReloadShowsTheFileSelectsTheFirstRowAndSizesTheColu
   EXPECT_TRUE(scores.contains(QStringLiteral("  MMTwo       : ")));
 }
 
+TEST_F(BenchmarkFormResults, TheHeadersMenuHidesAndShowsColumnsButNeverTheNames) {
+  TColumnChoiceMenu& menu = *form_->ResultColumnsMenu;
+  for (int fixed : {0, 1, 5}) EXPECT_EQ(menu.ColumnAction(fixed), nullptr) << fixed;
+  const int idle = 7 + rfResidentAfterIdleKB, kind = 7 + rfPeakKind;
+  ASSERT_NE(menu.ColumnAction(idle), nullptr);
+  EXPECT_EQ(menu.ColumnAction(idle)->text(), QStringLiteral("Resident after Idle (K)"));
+  EXPECT_EQ(menu.actions().size(), ResultColumnCount - 3);
+  // The entries show the columns as they are when the menu opens.
+  emit menu.aboutToShow();
+  EXPECT_TRUE(menu.ColumnAction(idle)->isChecked());
+  EXPECT_FALSE(menu.ColumnAction(kind)->isChecked());  // hidden as designed
+  menu.ColumnAction(idle)->trigger();
+  EXPECT_TRUE(form_->ListViewResults->isColumnHidden(idle));
+  menu.ColumnAction(kind)->trigger();
+  EXPECT_FALSE(form_->ListViewResults->isColumnHidden(kind));
+  EXPECT_GT(form_->ListViewResults->columnWidth(kind), 0);
+  // A reload keeps what the person chose; the copy still holds every column.
+  form_->Results.ReloadResults();
+  EXPECT_TRUE(form_->ListViewResults->isColumnHidden(idle));
+  EXPECT_FALSE(form_->ListViewResults->isColumnHidden(kind));
+  form_->ToolButtonCopyResults->click();
+  EXPECT_NE(QGuiApplication::clipboard()->text().indexOf(QStringLiteral("Resident after Idle (K)")), -1);
+  emit menu.aboutToShow();
+  EXPECT_FALSE(menu.ColumnAction(idle)->isChecked());
+}
+
 TEST_F(BenchmarkFormResults, CopyToClipboardPutsTheListAsTabSeparatedText) {
   form_->ToolButtonCopyResults->click();
   const std::string text = QGuiApplication::clipboard()->text().toStdString();
@@ -976,6 +1005,45 @@ TEST_F(BenchmarkFormStop, StopEndsTheChildAtOnceKeepsTheRowsBeforeAndRecordsNone
   EXPECT_EQ(form->bRunAllCheckedBenchmarks->text(), QStringLiteral("Run &All Checked Benchmarks"));
 }
 
+// Stop pressed in the moment the window answers before the second benchmark's child
+// starts: that child never starts.
+TEST_F(BenchmarkFormStop, StopBeforeTheNextChildStartsStartsNone) {
+  auto* poll = new QTimer(form.get());
+  QObject::connect(poll, &QTimer::timeout, form.get(), [this, poll] {
+    if (!form->lRunProgress->text().startsWith(QStringLiteral("Benchmark 2 of 3"))) return;
+    poll->stop();
+    stopped.start();
+    form->bStop->click();
+  });
+  poll->start(0);  // at every pass of the event loop, the window's answering included
+  form->bRunAllCheckedBenchmarks->click();
+  EXPECT_LT(stopped.elapsed(), 1000) << "the child of a minute did not run";
+  const QStringList progress = MemoLines(form->mResults);
+  EXPECT_FALSE(progress.join('\n').contains(QStringLiteral("Failing test bench"))) << progress.join('\n').toStdString();
+  EXPECT_EQ(progress.last(), QStringLiteral("***Stopped***"));
+  EXPECT_EQ(form->ResultCount(), 1);
+}
+
+// An earlier row of a million MTicks: the time left is that at the measured clock rate.
+TEST_F(BenchmarkFormStop, TheTimeLeftOfABenchmarkWithEarlierRowsIsTheirTimeAtTheClockRate) {
+  WriteFile(folder.Files().ResultsFile,
+            JoinTextLines({JoinDelimitedText({"Failing test bench", ResultMMName, "1000000", "1000", "20260102 03:04:05.006"})}));
+  form->ReloadResults();
+  QString seen;
+  StopDuringTheSecond([&] {
+    seen = form->lRunProgress->text();
+    form->bStop->click();
+  });
+  form->bRunAllCheckedBenchmarks->click();
+  const QRegularExpressionMatch left =
+      QRegularExpression(QStringLiteral("about (?:(\\d+):)?(\\d+):(\\d+) left")).match(seen);
+  ASSERT_TRUE(left.hasMatch()) << seen.toStdString();
+  const double seconds = left.captured(1).toDouble() * 3600 + left.captured(2).toDouble() * 60 + left.captured(3).toDouble();
+  const double expected = 1e6 * (1 << 20) / MeasureClockRate();
+  EXPECT_GT(seconds, 0.9 * expected - 1) << seen.toStdString();
+  EXPECT_LT(seconds, 1.1 * expected + 30) << seen.toStdString();
+}
+
 TEST_F(BenchmarkFormStop, ClosingDuringARunStopsItAndThenCloses) {
   StopDuringTheSecond([this] { form->close(); });
   form->bRunAllCheckedBenchmarks->click();
@@ -1006,16 +1074,20 @@ TEST(BenchmarkFormValidation, ProgressShowsTheStepInGreenUntilSomethingFailed) {
   std::vector<std::uint32_t> pauses;
   form->Pause = [&](std::uint32_t ms) { pauses.push_back(ms); };
   form->ValidationProgress("Validate1", "");
+  // The status line keeps the bare name; the results say what the step checks.
   EXPECT_EQ(form->RunTimeEdit->text(), QStringLiteral("Running Validate1..."));
-  EXPECT_EQ(MemoLines(form->MemoValidation), QStringList{"Running Validate1..."});
-  EXPECT_EQ(Background(form->MemoValidation), QColor(0, 128, 0));
+  EXPECT_EQ(MemoLines(form->MemoValidation), QStringList{"Running Validate1 (a one-byte array can be had)..."});
+  EXPECT_EQ(Background(form->MemoValidation), QColor(0, 112, 0));
   form->ValidationProgress("Validate3", "Validate2;");
   EXPECT_EQ(form->RunTimeEdit->text(), QStringLiteral("Running Validate3... - Failed: Validate2;"));
-  EXPECT_EQ(MemoLines(form->MemoValidation).last(), QStringLiteral("Running Validate3... - Failed: Validate2;"));
-  EXPECT_EQ(Background(form->MemoValidation), QColor(255, 0, 0));
+  EXPECT_EQ(MemoLines(form->MemoValidation).last(),
+            QStringLiteral("Running Validate3 (growing a one-byte array keeps its byte)... - Failed: Validate2;"));
+  EXPECT_EQ(Background(form->MemoValidation), QColor(192, 0, 0));
   form->ValidationNote("Validate3", "killed by SIGSEGV");
   EXPECT_EQ(MemoLines(form->MemoValidation),
-            (QStringList{"Running Validate1...", "Running Validate3... - Failed: Validate2; (killed by SIGSEGV)"}));
+            (QStringList{"Running Validate1 (a one-byte array can be had)...",
+                         "Running Validate3 (growing a one-byte array keeps its byte)... - Failed: Validate2; (killed "
+                         "by SIGSEGV)"}));
   EXPECT_TRUE(form->isEnabled());
   // A quarter second after each line; the list's own pauses take the same way.
   form->Validation().Pause(7);
@@ -1035,14 +1107,14 @@ TEST(BenchmarkFormValidation, EachButtonTellsTheOutcomeOfItsLastList) {
   form->ValidateButton->click();
   EXPECT_EQ(form->ValidationFailures, "Validate3;Validate24;");
   EXPECT_EQ(form->ValidateButton->text(), QStringLiteral("Fails Validations (2)"));
-  EXPECT_EQ(form->ValidateButton->palette().color(QPalette::ButtonText), QColor(255, 0, 0));
+  EXPECT_EQ(form->ValidateButton->palette().color(QPalette::ButtonText), QColor(192, 0, 0));
   EXPECT_EQ(form->ValidateButton->toolTip(), QStringLiteral("Failed: Validate3, Validate24"));
   EXPECT_EQ(form->ExtraValidateButton->text(), QStringLiteral("E&xtra Validate")) << "its list has not run";
 
   form->Validation().ChildCommand = ChildFailing("");
   form->ValidateButton->click();
   EXPECT_EQ(form->ValidateButton->text(), QStringLiteral("Passes Validations"));
-  EXPECT_EQ(form->ValidateButton->palette().color(QPalette::ButtonText), QColor(0, 128, 0));
+  EXPECT_EQ(form->ValidateButton->palette().color(QPalette::ButtonText), QColor(0, 112, 0));
   EXPECT_EQ(form->MemoValidation->palette().color(QPalette::Text), QColor(Qt::white)) << "readable on green";
 
   form->Validation().ChildCommand = ChildFailing("Validate27");
@@ -1060,6 +1132,55 @@ TEST(BenchmarkFormValidation, BatchModeEchoesTheValidationLines) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Running Validate14... - Failed: Validate9;\n");
 }
 
+// Every step of the two lists has a purpose of one line, and its names stay bare.
+TEST(BenchmarkFormValidation, EveryStepOfTheTwoListsHasAOneLinePurpose) {
+  for (const auto* list : {&NormalValidationList(), &ExtraValidationList()})
+    for (const TValidationStep& step : *list) {
+      ASSERT_NE(step.Purpose, nullptr) << step.Name;
+      const std::string purpose = step.Purpose;
+      EXPECT_FALSE(purpose.empty()) << step.Name;
+      EXPECT_EQ(purpose.find('\n'), std::string::npos) << step.Name;
+      EXPECT_LE(purpose.size(), 80u) << step.Name;
+    }
+}
+
+namespace {
+
+// The contrast ratio of two colours as the accessibility guidelines define it.
+double Luminance(const QColor& c) {
+  const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+double Contrast(const QColor& a, const QColor& b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+}  // namespace
+
+// The memo while a list runs, after a pass and after a failure, and the buttons that
+// tell the outcome: every text reads at a contrast of at least 4.5 to 1.
+TEST(BenchmarkFormValidation, TheValidationColoursReadAtAContrastOfAtLeastFourAndAHalf) {
+  TScratchFolder current(true);
+  TFormFolder folder;
+  auto form = NewForm(folder);
+  const auto memoContrast = [&] {
+    const QPalette palette = form->MemoValidation->palette();
+    return Contrast(palette.color(QPalette::Text), palette.color(QPalette::Base));
+  };
+  form->ValidationProgress("Validate1", "");
+  EXPECT_GE(memoContrast(), 4.5) << "passed so far";
+  form->ValidationProgress("Validate3", "Validate2;");
+  EXPECT_GE(memoContrast(), 4.5) << "failed so far";
+  for (const char* failing : {"Validate3", ""}) {
+    form->Validation().ChildCommand = ChildFailing(failing);
+    form->ValidateButton->click();
+    EXPECT_GE(memoContrast(), 4.5) << failing;
+    const QPalette button = form->ValidateButton->palette();
+    EXPECT_GE(Contrast(button.color(QPalette::ButtonText), button.color(QPalette::Button)), 4.5) << failing;
+  }
+}
+
 // The contract list runs in the real glibc build's children, and the challenge XML,
 // which holds only the two lists, is left as it was.
 TEST(BenchmarkFormValidation, TheContractButtonRunsItsListOutsideTheChallengeXml) {
@@ -1070,7 +1191,7 @@ TEST(BenchmarkFormValidation, TheContractButtonRunsItsListOutsideTheChallengeXml
   form->ContractValidateButton->click();
   QStringList expected;
   for (const TValidationStep& step : ContractValidationList())
-    expected << QStringLiteral("Running %1...").arg(QString::fromUtf8(step.Name));
+    expected << QStringLiteral("Running %1 (%2)...").arg(QString::fromUtf8(step.Name), QString::fromUtf8(step.Purpose));
   EXPECT_EQ(MemoLines(form->MemoValidation), expected);
   EXPECT_EQ(form->ChallengeXml.LinesForTests(), xmlBefore);
   EXPECT_FALSE(form->ValidationDone || form->ExtraValidationDone);

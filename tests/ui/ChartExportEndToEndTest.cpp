@@ -18,8 +18,8 @@
 namespace {
 
 const std::vector<std::string> Managers = {"glibc-2.36", "jemalloc-5.3.0", "mimalloc-2.0.9", "tcmalloc-2.10"};
-// No display at all: a server.
-const std::vector<std::string> Headless = {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="};
+// A server: no display, no runtime folder.
+const std::vector<std::string> Headless = {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "XDG_RUNTIME_DIR="};
 
 std::vector<std::string> DefaultBenchmarks() {
   std::vector<std::string> names;
@@ -84,6 +84,7 @@ TEST_F(ChartExportEndToEnd, TheSvgOfTheDetailOfAllHoldsEveryBenchmarkLabelInFull
   const std::string svg = folder.File("all.svg");
   const TChildResult run = Export({svg, "--detail"});
   ASSERT_EQ(run.ExitCode, 0) << run.Stderr;
+  EXPECT_EQ(run.Stderr, "");  // no notice of Qt's about a missing runtime folder
   EXPECT_EQ(XmlError(svg), "");
   const std::vector<std::string> texts = SvgTexts(ReadFile(svg));
   const std::vector<std::string> benchmarks = DefaultBenchmarks();
@@ -122,6 +123,37 @@ TEST_F(ChartExportEndToEnd, ThePngGrowsWithItsLabelsAndAGroupAndKindChooseTheCha
   }
 }
 
+// The thread-scaling chart of a results file with scaled runs of five managers, as a
+// drawing and as a picture, without a display.
+TEST_F(ChartExportEndToEnd, TheThreadScalingChartExportsAsAValidDrawingAndAsAPicture) {
+  std::vector<std::string> rows;
+  int n = 0;
+  for (const char* mm : {"glibc-2.36", "jemalloc-5.3.0", "mimalloc-2.0.9", "tbbmalloc-2021.8", "tcmalloc-2.10"})
+    for (int threads = 1; threads <= 32; threads *= 2)
+      rows.push_back(JoinDelimitedText({"Scaling: Rotating ownership, " + std::to_string(threads) +
+                                            (threads == 1 ? " thread" : " threads"),
+                                        mm, std::to_string(100 + 37 * ++n % 400), "1000", "20260102 03:04:05.006"}));
+  std::ofstream(folder.File(std::string("DEVazez_") + CompilerName + ".csv"), std::ios::binary) << JoinTextLines(rows);
+  const std::string svg = folder.File("scaling.svg"), png = folder.File("scaling.png");
+  for (const std::string& file : {svg, png}) {
+    const TChildResult run = Export({file, "--thread-scaling", "Rotating ownership"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Stderr;
+  }
+  EXPECT_EQ(XmlError(svg), "");
+  const std::vector<std::string> texts = SvgTexts(ReadFile(svg));
+  for (const char* text : {"Thread scaling: Rotating ownership", "Threads", "Calls per second (millions), higher is better",
+                           "tbbmalloc-2021.8", "32"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
+  EXPECT_TRUE(AnyContains(texts, "median of 30 runs"));
+  EXPECT_EQ(ReadFile(png).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+
+  const TChildResult none = Export({folder.File("none.svg"), "--thread-scaling", "Server pool"});
+  EXPECT_EQ(none.ExitCode, 1);
+  EXPECT_NE(none.Stderr.find("No thread-scaling runs of 'Server pool'"), std::string::npos) << none.Stderr;
+  EXPECT_NE(none.Stderr.find("it holds 'Rotating ownership'"), std::string::npos) << none.Stderr;
+  EXPECT_FALSE(std::ifstream(folder.File("none.svg")).good());
+}
+
 TEST_F(ChartExportEndToEnd, WrongArgumentsEndWithAMessageAndWriteNothing) {
   struct TCase {
     std::vector<std::string> Args;
@@ -132,6 +164,7 @@ TEST_F(ChartExportEndToEnd, WrongArgumentsEndWithAMessageAndWriteNothing) {
                          {{"chart.jpg"}, 2, "ending in .png or .svg"},
                          {{"chart.svg", "--results", "fast"}, 2, "speed, memory, combined or all"},
                          {{"chart.svg", "--group"}, 2, "--group needs a value"},
+                         {{"chart.svg", "--thread-scaling"}, 2, "--thread-scaling needs a value"},
                          {{"chart.svg", "--memory", "peak"}, 2, "--memory takes address-space or resident"},
                          {{"chart.svg", "--size"}, 2, "Unexpected argument '--size'"},
                          {{"chart.svg", "--group", "No such group"}, 1, "No group 'No such group'"},

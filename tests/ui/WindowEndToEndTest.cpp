@@ -82,8 +82,12 @@ TEST_F(WindowEndToEnd, AFailedSaveAtCloseEndsTheProgramWithExitCodeOne) {
 // else is refused with the list of switches instead of a window nobody can see.
 TEST_F(WindowEndToEnd, WithoutADisplayABatchRunsHeadlessAndOtherCommandLinesAreRefused) {
   const std::vector<std::string> noDisplay{"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="};
-  const TChildResult smoke = RunChild({Program("quillbar-vu-glibc"), "-SmokeTest"}, noDisplay);
+  // Without a runtime folder too, as on a server: Qt's notices of both stay off stderr.
+  std::vector<std::string> server = noDisplay;
+  server.push_back("XDG_RUNTIME_DIR=");
+  const TChildResult smoke = RunChild({Program("quillbar-vu-glibc"), "-SmokeTest"}, server);
   EXPECT_EQ(smoke.ExitCode, 0) << smoke.Stderr;
+  EXPECT_EQ(smoke.Stderr, "");
   const struct {
     std::vector<std::string> Args;
     std::vector<std::string> Env;

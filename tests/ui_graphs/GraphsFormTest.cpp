@@ -22,6 +22,7 @@
 #include <QHorizontalBarSeries>
 #include <QLabel>
 #include <QLegend>
+#include <QLineSeries>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -39,14 +40,18 @@
 
 #include "platform/Files.h"
 #include "results/DelimitedText.h"
+#include "results/LiveBytesFile.h"
 #include "results/RunStatistics.h"
 #include "results/ScoreReports.h"
+#include "sysinfo/SystemInfoUnit.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 #include "tests/ui/XmlCheck.h"
+#include "ui/ChartCaptions.h"
 #include "ui/ChartFiles.h"
 #include "ui/DesignedFont.h"
 #include "ui/GraphsForm.h"
+#include "ui/LiveByteChart.h"
 #include "ui/ScoreChart.h"
 #include "ui/QuillbarApplication.h"
 
@@ -288,8 +293,8 @@ TEST_F(GraphsFormTest, SummaryOfAllWithEveryKindGivesEachManagerThreeBarsInKindO
   ASSERT_EQ(SetNames(*graphs), (QStringList{"A", "B"}));
   ExpectValues(Sets(*graphs)[0], {100, 100, 100});
   ExpectValues(Sets(*graphs)[1], {50, 91.3, 70.65});
-  for (QAbstractSeries* series : graphs->Chart->chart()->series())
-    EXPECT_FALSE(static_cast<QHorizontalBarSeries*>(series)->isLabelsVisible());
+  // Each bar's value at its end, in three figures: per label from the top, A's then B's.
+  EXPECT_EQ(graphs->ScoreChart->ValueLabels(), (QStringList{"100", "50", "100", "91.3", "100", "70.7"}));
 }
 
 TEST_F(GraphsFormTest, OneKindGivesOneBarWithoutTheKindInItsLabel) {
@@ -856,6 +861,67 @@ TEST_F(GraphsFormTest, RunsShowEachManagersSpreadBesideTheBarsOfOneBenchmark) {
   EXPECT_EQ(static_cast<QBoxPlotSeries*>(graphs->RunsChart->chart()->series().at(0))->boxSets().size(), 1);
   graphs->ShowRuns->setChecked(false);
   EXPECT_FALSE(graphs->RunsChart->isVisible());
+}
+
+// ---- Memory per live byte ----
+
+// Rows with a resident figure: benchmark, manager, ticks, peak, time, resident.
+std::string RowWithResident(const std::string& benchmark, const std::string& mm, int peak, int resident) {
+  return JoinDelimitedText({benchmark, mm, "100", std::to_string(peak), "20260102 03:04:05.006", std::to_string(resident)});
+}
+
+// One manager's bars in the order of the chart's labels, the first benchmark at the top.
+std::vector<double> BarValuesOf(const TLiveByteChart& chart, const QString& manager) {
+  std::vector<double> values;
+  for (const QBarSet* set : chart.Bars->barSets())
+    if (set->label() == manager)
+      for (int i = 0; i < set->count(); ++i) values.push_back(set->at(i));
+  return values;
+}
+
+TEST_F(GraphsFormTest, MemoryPerLiveByteBarsPerManagerAndBenchmarkWithTheFloorAtOne) {
+  Load({RowWithResident(ReallocBench, "A", 3072, 1024), RowWithResident(ReallocBench, "B", 6144, 2048),
+        RowWithResident("Fragmentation Test", "A", 4096, 4096), RowWithResident("StringThreadTest", "B", 900, 900)});
+  graphs->ResultsFileName = file;
+  graphs->show();
+  graphs->BuildChart();
+  EXPECT_FALSE(graphs->PerLiveByteView->isVisible()) << "off until asked for";
+  graphs->ShowPerLiveByte->setChecked(true);
+  ASSERT_TRUE(graphs->PerLiveByteView->isVisible());
+  EXPECT_EQ(graphs->PerLiveByteChart->Bars, nullptr) << "nothing counted yet";
+  EXPECT_TRUE(ChartSubtitle(*graphs->PerLiveByteChart).contains(QStringLiteral("--live-bytes")));
+
+  const std::string live = LiveBytesFileBeside(file);
+  StoreLiveBytes(live, ReallocBench, ProgramVersion(), {2 << 20, 0});
+  StoreLiveBytes(live, "StringThreadTest", ProgramVersion(), {1000, 0});
+  graphs->BuildChart();
+  const TLiveByteChart& chart = *graphs->PerLiveByteChart;
+  ASSERT_NE(chart.Bars, nullptr);
+  // All benchmarks: the two with live bytes, the small one marked.
+  EXPECT_EQ(chart.Labels(), (QStringList{QString::fromStdString(ReallocBench),
+                                         QStringLiteral("StringThreadTest (n/a: live peak under 1 MB)")}));
+  const QList<QBarSet*> sets = chart.Bars->barSets();
+  ASSERT_EQ(sets.size(), 2);
+  EXPECT_EQ(sets[0]->label(), QStringLiteral("A"));
+  EXPECT_EQ(sets[0]->color(), ManagerColour("A"));
+  EXPECT_EQ(BarValuesOf(chart, QStringLiteral("A")), (std::vector<double>{1.5, 0}));  // 3072 K over 2048 K
+  EXPECT_EQ(BarValuesOf(chart, QStringLiteral("B")), (std::vector<double>{3.0, 0}));  // n/a: no bar
+  ASSERT_NE(chart.Floor, nullptr);
+  ASSERT_EQ(chart.Floor->count(), 2);
+  EXPECT_DOUBLE_EQ(chart.Floor->at(0).x(), 1.0);
+  EXPECT_DOUBLE_EQ(chart.Floor->at(1).x(), 1.0);
+  EXPECT_GE(chart.ValueAxis->max(), 3.0);
+
+  // The resident measure, one manager.
+  graphs->cbMemoryMeasure->setCurrentIndex(1);
+  graphs->MemoryMeasureChange();
+  Choose(graphs->cbMemoryManager, QStringLiteral("A"));
+  ASSERT_EQ(chart.Bars->barSets().size(), 1);
+  EXPECT_EQ(BarValuesOf(chart, QStringLiteral("A")), (std::vector<double>{0.5, 0}));  // 1024 K resident over 2048 K
+  EXPECT_EQ(ChartTitle(chart), QStringLiteral("Memory per live byte"));
+  EXPECT_TRUE(ChartSubtitle(chart).contains(MemoryMeasureCaption(TMemoryMeasure::Resident).toLower()));
+  graphs->ShowPerLiveByte->setChecked(false);
+  EXPECT_FALSE(graphs->PerLiveByteView->isVisible());
 }
 
 // ---- The main window that owns it ----

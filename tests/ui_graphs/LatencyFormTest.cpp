@@ -100,7 +100,7 @@ TEST_F(LatencyForm, SavesAndExportsAsPngAndSvgWithTextAsText) {
   EXPECT_EQ(ReadWholeFile(folder.File("l.png")).substr(1, 3), "PNG");
   ExportLatencyChart({folder.File("e.svg"), Bench, "free"}, results);
   const QStringList texts = SvgTexts(ReadWholeFile(folder.File("e.svg")));
-  for (const char* text : {"Time of the call (ns)", "99.99", "B (20260101 00:00:01.000)", "Replay: XML Parser (free)"})
+  for (const char* text : {"Time of the call (ns), lower is better", "99.99", "B (20260101 00:00:01.000)", "Replay: XML Parser (free)"})
     EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text << "\n" << texts.join('|').toStdString();
   EXPECT_THROW(ExportLatencyChart({folder.File("x.svg"), "No such bench", "all"}, results), EQuillbarError);
   EXPECT_THROW(ExportLatencyChart({folder.File("x.svg"), Bench, "calloc"}, results), EQuillbarError);

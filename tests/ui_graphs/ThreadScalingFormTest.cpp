@@ -15,6 +15,7 @@
 #include "results/DelimitedText.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/ChartCaptions.h"
 #include "ui/ChartFiles.h"
 #include "ui/GraphsForm.h"
 #include "ui/ScoreChart.h"
@@ -55,7 +56,7 @@ TEST(ThreadScalingForm, DrawsALinePerManagerThroughItsMediansAndSavesAsPictureAn
   ASSERT_EQ(form.cbWork->count(), 2);
   EXPECT_EQ(form.cbWork->itemText(0), QStringLiteral("Batch hand-off, any to any"));
   EXPECT_EQ(form.cbWork->itemText(1), QStringLiteral("Rotating ownership"));
-  EXPECT_EQ(form.Chart->title(), QStringLiteral("Thread scaling: Batch hand-off, any to any"));
+  EXPECT_EQ(ChartTitle(*form.Chart), QStringLiteral("Thread scaling: Batch hand-off, any to any"));
   const std::vector<QLineSeries*> lines = Lines(*form.Chart);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0]->name(), QStringLiteral("glibc-2.36"));

@@ -99,7 +99,7 @@ std::set<std::string> ResultManagers(const std::string& glibcCopy) {
 
 TEST(PreloadCompare, ATwoLineListAddsExactlyThoseTwoManagers) {
   TScratchFolder scratch;
-  const std::string glibc = scratch.CopyExecutable(ManagerExecutable("glibc"));
+  const std::string glibc = scratch.CopyExecutableWithWindow(ManagerExecutable("glibc"));
   scratch.CopyExecutable(ManagerExecutable("preload"));
   const std::string list = scratch.File("allocators.txt");
   FILE* f = std::fopen(list.c_str(), "w");

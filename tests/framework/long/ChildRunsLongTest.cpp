@@ -33,9 +33,10 @@ std::map<std::string, TFigures> RowsOf(const TScratchFolder& folder) {
   return rows;
 }
 
-// A scratch folder with a copy of the manager's executable and the replay logs.
+// A scratch folder with a copy of the manager's executable, its window library (the batch runs in the
+// window) and the replay logs.
 std::string Prepare(const TScratchFolder& folder, const std::string& manager) {
-  const std::string copy = folder.CopyExecutable(ManagerExecutable(manager));
+  const std::string copy = folder.CopyExecutableWithWindow(ManagerExecutable(manager));
   for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(BinPath(""))))
     if (entry.path().string().ends_with("_MMUsage.log"))
       std::filesystem::create_symlink(entry.path(), folder.File(entry.path().filename().string()));

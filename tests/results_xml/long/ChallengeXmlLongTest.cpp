@@ -55,7 +55,7 @@ std::string PrintedOutcome(const std::string& output) {
 TEST(ChallengeXmlEndToEnd, EveryRunOfTheProgramAddsItsOwnEntryInTheCurrentFolder) {
   TScratchFolder folder;
   TScratchFolder programFolder;
-  const std::string program = programFolder.CopyExecutable(ManagerExecutable("glibc"));
+  const std::string program = programFolder.CopyExecutableWithWindow(ManagerExecutable("glibc"));
   const TFileVersion version = ReadFileVersion(program);
   const std::string opening = "<validation version=\"" + std::to_string(version.Major) + "." +
                               std::to_string(version.Minor) + "." + std::to_string(version.Release) +

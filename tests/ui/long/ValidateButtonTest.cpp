@@ -29,15 +29,18 @@ TEST(ValidateButton, ExtraListShowsEveryStepTheOutcomeAndRestoresTheControls) {
   EXPECT_EQ(steps, 6);
   const QColor background = form->MemoValidation->palette().color(QPalette::Base);
   if (form->ExtraValidationFailures.empty()) {
-    EXPECT_EQ(background, QColor(0, 128, 0));
-    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Running Validate32...")));
+    EXPECT_EQ(background, QColor(0, 112, 0));
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Running Validate32 ("))) << lines.last().toStdString();
   } else {
-    EXPECT_EQ(background, QColor(255, 0, 0));
+    EXPECT_EQ(background, QColor(192, 0, 0));
     EXPECT_EQ(lines.last().toStdString(), "Failed Validations: " + form->ExtraValidationFailures);
   }
   EXPECT_TRUE(form->RunTimeEdit->text().startsWith(QStringLiteral("Validation Time: ")));
   EXPECT_EQ(form->RunTimeEdit->palette().color(QPalette::Base), QApplication::palette(form->RunTimeEdit).color(QPalette::Base));
-  EXPECT_EQ(form->ExtraValidateButton->text(), QStringLiteral("No QuillBar Quality Label"));
+  EXPECT_EQ(form->ExtraValidateButton->text(), form->ExtraValidationFailures.empty()
+                                                   ? QStringLiteral("Passes Extra Validations")
+                                                   : QStringLiteral("Fails Extra Validations (%1)")
+                                                         .arg(QString::fromStdString(form->ExtraValidationFailures).count(u';')));
   EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheetValidation);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
