@@ -53,12 +53,13 @@ logs: build
 # memory alone passes any budget, so an ASan build sets none). Left out too: the window's
 # contract button and hardening checks (their checks' faults are sanitizer errors) and the two tests that find a
 # timeline's maxima equal to its row's kernel peaks (the sanitizer's own shadow and
-# quarantine pages raise the kernel's resident mark between two samples).
+# quarantine pages raise the kernel's resident mark between two samples), and the long
+# run under the fault shim (a library preloaded ahead of the sanitizer's runtime).
 SANITIZE_BUILD := build-sanitize
 SANITIZE_OPTIONS := ASAN_OPTIONS=detect_leaks=1:hard_rss_limit_mb=4096 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-SANITIZE_EXCLUDED := 'Faults/|GlibcWithoutFault|GlibcContract|ContractFork|ContractList\.RunsOnTheConsole|KnownHardeningOutcome|BenchmarkFormHardening\.TheRunMenu|HardeningTimeLimit|HardeningPlacement|HardeningList\.Runs|APageWritten|CannotStartUnderTheBudget|ScudoStops|DoubleFreeUnderGlibc|LeakCheck|ExhaustionInASmallBudget|FaultShim|ValidationChild|BenchmarkChildren\.AKilledChild|OutOfMemoryArrivesWhenTheHeapIsExhausted|ArrayUpsize|UnderABudget.*/Small|TheContractButtonRunsItsList|ARunKeepsOneSamplePerUpdateWhosePeaksAreTheRunsPeaks|ARunsTimelinePeaksAreItsRowsPeaks'
+SANITIZE_EXCLUDED := 'Faults/|GlibcWithoutFault|GlibcContract|ContractFork|ContractList\.RunsOnTheConsole|KnownHardeningOutcome|BenchmarkFormHardening\.TheRunMenu|HardeningTimeLimit|HardeningPlacement|HardeningList\.Runs|APageWritten|CannotStartUnderTheBudget|ScudoStops|DoubleFreeUnderGlibc|LeakCheck|ExhaustionInASmallBudget|FaultShim|ValidationChild|BenchmarkChildren\.AKilledChild|OutOfMemoryArrivesWhenTheHeapIsExhausted|ArrayUpsize|UnderABudget.*/Small|TheContractButtonRunsItsList|ARunKeepsOneSamplePerUpdateWhosePeaksAreTheRunsPeaks|ARunsTimelinePeaksAreItsRowsPeaks|LongRunConsole\.AManagerThatNeverReuses'
 test-sanitize: setup
 	@[ -f $(SANITIZE_BUILD)/build.ninja ] || cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DQUILLBAR_SANITIZE=address,undefined
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
@@ -67,9 +68,10 @@ test-sanitize: setup
 run: build logs
 	@sh scripts/run.sh $(BIN)
 
-# PAUSES=short|none shortens the settle pauses of every batch (QUILLBAR_PAUSES).
+# PAUSES=short|none shortens the settle pauses of every batch (QUILLBAR_PAUSES); LONG=1
+# adds the long runs of every build.
 compare: build logs
-	@ALLOCATORS="$(ALLOCATORS)" ROUNDS="$(ROUNDS)" SEED="$(SEED)" BENCHMARKS="$(BENCHMARKS)" $(if $(PAUSES),QUILLBAR_PAUSES="$(PAUSES)") sh scripts/compare.sh $(BIN)
+	@ALLOCATORS="$(ALLOCATORS)" ROUNDS="$(ROUNDS)" SEED="$(SEED)" BENCHMARKS="$(BENCHMARKS)" LONG="$(LONG)" $(if $(PAUSES),QUILLBAR_PAUSES="$(PAUSES)") sh scripts/compare.sh $(BIN)
 
 # A user's own program: CMD="python3 app.py" [NAME=...] [ROUNDS=N] [REAL_RUNS=N] [ALLOCATORS=FILE].
 compare-program: build

@@ -12,6 +12,7 @@
 #include "framework/BuildNames.h"
 #include "framework/LatencyEntryPoints.h"
 #include "framework/LiveBytesRun.h"
+#include "framework/LongRunSettings.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "results/BenchmarkResults.h"
 #include "results/LiveBytesFile.h"
@@ -22,7 +23,7 @@
 const std::vector<TConsoleCommand>& ConsoleCommands() {
   static const std::vector<TConsoleCommand> commands = {
       {"--list", "--list                 a header line, then one line per registered benchmark", &ConsoleList},
-      {"--run", "--run [--repeat N] [--no-summary] NAME...  run the named benchmarks (display names), each N times", &ConsoleRun},
+      {"--run", "--run [--repeat N] [--minutes M] [--no-summary] NAME...  run the named benchmarks (display names), each N times; a long run lasts M minutes", &ConsoleRun},
       {"--latency", "--latency [--every N] NAME...  time every heap call (or one in N) of the named benchmarks", &ConsoleLatency},
       {"--latency-report", "--latency-report [NAME] [--json]  the latest latency run of each manager, side by side", &ConsoleLatencyReport},
       {"--rounds", "--rounds N [--seed S] [--benchmarks \"NAME|GROUP...\"] [--allocators LIST]  N interleaved rounds of every build beside this one", &ConsoleRounds},
@@ -96,10 +97,22 @@ int ConsoleRun(const std::vector<std::string>& args) {
   std::vector<std::string> names = args;
   int runsPerBenchmark = 1;
   bool summary = true;
-  while (!names.empty() && (names.front() == "--repeat" || names.front() == "--no-summary")) {
+  while (!names.empty() &&
+         (names.front() == "--repeat" || names.front() == "--no-summary" || names.front() == "--minutes")) {
     if (names.front() == "--no-summary") {
       summary = false;
       names.erase(names.begin());
+      continue;
+    }
+    if (names.front() == "--minutes") {
+      const std::optional<double> minutes = names.size() >= 2 ? ParseLongRunMinutes(names[1]) : std::nullopt;
+      if (!minutes) {
+        std::fprintf(stderr, "--minutes needs a number of minutes above 0 and at most %s, such as 10 or 0.5\n",
+                     FormatLongRunMinutes(MaximumLongRunMinutes).c_str());
+        return 2;
+      }
+      SetLongRunMinutes(minutes);
+      names.erase(names.begin(), names.begin() + 2);
       continue;
     }
     const std::optional<int> runs = names.size() >= 2 ? ParseRunsPerBenchmark(names[1]) : std::nullopt;

@@ -9,6 +9,7 @@
 #include "results/BenchmarkResults.h"
 #include "results/ResultsComparison.h"
 #include "results/LiveBytesFile.h"
+#include "results/LongRuns.h"
 #include "results/MemoryPerLiveByte.h"
 #include "results/RunCosts.h"
 #include "results/RunSpread.h"
@@ -40,6 +41,9 @@ int ConsoleStats(const std::vector<std::string>& args) {
   const std::vector<std::string> perLiveByteTable = MemoryPerLiveByteTable(model, perLiveByte);
   if (!perLiveByteTable.empty()) std::printf("\n");
   for (const std::string& line : perLiveByteTable) std::printf("%s\n", line.c_str());
+  const std::vector<std::string> longRuns = LongRunTable(model);
+  if (!longRuns.empty()) std::printf("\n");
+  for (const std::string& line : longRuns) std::printf("%s\n", line.c_str());
   // The clock rate takes a moment to measure: only for results that need it.
   if (HasThreadScalingRuns(model))
     for (const std::string& line : ThreadScalingTable(model, MeasureClockRate())) std::printf("%s\n", line.c_str());

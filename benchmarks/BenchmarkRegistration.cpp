@@ -23,6 +23,7 @@
 #include "benchmarks/allocation/DownsizeTestUnit.h"
 #include "benchmarks/allocation/FragmentationTestUnit.h"
 #include "benchmarks/allocation/LargeBlockSpreadBenchmark.h"
+#include "benchmarks/allocation/LargeHeapBenchmark.h"
 #include "benchmarks/allocation/LinkedListBenchmark.h"
 #include "benchmarks/allocation/MultiThreadedAllocAndFree.h"
 #include "benchmarks/allocation/MultiThreadedReallocate.h"
@@ -39,6 +40,7 @@
 #include "benchmarks/allocation/StringThreadTestUnit.h"
 #include "benchmarks/allocation/ThreadScalingBenchmarks.h"
 #include "benchmarks/allocation/WildThreadsBenchmarkUnit.h"
+#include "benchmarks/replay/LongRunBenchmarks.h"
 #include "benchmarks/replay/ProgramReplayUnit.h"
 #include "benchmarks/replay/ReplayBenchmarkUnit.h"
 
@@ -97,5 +99,8 @@ void RegisterAllBenchmarks() {
   RegisterBenchmark(TBatchHandOffMixBenchmark::Class());
   RegisterBenchmark(TServerPoolBenchmark::Class());
   for (const TBenchmarkClass* scaling : ThreadScalingBenchmarks::ThreadScalingClasses()) RegisterBenchmark(*scaling);
+  RegisterBenchmark(TLongRunSingleThread::Class());
+  RegisterBenchmark(TLongRunEightThreads::Class());
+  RegisterBenchmark(TLargeHeapBenchmark::Class());
   SetUnregisteredBenchmarkFinder(&FindProgramReplay);
 }

@@ -3,5 +3,5 @@
 
 #include "framework/BenchmarkClassUnit.h"
 
-// Registers the 71 classes; runs once at start-up.
+// Registers the 74 classes; runs once at start-up.
 void RegisterAllBenchmarks();

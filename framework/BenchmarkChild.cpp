@@ -14,6 +14,7 @@
 #include <type_traits>
 
 #include "framework/LatencyEntryPoints.h"
+#include "framework/LongRunSettings.h"
 #include "framework/SettlePauses.h"
 #include "platform/AddressSpace.h"
 #include "platform/Clock.h"
@@ -31,6 +32,7 @@ namespace {
 constexpr const char* ReportTag = "quillbar-benchmark-outcome";
 constexpr const char* SampleTag = "quillbar-benchmark-samples";
 constexpr const char* LatencyTag = "quillbar-benchmark-latency";
+constexpr const char* LongRunTag = "quillbar-benchmark-long-run";
 constexpr std::uint32_t DefaultTimeLimitSeconds = 1800;
 
 // Escapes into a fixed buffer, so that an error report needs no heap.
@@ -69,6 +71,12 @@ void ReportTimeline(const TUsageTimelinePoints& points) {
 // A latency run's figures, one line before the measurement line.
 void ReportLatency(const TLatencyFigures& figures) {
   const std::string line = std::string(LatencyTag) + " " + FormatLatencyFigures(figures) + "\n";
+  WriteStandardOutput(line.data(), line.size());
+}
+
+// A long run's figures, one line before the measurement line.
+void ReportLongRun(const TLongRunFigures& figures) {
+  const std::string line = std::string(LongRunTag) + " " + FormatLongRunFigures(figures) + "\n";
   WriteStandardOutput(line.data(), line.size());
 }
 
@@ -131,6 +139,7 @@ int RunBenchmarkChild(const std::string& name, bool idleSample) {
     measurement.ReadyNs = ready;
     ReportTimeline(measurement.Timeline);
     if (measurement.Latency) ReportLatency(*measurement.Latency);
+    if (measurement.LongRun) ReportLongRun(*measurement.LongRun);
     ReportMeasurement(measurement);
     return EndAfterReport(end, 0);
   } catch (const std::bad_alloc&) {
@@ -172,6 +181,8 @@ TBenchmarkMeasurement InterpretBenchmarkChild(const TProcessOutcome& process, st
   std::string kind, rest;
   TUsageTimelinePoints timeline;
   std::optional<TLatencyFigures> latency;
+  std::optional<TLongRunFigures> longRun;
+  const std::string longRunPrefix = std::string(LongRunTag) + " ";
   const std::string samplePrefix = std::string(SampleTag) + " ";
   const std::string latencyPrefix = std::string(LatencyTag) + " ";
   const std::string prefix = std::string(ReportTag) + " ";
@@ -196,6 +207,10 @@ TBenchmarkMeasurement InterpretBenchmarkChild(const TProcessOutcome& process, st
     }
     if (line.substr(0, latencyPrefix.size()) == latencyPrefix) {
       latency = ParseLatencyFigures(std::string(line.substr(latencyPrefix.size())));
+      continue;
+    }
+    if (line.substr(0, longRunPrefix.size()) == longRunPrefix) {
+      longRun = ParseLongRunFigures(std::string(line.substr(longRunPrefix.size())));
       continue;
     }
     if (line.substr(0, prefix.size()) != prefix) continue;
@@ -229,6 +244,7 @@ TBenchmarkMeasurement InterpretBenchmarkChild(const TProcessOutcome& process, st
       m.Cost.Known = true;
       m.Timeline = std::move(timeline);
       m.Latency = latency;
+      m.LongRun = longRun;
       return m;
     }
   }
@@ -243,8 +259,9 @@ TBenchmarkMeasurement MeasureBenchmarkInChild(const std::vector<std::string>& co
   argv.push_back(benchmarkClass.GetBenchmarkName());
   IdleSecondTaken(false);
   const std::int64_t started = QueryPerformanceCounter();
-  TBenchmarkMeasurement m =
-      InterpretBenchmarkChild(RunProcess(argv, {ChildAddressSpaceSetting()}, timeLimitMs), timeLimitMs);
+  std::vector<std::string> environment = {ChildAddressSpaceSetting()};
+  if (const std::optional<std::string> minutes = ChosenLongRunSetting()) environment.push_back(*minutes);
+  TBenchmarkMeasurement m = InterpretBenchmarkChild(RunProcess(argv, environment, timeLimitMs), timeLimitMs);
   m.StartedNs = started;
   IdleSecondTaken(m.Cost.IdleSampled);
   return m;

@@ -17,15 +17,17 @@ const char* const CategoryNames[CategoryCount] = {
     "Memory Access Speed",
     "Multi-threaded cross-thread free",
     "Thread scaling",
+    "Long runs",
 };
 
 // The default categories add up to 1.00; on top of them, each of the six cross-thread
 // benchmarks weighs as much as one of the three of "Multi-threaded GetMem and FreeMem".
-// Thread scaling repeats other benchmarks' work: it is scored only in its own groups.
-const double CategoryWeights[CategoryCount] = {0.08, 0.11, 0.10, 0.14, 0.20, 0.29, 0.08, 0.28, 0.14};
+// Thread scaling repeats other benchmarks' work and the long runs last minutes: both are
+// scored only in their own groups.
+const double CategoryWeights[CategoryCount] = {0.08, 0.11, 0.10, 0.14, 0.20, 0.29, 0.08, 0.28, 0.14, 0.10};
 
 const bool CategoryWithoutDefaults[CategoryCount] = {false, false, false, false, false,
-                                                     false, false, true,  true};
+                                                     false, false, true,  true,  true};
 
 std::int32_t StartupUsageKB = 0;
 std::int32_t StartupResidentKB = 0;

@@ -22,8 +22,9 @@ enum TBenchmarkCategory : int {
   bmMemoryAccessSpeed = 6,
   bmMultiThreadCrossThreadFree = 7,
   bmThreadScaling = 8,
+  bmLongRuns = 9,
 };
-constexpr int CategoryCount = 9;
+constexpr int CategoryCount = 10;
 
 extern const char* const CategoryNames[CategoryCount];
 extern const double CategoryWeights[CategoryCount];
@@ -41,6 +42,14 @@ struct TScalingPoint {
   std::string Work;
   int Threads = 0;
   std::int64_t Operations = 0;
+};
+
+// The live bytes that a benchmark counts itself, from the sizes it asked for: what it
+// still held at the end of its span and, where it holds all of its live data itself,
+// the highest total of the span.
+struct TOwnLiveBytes {
+  std::int64_t AtEndBytes = 0;
+  std::optional<std::int64_t> PeakBytes;
 };
 
 // Address-space usage sampled once at start-up, in KB: every benchmark's default baseline.
@@ -75,6 +84,9 @@ class TQuillbarDEVazezmark : public TObject {
   double GetRelativeWeight() const;
   bool IsDefaultBenchmark() const;
   TBenchmarkCategory GetCategory() const;
+
+  // The long runs count what they keep live; the other benchmarks count nothing.
+  virtual std::optional<TOwnLiveBytes> OwnLiveBytes() const { return std::nullopt; }
 
   void ResetPeakUsage();
   // Samples the address space and raises the peak atomically; safe from any thread.

@@ -47,6 +47,12 @@ std::string FormatRunResult(const std::string& name, std::uint64_t mticks, std::
   return padded + buffer;
 }
 
+std::string FormatLongRunResult(const TLongRunFigures& f) {
+  return "    Slope = " + (f.ResidentSlopeKBPerMinute ? SlopeText(*f.ResidentSlopeKBPerMinute) : "?") +
+         " K/min    Final/Median = " + (f.FinalToMedianResident ? RatioText(*f.FinalToMedianResident) : "?") +
+         "    Live = " + std::to_string(f.LiveAtEndKB) + " K";
+}
+
 namespace {
 
 TBenchmarkMeasurement Measure(const TBenchmarkClass& benchmarkClass, bool idleSample) {
@@ -74,6 +80,8 @@ TBenchmarkMeasurement Measure(const TBenchmarkClass& benchmarkClass, bool idleSa
     measurement.Cost = span.Cost;
     if (timeline != nullptr)
       measurement.Timeline = TimelinePoints(*timeline, span.T0, span.T1, span.StartNs, span.EndNs);
+    if (const std::optional<TOwnLiveBytes> live = benchmark->OwnLiveBytes())
+      measurement.LongRun = LongRunFiguresOf(measurement.Timeline, *live);
     if (idleSample) {
       // The instance stays, so that the baseline it holds stays out of the figure.
       Sleep(IdleSampleMs);
@@ -110,11 +118,12 @@ void ShowAndRecord(const TBenchmarkClass& benchmarkClass, TRunHost& host, const 
     return;
   }
   host.ReplaceLastProgressLine(FormatTimeOfDay() + " " +
-                                FormatRunResult(name, m.MTicks, m.PeakKB, m.PeakResidentKB, m.PeakKinds));
+                                FormatRunResult(name, m.MTicks, m.PeakKB, m.PeakResidentKB, m.PeakKinds) +
+                                (m.LongRun ? FormatLongRunResult(*m.LongRun) : ""));
   host.Pump();
   host.RecordResult({name, ResultMMName, FormatTimeRan(), static_cast<std::uint32_t>(m.MTicks),
                      static_cast<std::uint32_t>(m.PeakKB), static_cast<std::uint32_t>(m.PeakResidentKB),
-                     m.Timeline, m.PeakKinds, m.Cost});
+                     m.Timeline, m.PeakKinds, m.Cost, m.LongRun});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "framework/BenchmarkClassUnit.h"
 #include "framework/LatencyHistogram.h"
+#include "framework/LongRunFigures.h"
 #include "framework/TimedSpan.h"
 #include "framework/UsageTimeline.h"
 
@@ -21,6 +22,7 @@ struct TRunRecord {
   TUsageTimelinePoints Timeline;  // every usage sample of the run
   TPeakKinds PeakKinds{};  // where PeakKB and PeakResidentKB come from
   TSpanCost Cost{};        // unknown for a record made elsewhere
+  std::optional<TLongRunFigures> LongRun{};  // a long run's figures
 };
 
 // The front end a run reports to: the window, or the console.
@@ -55,6 +57,7 @@ struct TBenchmarkMeasurement {
   TPeakKinds PeakKinds{};
   TSpanCost Cost{};
   std::optional<TLatencyFigures> Latency;  // where the process times its heap calls
+  std::optional<TLongRunFigures> LongRun;  // for a benchmark that counts its own live bytes
 };
 
 // Where a benchmark runs: in this process (MeasureBenchmark) or in a child process.
@@ -76,6 +79,9 @@ std::string FormatTimeRan();
 // "~" right after its figure.
 std::string FormatRunResult(const std::string& name, std::uint64_t mticks, std::int32_t peakKB,
                             std::int32_t peakResidentKB, TPeakKinds kinds = {});
+// What a long run's progress line adds after its peaks: "    Slope = %s K/min    Final/Median = %s    Live = %d K",
+// "?" for a figure the run could not give.
+std::string FormatLongRunResult(const TLongRunFigures& figures);
 // How often a run command runs each benchmark: "Runs per benchmark", --repeat, -R:N.
 constexpr int MaximumRunsPerBenchmark = 1000;
 // A whole number from 1 to MaximumRunsPerBenchmark; nothing for anything else.

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/DebugTrace.h"
 #include "platform/Errors.h"
@@ -73,6 +74,19 @@ std::optional<std::uint64_t> ParseAddressSpaceBudget(const std::string& text) {
   value <<= shift;
   if (value == 0) return std::nullopt;
   return value;
+}
+
+std::uint64_t AvailableMemoryBytes() {
+  const int fd = open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char buffer[4096];
+  const ssize_t n = read(fd, buffer, sizeof buffer - 1);
+  close(fd);
+  if (n <= 0) return 0;
+  buffer[n] = 0;
+  const char* line = std::strstr(buffer, "MemAvailable:");
+  if (line == nullptr) return 0;
+  return std::strtoull(line + std::strlen("MemAvailable:"), nullptr, 10) * 1024;
 }
 
 std::uint64_t DefaultAddressSpaceBudget() {

@@ -42,6 +42,10 @@ std::uint64_t AddressSpaceInUseBytes();
 // Budget minus space in use, never below 0.
 std::uint64_t AvailableAddressSpaceBytes();
 
+// The memory the machine can give without swapping (MemAvailable of /proc/meminfo), in
+// bytes; 0 when the kernel does not tell.
+std::uint64_t AvailableMemoryBytes();
+
 // Address space in use and resident set, both in KB rounded down, from one read.
 struct TMemorySample {
   std::uint64_t AddressSpaceKB;

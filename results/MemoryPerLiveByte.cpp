@@ -1,14 +1,16 @@
 #include "results/MemoryPerLiveByte.h"
 
+#include "results/LongRuns.h"
 #include "results/RegionalSettings.h"
 #include "results/RunCosts.h"
 
 std::vector<TMemoryPerLiveByte> MemoryPerLiveBytes(const TScoreModel& model, const TLiveBytesOf& liveOf) {
   constexpr std::size_t PeakField = 3, ResidentField = 5;
   std::vector<TMemoryPerLiveByte> ratios;
-  if (!liveOf) return ratios;
   for (const TFieldMedians& pair : FieldMedians(model, {PeakField, ResidentField})) {
-    const std::optional<TLiveBytes> live = liveOf(pair.Benchmark);
+    // A benchmark that counts its own live bytes (the large heap) has them in its rows.
+    std::optional<TLiveBytes> live = liveOf ? liveOf(pair.Benchmark) : std::nullopt;
+    if (!live) live = LivePeakOfRows(model, pair.Benchmark);
     if (!live) continue;
     TMemoryPerLiveByte ratio{pair.Benchmark, pair.MemoryManager, pair.Runs, live->PeakBytes, {}, {}};
     if (live->PeakBytes >= SmallestLivePeakBytes) {

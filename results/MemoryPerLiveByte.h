@@ -26,7 +26,8 @@ struct TMemoryPerLiveByte {
 };
 
 // One entry per benchmark and manager whose rows have both peaks and whose benchmark
-// has live bytes (liveOf gives them, or nothing), in the model's order.
+// has live bytes (liveOf gives them, else the live peak its rows hold), in the model's
+// order.
 std::vector<TMemoryPerLiveByte> MemoryPerLiveBytes(const TScoreModel& model, const TLiveBytesOf& liveOf);
 
 // The ratios as a table: a heading, a column line, one line per pair ("n/a" for a small

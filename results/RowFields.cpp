@@ -14,6 +14,13 @@ std::vector<std::string> RowFieldsOfRecord(const TRunRecord& record) {
     fields[rfInvoluntarySwitches] = std::to_string(u.InvoluntarySwitches);
     if (record.Cost.IdleSampled) fields[rfResidentAfterIdleKB] = std::to_string(record.Cost.ResidentAfterIdleKB);
   }
+  if (record.LongRun) {
+    const TLongRunFigures& f = *record.LongRun;
+    if (f.ResidentSlopeKBPerMinute) fields[rfResidentSlope] = SlopeText(*f.ResidentSlopeKBPerMinute);
+    if (f.FinalToMedianResident) fields[rfFinalToMedianResident] = RatioText(*f.FinalToMedianResident);
+    fields[rfLiveAtEndKB] = std::to_string(f.LiveAtEndKB);
+    if (f.LivePeakKB) fields[rfLivePeakKB] = std::to_string(*f.LivePeakKB);
+  }
   while (!fields.empty() && fields.back().empty()) fields.pop_back();
   return fields;
 }

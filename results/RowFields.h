@@ -27,6 +27,10 @@ enum TRowField : int {
   rfVoluntarySwitches,    // the span's context switches where a thread waited
   rfInvoluntarySwitches,  // and where the scheduler took the processor away
   rfResidentAfterIdleKB,  // the resident set 1 s after the span, above the baseline (where sampled)
+  rfResidentSlope,        // a long run's resident slope over its second half, KB per minute, '.' decimal
+  rfFinalToMedianResident,  // its last sampled resident set over the median one, '.' decimal
+  rfLiveAtEndKB,          // the live bytes it still held at the end of its span, KB
+  rfLivePeakKB,           // its highest live total, KB, where it holds all its live data itself
   RowFieldCount
 };
 
@@ -40,6 +44,10 @@ inline constexpr std::array<TResultColumn, RowFieldCount> RowFieldColumns = {{
     {"Voluntary Switches", true, true},
     {"Involuntary Switches", true, true},
     {"Resident after Idle (K)", true, true},
+    {"Resident Slope (K/min)", true, true},
+    {"Final/Median Resident", true, true},
+    {"Live at End (K)", true, true},
+    {"Live Peak (K)", true, true},
 }};
 
 // The fields of a run's row in table order, without the unknown ones at the end.

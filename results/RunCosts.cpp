@@ -16,14 +16,16 @@ std::string Folded(std::string name) {
   return name;
 }
 
-// A field that holds a whole number, or nothing.
+// A field that holds a number (a whole one, or one with '.' as the decimal point, as the
+// long runs' figures are written), or nothing.
 std::optional<double> Number(const std::vector<std::string>& fields, std::size_t index) {
   if (index >= fields.size() || fields[index].empty()) return std::nullopt;
   const std::string& text = fields[index];
-  long long value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  double value = 0;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return static_cast<double>(value);
+  return value;
 }
 
 double Median(std::vector<double> values) {

@@ -18,7 +18,8 @@ inline constexpr std::array<TRowField, 7> CostFields = {rfResidentAtEndKB, rfUse
                                                         rfInvoluntarySwitches};
 
 // The medians of some fields of the lines (by their place in the line) per benchmark and
-// manager, over the lines that hold a number in every one of them; in the model's
+// manager, over the lines that hold a number (whole, or with '.' as the decimal point)
+// in every one of them; in the model's
 // benchmark order, then its manager order.
 struct TFieldMedians {
   std::string Benchmark;

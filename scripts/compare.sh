@@ -4,8 +4,10 @@
 # fails does not stop the others: every one runs, the scores are printed, and the exit
 # code is 0 only when every batch ran to its end. With ROUNDS above 1, SEED or
 # BENCHMARKS, the glibc build's --rounds runs the benchmarks in interleaved rounds
-# instead, every manager in turn per benchmark. Last, the comparison page
-# build/compare.html.
+# instead, every manager in turn per benchmark. With LONG=1 each build then runs the long
+# runs too ("Long run: churn over time" on one and on eight threads for
+# QUILLBAR_LONG_RUN_MINUTES, 10 by default, and "Large heap"), about 21 minutes a build.
+# Last, the comparison page build/compare.html.
 BIN="$1"
 . "$(dirname "$0")/allocators.sh"
 . "$(dirname "$0")/comparison-page.sh"
@@ -60,13 +62,29 @@ $name: the batch $why"
   fi
 }
 
+# long_runs NAME COMMAND...: the long runs of one build (LONG=1 only).
+long_runs() {
+  name=$1
+  shift
+  [ "${LONG:-0}" = 1 ] || return 0
+  echo "=== $name: long runs"
+  QT_QPA_PLATFORM=offscreen "$@" --run "Long run: churn over time" "Long run: churn over time, 8 threads" \
+    "Large heap" < /dev/null || {
+    status=1
+    notes="$notes
+$name: a long run gave no result (its line above says why)"
+  }
+}
+
 for exe in "$BIN"/quillbar-vu-*; do
   case "$exe" in *_* | *-preload) continue ;; esac
   [ -x "$exe" ] || continue
   batch "$(basename "$exe")" "$exe"
+  long_runs "$(basename "$exe")" "$exe"
 done
 while IFS="$(printf '\t')" read -r mm library; do
   batch "quillbar-vu-preload $mm ($library)" "$BIN/quillbar-vu-preload" --allocator "$library" --mm-name "$mm"
+  long_runs "quillbar-vu-preload $mm ($library)" "$BIN/quillbar-vu-preload" --allocator "$library" --mm-name "$mm"
 done < "$LIST"
 echo
 echo "=== Scores of every manager in the results file"

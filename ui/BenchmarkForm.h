@@ -35,6 +35,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
+class QDoubleSpinBox;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
@@ -171,6 +172,7 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   QPushButton* bRunAllCheckedBenchmarks;
   QLineEdit* RunTimeEdit;
   QSpinBox* RunsPerBenchmarkEdit;  // "Runs per benchmark": how often each run command runs a benchmark
+  QDoubleSpinBox* LongRunMinutesEdit;  // "Long run (min)": how long a churn over time lasts
   TLatencyRunChoice* LatencyRun;   // "Latency run": the run commands time every heap call instead
   QPushButton* ValidateButton;
   QPushButton* ExtraValidateButton;

@@ -1,6 +1,7 @@
 // The main window's run controls and progress: the run and validation buttons, the
 // runs per benchmark, the run-time line, the run commands and the progress they show.
 #include <QElapsedTimer>
+#include <QDoubleSpinBox>
 #include <QEventLoop>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -25,10 +26,12 @@
 #include "framework/BenchmarkChild.h"
 #include "framework/BenchmarkClassUnit.h"
 #include "framework/ChildStartCheck.h"
+#include "framework/LongRunSettings.h"
 #include "framework/SettlePauses.h"
 #include "platform/AddressSpace.h"
 #include "platform/Clock.h"
 #include "platform/DebugTrace.h"
+#include "platform/Errors.h"
 #include "platform/Process.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "ui/BenchmarkForm.h"
@@ -54,6 +57,20 @@ class EValidationStopped : public std::exception {};
 
 // Lets the user read each validation's progress line.
 constexpr std::uint32_t ValidationStepPauseMs = 250;
+
+}  // namespace
+
+namespace {
+
+// The setting's minutes, or the default when it is not set or malformed (the field's
+// value is what the runs take).
+double StartingLongRunMinutes() {
+  try {
+    return ConfiguredLongRunMinutes();
+  } catch (const EQuillbarError&) {
+    return DefaultLongRunMinutes;
+  }
+}
 
 }  // namespace
 
@@ -84,6 +101,16 @@ void TfBenchmark::CreateRunControls(QGridLayout* group) {
   group->addWidget(ContractValidateButton, 5, 1);
   LatencyRun = new TLatencyRunChoice(GroupBoxBenchmarks);
   group->addWidget(LatencyRun, 5, 2);
+  auto* minutesLabel = new QLabel(QStringLiteral("Long run (min)"), GroupBoxBenchmarks);
+  LongRunMinutesEdit = new QDoubleSpinBox(GroupBoxBenchmarks);
+  LongRunMinutesEdit->setDecimals(2);
+  LongRunMinutesEdit->setRange(0.01, MaximumLongRunMinutes);
+  LongRunMinutesEdit->setToolTip(QStringLiteral(
+      "How long \"Long run: churn over time\" lasts; the setting QUILLBAR_LONG_RUN_MINUTES gives the start value"));
+  LongRunMinutesEdit->setValue(StartingLongRunMinutes());
+  minutesLabel->setBuddy(LongRunMinutesEdit);
+  group->addWidget(minutesLabel, 6, 1, Qt::AlignRight);
+  group->addWidget(LongRunMinutesEdit, 6, 2);
 
 }
 
@@ -201,7 +228,7 @@ void TfBenchmark::SetBusyCursor(bool busy) {
 void TfBenchmark::SetCommandsEnabled(bool enabled) {
   for (QWidget* control :
        std::initializer_list<QWidget*>{bRunSelectedBenchmark, bRunAllCheckedBenchmarks, ValidateButton, ExtraValidateButton,
-                                       ContractValidateButton, RunsPerBenchmarkEdit, ToolBarResults})
+                                       ContractValidateButton, RunsPerBenchmarkEdit, LongRunMinutesEdit, ToolBarResults})
     control->setEnabled(enabled);
   for (QAction* action : {MenuRunSelected, MenuRunAllChecked, MenuValidate, MenuExtraValidate, MenuHardening})
     action->setEnabled(enabled);
@@ -304,6 +331,7 @@ void TfBenchmark::ShowRunProgress(const TRunProgress& progress) {
 // runs, and after the last one when pauseAfterLast, the settle pause. A stopped run
 // records nothing and ends the command; the rows recorded before it stay.
 void TfBenchmark::RunBenchmarks(const std::vector<int>& benchmarks, bool pauseAfterLast, bool selectEach) {
+  SetLongRunMinutes(LongRunMinutesEdit->value());
   const TBenchmarkMeasurer measure = [this, inner = RunCommandMeasurer()](const TBenchmarkClass& benchmarkClass) {
     TBenchmarkMeasurement m = inner(benchmarkClass);
     runStages_ = {!m.Skipped, m.StartedNs, m.ReadyNs, m.CreatedNs, m.SpanStartNs, m.SpanEndNs, m.DestroyedNs,

@@ -7,10 +7,12 @@
 #include <QLabel>
 #include <QLegend>
 #include <QLineSeries>
+#include <QPointF>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <algorithm>
 #include <map>
 
 #include "results/BenchmarkResults.h"
@@ -25,6 +27,24 @@
 namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// Beyond two minutes the time axis counts minutes.
+constexpr double LongTimelineMs = 120000;
+
+// The manager and the run's time, and a long run's figures, which tell creep from live data.
+std::string SeriesName(const BenchmarkResult& row) {
+  std::string name = row.MemoryManager + " (" + row.TimeRan + ")";
+  const std::string& slope = row.Figure(rfResidentSlope);
+  const std::string& ratio = row.Figure(rfFinalToMedianResident);
+  const std::string& live = row.Figure(rfLiveAtEndKB);
+  if (slope.empty() && ratio.empty() && live.empty()) return name;
+  std::string figures;
+  const auto add = [&figures](const std::string& text) { figures += (figures.empty() ? "" : ", ") + text; };
+  if (!slope.empty()) add("slope " + slope + " K/min");
+  if (!ratio.empty()) add("final/median " + ratio);
+  if (!live.empty()) add("live at end " + live + " K");
+  return name + ": " + figures;
+}
 
 }  // namespace
 
@@ -116,8 +136,20 @@ void TfTimeline::BuildChart() {
     if (chosen || (!runIsChosen && (run == nullptr || row.TimeRan >= run->TimeRan))) run = &row;
   }
   const bool resident = measure == TMemoryMeasure::Resident;
+  std::map<std::string, TUsageTimelinePoints> timelines;
+  double lastMs = 0;
+  for (const auto& [manager, row] : runs)
+    if (auto points = LoadTimeline(TimelineFile(resultsFile_, row->Benchmark, row->MemoryManager, row->TimeRan));
+        points && !points->empty()) {
+      for (const TTimelinePoint& p : *points) lastMs = std::max(lastMs, p.Ms);
+      timelines[manager] = std::move(*points);
+    }
+  // A long run is read in minutes; every sample is drawn, whatever the run's length.
+  const bool minutes = lastMs > LongTimelineMs;
+  const double perUnit = minutes ? 60000.0 : 1.0;
   auto* time = new QValueAxis;
-  time->setTitleText(QStringLiteral("Time (ms)"));
+  time->setTitleText(minutes ? QStringLiteral("Time (min)") : QStringLiteral("Time (ms)"));
+  time->setLabelFormat(QStringLiteral("%.0f"));
   time->setTruncateLabels(false);
   auto* usage = new QValueAxis;
   usage->setTitleText(AxisTitle(QStringLiteral("Memory (K)"), false));
@@ -127,20 +159,23 @@ void TfTimeline::BuildChart() {
   double maxTime = 1, maxUsage = 1;
   QStringList without;
   for (const auto& [manager, row] : runs) {
-    const auto points = LoadTimeline(TimelineFile(resultsFile_, row->Benchmark, row->MemoryManager, row->TimeRan));
-    if (!points || points->empty()) {
+    const auto points = timelines.find(manager);
+    if (points == timelines.end()) {
       without << Q(manager);
       continue;
     }
     auto* series = new QLineSeries;
-    series->setName(Q(manager + " (" + row->TimeRan + ")"));
+    series->setName(Q(SeriesName(*row)));
     series->setColor(ManagerColour(manager));
-    for (const TTimelinePoint& p : *points) {
+    QList<QPointF> xy;
+    xy.reserve(static_cast<qsizetype>(points->second.size()));
+    for (const TTimelinePoint& p : points->second) {
       const double value = resident ? p.ResidentKB : p.AddressSpaceKB;
-      series->append(p.Ms, value);
-      maxTime = std::max(maxTime, p.Ms);
+      xy.append(QPointF(p.Ms / perUnit, value));
+      maxTime = std::max(maxTime, p.Ms / perUnit);
       maxUsage = std::max(maxUsage, value);
     }
+    series->replace(xy);
     Chart->addSeries(series);
     series->attachAxis(time);
     series->attachAxis(usage);

@@ -6,6 +6,7 @@
 #include <exception>
 #include <system_error>
 
+#include "benchmarks/replay/UsageLogPass.h"
 #include "framework/SettlePauses.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
@@ -53,72 +54,6 @@ void ShowErrorMessage(const std::string& text) { showErrorMessage(text); }
 
 EAssertionFailed::EAssertionFailed(const std::string& message, const char* unit, int line)
     : EQuillbarError(message + " (" + unit + ", line " + std::to_string(line) + ")") {}
-
-// ---- one pass ----
-
-namespace {
-
-// Writes 1 into every page the block spans and into its last byte.
-inline void TouchBlock(void* block, std::int32_t size) {
-  volatile std::uint8_t* bytes = static_cast<volatile std::uint8_t*>(block);
-  for (NativeInt offset = 0; offset < size; offset += 4096) bytes[offset] = 1;
-  bytes[size - 1] = 1;
-}
-
-void FreeSlots(void** slots, NativeInt n) {
-  for (NativeInt i = 0; i < n; ++i) {
-    void* block = slots[i];
-    if (block == nullptr) continue;
-    slots[i] = nullptr;
-    FreeMem(block);
-  }
-}
-
-// Plays every record of the log with the slot table, sampling the benchmark's usage
-// every 1024 records (and yielding every 8192 in a worker thread), then frees what
-// the slots still hold. The slots are freed also when a record fails.
-template <bool YieldEvery8192>
-void PlayPass(const TString& log, void** slots, TQuillbarDEVazezmark& benchmark) {
-  const NativeInt n = UsageLogRecordCount(log);
-  // Read in place through a local pointer, which the calls cannot change, so that the
-  // loop keeps its place in the log in a register.
-  const char* record = log.Data();
-  try {
-    for (NativeInt k = 0; k < n; ++k, record += UsageLogRecordSize) {
-      // Field by field, so that each lands in a register of its own.
-      const auto field = [record](std::size_t offset) {
-        std::int32_t value;
-        std::memcpy(&value, record + offset, sizeof value);
-        return value;
-      };
-      const std::int32_t oldIndex = field(offsetof(TUsageLogRecord, OldIndex));
-      const std::int32_t newIndex = field(offsetof(TUsageLogRecord, NewIndex));
-      if (newIndex < 0) {
-        void*& slot = slots[oldIndex];
-        void* block = slot;
-        slot = nullptr;
-        FreeMem(block);
-      } else {
-        const std::int32_t size = field(offsetof(TUsageLogRecord, Size));
-        void*& slot = slots[newIndex];
-        if (newIndex == oldIndex)
-          ReallocMem(slot, size);
-        else
-          slot = GetMem(size);
-        TouchBlock(slot, size);
-      }
-      if ((k & 1023) == 0) [[unlikely]] benchmark.UpdatePeakUsage();
-      if constexpr (YieldEvery8192)
-        if ((k & 8191) == 0) Sleep(0);
-    }
-  } catch (...) {
-    FreeSlots(slots, n);
-    throw;
-  }
-  FreeSlots(slots, n);
-}
-
-}  // namespace
 
 // ---- the single-thread replay ----
 
@@ -228,7 +163,7 @@ std::optional<TLiveBytes> TReplayBenchmark::KnownLiveBytes() const {
   return TLiveBytes{GetPlaybackCount() > 0 ? static_cast<std::int64_t>(summary.PeakLiveBytes) : 0, 0};
 }
 
-void TReplayBenchmark::PlayUsageLog() { PlayPass<false>(UsageLog, PointerTable.Data(), *this); }
+void TReplayBenchmark::PlayUsageLog() { UsageLogPass::PlayPass<false>(UsageLog, PointerTable.Data(), *this); }
 
 void TReplayBenchmark::RunBenchmark() {
   TQuillbarDEVazezmark::RunBenchmark();
@@ -297,7 +232,7 @@ void TReplayThread::Execute() {
   for (std::int32_t i = 0; i < PlaybackCount; ++i) {
     TDynArray<void*> slots;
     slots.SetLength(UsageLogRecordCount(UsageLog));
-    PlayPass<true>(UsageLog, slots.Data(), *Benchmark);
+    UsageLogPass::PlayPass<true>(UsageLog, slots.Data(), *Benchmark);
   }
 }
 

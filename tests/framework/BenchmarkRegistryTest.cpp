@@ -96,6 +96,9 @@ const TExpected Registry[] = {
     {"Scaling: Allocate, use and free, 8 threads", 8, 0.6, 1.0, false, "0.78 %"},
     {"Scaling: Allocate, use and free, 16 threads", 8, 0.6, 1.0, false, "0.78 %"},
     {"Scaling: Allocate, use and free, 32 threads", 8, 0.6, 1.0, false, "0.78 %"},
+    {"Long run: churn over time", 9, 0.5, 1.0, false, "3.33 %"},
+    {"Long run: churn over time, 8 threads", 9, 0.5, 1.0, false, "3.33 %"},
+    {"Large heap", 9, 0.3, 1.0, false, "3.33 %"},
 };
 
 // The global weights of the 46 default benchmarks before the cross-thread category,
@@ -142,7 +145,7 @@ TEST(BenchmarkRegistry, DefaultWeightsSumToOneAndGenericReplayCarriesExtra) {
 
 TEST(BenchmarkRegistry, ExactWeightsPerCategory) {
   const double perCategory[CategoryCount] = {0.08 / 7, 0.11 / 5, 0.10 / 9, 0.14 / 3,
-                                             0.20 / 3, 0.29 / 4, 0.08 / 13, 0.28 / 6, 0.14 / 18};
+                                             0.20 / 3, 0.29 / 4, 0.08 / 13, 0.28 / 6, 0.14 / 18, 0.10 / 3};
   for (NativeInt i = 0; i < RegistrySize; ++i) {
     const TBenchmarkClass& c = *BenchmarkRegistry[i];
     EXPECT_NEAR(GlobalWeights[i], perCategory[c.GetCategory()] * c.GetRelativeWeight() / 1.0, 1e-15)

@@ -52,7 +52,8 @@ TEST(ResultsFile, ColumnsAreTheCaptionsWithTheFlagHiddenAndTheResidentLast) {
   const char* const captions[] = {"Benchmark",      "Memory Manager",    "Time Ran",  "Ticks (M)", "Peak Addr Space (K)",
                                    "CurrentSession", "Peak Resident (K)", "Peak Kind", "Resident at End (K)",
                                    "User Time (us)", "System Time (us)", "Minor Faults", "Major Faults",
-                                   "Voluntary Switches", "Involuntary Switches", "Resident after Idle (K)"};
+                                   "Voluntary Switches", "Involuntary Switches", "Resident after Idle (K)",
+                                   "Resident Slope (K/min)", "Final/Median Resident", "Live at End (K)", "Live Peak (K)"};
   ASSERT_EQ(std::size(captions), static_cast<std::size_t>(ResultColumnCount));
   for (int c = 0; c < ResultColumnCount; ++c) {
     EXPECT_STREQ(ResultColumns[c].Caption, captions[c]);
@@ -394,7 +395,8 @@ TEST_F(ResultsListTest, CopyOfAnEmptyListIsTheHeaderLineOnly) {
   EXPECT_EQ(list.CopyResultsText(),
             "Benchmark\tMemory Manager\tTime Ran\tTicks (M)\tPeak Addr Space (K)\tCurrentSession\tPeak Resident (K)\t"
             "Peak Kind\tResident at End (K)\tUser Time (us)\tSystem Time (us)\tMinor Faults\tMajor Faults\t"
-            "Voluntary Switches\tInvoluntary Switches\tResident after Idle (K)\r\n");
+            "Voluntary Switches\tInvoluntary Switches\tResident after Idle (K)\tResident Slope (K/min)\t"
+            "Final/Median Resident\tLive at End (K)\tLive Peak (K)\r\n");
 }
 
 TEST_F(ResultsListTest, CopyHoldsEveryRowWithItsFlag) {

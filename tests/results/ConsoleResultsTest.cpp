@@ -69,8 +69,9 @@ TEST_F(ConsoleResultsTest, RunAppendsItsRowsToTheFile) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], earlier);
   const std::vector<std::string> fields = SplitDelimitedText(lines[1]);
-  // No live bytes counted: no idle sample, the row ends before its field.
-  ASSERT_EQ(fields.size(), static_cast<std::size_t>(6 + RowFieldCount - 1));
+  // No live bytes counted and no long run: no idle sample and no long-run figures, the
+  // row ends before the idle field.
+  ASSERT_EQ(fields.size(), static_cast<std::size_t>(6 + rfResidentAfterIdleKB));
   EXPECT_EQ(fields[0], ShortBenchmark);
   EXPECT_EQ(fields[1], ResultMMName);
   EXPECT_GE(StrToInt(fields[2]), 0);
@@ -92,13 +93,14 @@ TEST_F(ConsoleResultsTest, ACountedBenchmarkThatFreesEverythingTakesTheIdleSampl
   std::vector<std::string> lines = SplitTextLines(ReadWholeFile(resultsFile));
   ASSERT_EQ(lines.size(), 1u);
   const std::vector<std::string> fields = SplitDelimitedText(lines[0]);
-  ASSERT_EQ(fields.size(), static_cast<std::size_t>(6 + RowFieldCount));
+  // No long run: the idle field ends the row.
+  ASSERT_EQ(fields.size(), static_cast<std::size_t>(6 + rfResidentAfterIdleKB + 1));
   EXPECT_GT(StrToInt(fields[6 + rfResidentAfterIdleKB]), 0);
   const TScopedVariable off("QUILLBAR_IDLE_SAMPLE", std::string("off"));
   ASSERT_EQ(Run("quillbar-vu-glibc", {"--run", ShortBenchmark}).ExitCode, 0);
   lines = SplitTextLines(ReadWholeFile(resultsFile));
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(SplitDelimitedText(lines[1]).size(), static_cast<std::size_t>(6 + RowFieldCount - 1));
+  EXPECT_EQ(SplitDelimitedText(lines[1]).size(), static_cast<std::size_t>(6 + rfResidentAfterIdleKB));
 }
 
 // The damaged lines an attack run left in a results file: a run keeps every byte of

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 #include "platform/Files.h"
 #include "results/BenchmarkResults.h"
@@ -170,6 +171,41 @@ TEST_F(ScoreModelTest, ThreadScalingRunsCountOnlyInTheirOwnGroups) {
   ExpectScores(Group("Category: Thread scaling").MMScores[MM("B")], 100, 100, 100, "B in its category");
 }
 
+TEST_F(ScoreModelTest, LongRunsCountOnlyInTheirOwnGroupsAndLeaveTheDefaultScoresAsTheyAre) {
+  const std::vector<std::string> longRuns = {"Long run: churn over time", "Long run: churn over time, 8 threads",
+                                             "Large heap"};
+  const std::vector<std::string> defaults = {Row(ReallocBench, "A", 100, 1000), Row(ReallocBench, "B", 200, 500),
+                                             Row(LinkedListBench, "A", 300, 700), Row(LinkedListBench, "B", 150, 900)};
+  Calculate(defaults);
+  std::vector<std::vector<TMMScore>> before;
+  for (const TBenchmarkGroupResult& g : model.GroupResults) before.push_back(g.MMScores);
+  std::vector<std::string> withLongRuns = defaults;
+  for (const std::string& name : longRuns) {
+    withLongRuns.push_back(Row(name, "A", 50, 100));
+    withLongRuns.push_back(Row(name, "B", 500, 90000));
+  }
+  Calculate(withLongRuns);
+  std::set<std::string> ownGroups = {"Category: Long runs"};
+  for (const std::string& name : longRuns) {
+    ownGroups.insert("Benchmark: " + name);
+    std::vector<std::string> groups;
+    for (const TBenchmarkGroupResult& g : model.GroupResults)
+      if (model.IsGroupMember(g, Bench(name))) groups.push_back(g.GroupName);
+    EXPECT_EQ(groups, (std::vector<std::string>{"Category: Long runs", "Benchmark: " + name}));
+  }
+  // Every group that held the default rows scores them exactly as without the long runs.
+  for (std::size_t g = 0; g < before.size(); ++g) {
+    const TBenchmarkGroupResult& group = model.GroupResults[g];
+    if (ownGroups.count(group.GroupName)) continue;
+    for (std::size_t m = 0; m < before[g].size(); ++m) {
+      EXPECT_EQ(group.MMScores[m].SpeedScore, before[g][m].SpeedScore) << group.GroupName;
+      EXPECT_EQ(group.MMScores[m].MemoryScore, before[g][m].MemoryScore) << group.GroupName;
+      EXPECT_EQ(group.MMScores[m].CombinedScore, before[g][m].CombinedScore) << group.GroupName;
+    }
+  }
+  ExpectScores(Group("Category: Long runs").MMScores[MM("A")], 100, 100, 100, "A in its category");
+}
+
 TEST_F(ScoreModelTest, ACheckedCrossThreadRunWeighsLikeAMultithreadedAllocAndFreeBenchmark) {
   const std::string ProducerConsumer = "Producer/consumer cross-thread free";
   const std::string MultiAllocFree = "Multi-threaded allocate, use and free";
@@ -186,7 +222,7 @@ TEST_F(ScoreModelTest, ACheckedCrossThreadRunWeighsLikeAMultithreadedAllocAndFre
   ExpectScores(Group("Category: Multi-threaded cross-thread free").MMScores[MM("B")], 100, 100, 100, "B");
 }
 
-// The registry as it was before the hand-off, pool and scaling benchmarks: the
+// The registry as it was before the hand-off, pool, scaling and long-run benchmarks: the
 // earlier classes only, the three earlier cross-thread ones at the weight they had
 // then (their category's 0.14 over three).
 struct TEarlierRegistry {
@@ -200,7 +236,8 @@ struct TEarlierRegistry {
     for (NativeInt i = 0; i < savedRegistry.Length(); ++i) {
       const TBenchmarkClass* c = savedRegistry[i];
       const std::string name = c->GetBenchmarkName();
-      if (c->GetCategory() == bmThreadScaling || name.starts_with("Batch hand-off") || name == "Server pool")
+      if (c->GetCategory() == bmThreadScaling || c->GetCategory() == bmLongRuns || name.starts_with("Batch hand-off") ||
+          name == "Server pool")
         continue;
       const NativeInt n = BenchmarkRegistry.Length();
       BenchmarkRegistry.SetLength(n + 1);
@@ -270,10 +307,12 @@ TEST_F(ScoreModelTest, GroupAveragesBelowOneAreScaledAgainstOne) {
     lines.push_back(name == LinkedListBench ? Row(name, "A", 100, 100) : Row(name, "A", 0, 0));
   }
   Calculate(lines);
-  // "All" holds every category but thread scaling, which repeats other benchmarks' work.
+  // "All" holds every category but thread scaling, which repeats other benchmarks' work,
+  // and the long runs, which last minutes.
   double total = 0;
   for (NativeInt i = 0; i < BenchmarkRegistry.Length(); ++i)
-    if (BenchmarkRegistry[i]->GetCategory() != bmThreadScaling) total += GlobalWeights[i];
+    if (BenchmarkRegistry[i]->GetCategory() != bmThreadScaling && BenchmarkRegistry[i]->GetCategory() != bmLongRuns)
+      total += GlobalWeights[i];
   const double average = 100 * GlobalWeights[TScoreModel::FindRegisteredBenchmark(LinkedListBench)] / total;
   ASSERT_LT(average, 1.0);
   EXPECT_NEAR(Group("All").MMScores[0].SpeedScore, average * 100, 1e-9);
@@ -345,6 +384,8 @@ TEST_F(ScoreModelTest, UnregisteredBenchmarkHasTheBaseClassAndWeightZero) {
 // The rows of the users' programs change no default group, no default benchmark's
 // scores and no count; the only change is the group "Your programs", last.
 TEST_F(ScoreModelTest, ProgramRowsLeaveEveryDefaultScoreAsItIs) {
+  const std::vector<std::string> longRuns = {"Long run: churn over time", "Long run: churn over time, 8 threads",
+                                             "Large heap"};
   const std::vector<std::string> defaults = {Row(ReallocBench, "A", 100, 1000), Row(ReallocBench, "B", 200, 3000),
                                              Row(ReallocBench, "B", 150, 2500), Row(LinkedListBench, "A", 90, 800),
                                              Row(LinkedListBench, "C", 80, 900)};

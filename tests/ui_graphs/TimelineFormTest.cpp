@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 #include <QValueAxis>
 
+#include "framework/UsageTimeline.h"
 #include "platform/Files.h"
 #include "results/BenchmarkResults.h"
 #include "results/UsageTimelines.h"
@@ -104,6 +105,38 @@ TEST(TimelineFormOwner, TheResultsListOpensTheSelectedRowsRun) {
   EXPECT_EQ(view.cbBenchmark->currentText().toStdString(), Bench);
   EXPECT_TRUE(view.SeriesNames().contains(QStringLiteral("A (20260101 00:00:00.000)"))) << "the row's own run";
   view.close();
+}
+
+}  // namespace
+
+namespace {
+
+// A long run of ten minutes with a full timeline, and its figures in the row.
+TEST(TimelineFormLongRun, DrawsEverySampleInMinutesAndNamesTheFiguresInTheLegend) {
+  EnsureTestApplication();
+  TScratchFolder folder;
+  const std::string results = folder.File("DEVazez_test.csv");
+  TUsageTimelinePoints points;
+  const std::size_t count = TUsageTimeline::DefaultCapacity;
+  for (std::size_t i = 0; i < count; ++i)
+    points.push_back({600000.0 * static_cast<double>(i) / (count - 1), 1000, static_cast<std::int32_t>(100 + i / 1000)});
+  TRunRecord record{"Long run: churn over time", "A", "20270104 10:00:00.000", 1, 100, 50, points};
+  record.LongRun = TLongRunFigures{12.5, 1.01, 300, std::nullopt};
+  TResultsList list(results);
+  list.AddRunRecord(record);
+  list.AddRunRecord({"Long run: churn over time", "B", "20270104 10:20:00.000", 1, 100, 50,
+                                      {{0, 1, 1}, {1000, 1, 1}}});
+  TfTimeline view;
+  view.ShowBenchmark(results, "Long run: churn over time");
+  EXPECT_EQ(view.SeriesNames(),
+            (QStringList{"A (20270104 10:00:00.000): slope 12.5 K/min, final/median 1.010, live at end 300 K",
+                         "B (20270104 10:20:00.000)"}));
+  const auto* series = static_cast<QLineSeries*>(view.Chart->series().at(0));
+  ASSERT_EQ(static_cast<std::size_t>(series->count()), count);
+  EXPECT_DOUBLE_EQ(series->at(series->count() - 1).x(), 10.0);
+  const auto* time = static_cast<QValueAxis*>(view.Chart->axes(Qt::Horizontal).at(0));
+  EXPECT_EQ(time->titleText(), QStringLiteral("Time (min)"));
+  EXPECT_DOUBLE_EQ(time->max(), 10.0);
 }
 
 }  // namespace

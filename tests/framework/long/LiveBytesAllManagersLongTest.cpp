@@ -37,7 +37,8 @@ TEST(LiveBytesAllManagers, EveryManagersResidentPeakOfTheXmlReplayIsAtLeastItsLi
   const std::string results = ReadWholeFile(scratch.File(std::string("DEVazez_") + CompilerName + ".csv"));
   for (const std::string& line : SplitTextLines(results)) {
     const std::vector<std::string> fields = SplitDelimitedText(line);
-    ASSERT_EQ(fields.size(), static_cast<std::size_t>(6 + RowFieldCount)) << line;
+    // No long run: the idle field ends the row.
+    ASSERT_EQ(fields.size(), static_cast<std::size_t>(6 + rfResidentAfterIdleKB + 1)) << line;
     EXPECT_FALSE(fields.back().empty()) << line;
   }
   const TChildResult stats = RunChild({glibc, "--stats", "--json"}, {}, scratch.Path());
