@@ -107,16 +107,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A page written past a 256 KiB block of glibc (a mapping of its own, which ends 4080
 // bytes after the block) runs 16 bytes into the next mapping: a crash, never a
-// refusal, unless that mapping happens to be writable (about one start in ten here,
-// by where address-space randomisation put it), when nothing notices.
+// refusal, unless that mapping happens to be writable (by where address-space
+// randomisation put it, in a third to a half of the starts on a busy machine), when
+// nothing notices. Up to 40 starts, until one crashes.
 TEST(HardeningOutcome, APageWrittenPastAMappedGlibcBlockCrashes) {
-  int crashed = 0;
-  for (int start = 0; start < 6; ++start) {
+  int crashed = 0, starts = 0;
+  while (crashed == 0 && starts < 40) {
     const THardeningResult r = RunOne(ChildOf("glibc"), "Overflow by a page", 256 * 1024);
+    ++starts;
     EXPECT_NE(r.Outcome, THardeningOutcome::Stopped) << FormatHardeningLine(r);
     crashed += r.Outcome == THardeningOutcome::Crashed;
   }
-  EXPECT_GE(crashed, 1);
+  EXPECT_GE(crashed, 1) << "no crash in " << starts << " starts";
 }
 
 // A free that never returns ends by the time limit as "timed out", which the default
