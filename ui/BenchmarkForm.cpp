@@ -99,6 +99,8 @@ TfBenchmark::TfBenchmark(std::vector<std::string> arguments, TBenchmarkFormFiles
 
 TfBenchmark::~TfBenchmark() {
   if (environmentThread_.joinable()) environmentThread_.join();
+  // The results list's items read Results, which goes before the widgets do.
+  ListViewResults->clear();
 }
 
 void TfBenchmark::CreateControls() {

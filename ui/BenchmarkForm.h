@@ -3,6 +3,7 @@
 // presses its own buttons and ends the program.
 #pragma once
 #include <QElapsedTimer>
+#include <QHash>
 #include <QMainWindow>
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "results/BenchmarkResults.h"
 #include "results/ChallengeXml.h"
 #include "results/ScoreReports.h"
+#include "ui/DisplayFormats.h"
 #include "ui/QtRegionalSettings.h"
 #include "ui/QuillbarApplication.h"
 #include "validation/HardeningChecks.h"
@@ -296,7 +298,13 @@ class TfBenchmark : public QMainWindow, public TRunHost {
   void ConnectResultPages();
   void ShowResultsChange(TResultsChange change);
   void AddResultsItem(int row);
+  void ShowTimeRan(QTreeWidgetItem* item, int row);
   int SelectedResultRow() const;
+  // The results list's time ran in the locale of its last reset, and, by a hash of
+  // benchmark, manager and second, the item shown without milliseconds (nullptr once
+  // two rows share that second: they show the milliseconds).
+  TTimeRanDisplay timeRanDisplay_{QLocale()};
+  QHash<std::size_t, QTreeWidgetItem*> timeRanSeconds_;
 
   const std::vector<std::string> arguments_;
   const TBenchmarkFormFiles files_;

@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <string_view>
 
 #include "platform/Clock.h"
 #include "platform/Files.h"
@@ -119,29 +120,72 @@ void TfBenchmark::ConnectResultPages() {
 
 namespace {
 
-// A results row that sorts numbers as numbers; it keeps the position of its row in
-// the results list, whatever order a click on a header gave the items.
+constexpr int TimeRanColumn = 2;  // "Time Ran" in ResultColumns
+
+// A results row that sorts numbers as numbers and times as stored; it keeps the
+// position of its row in the results list, whatever order a click on a header gave
+// the items.
 class TResultsItem : public QTreeWidgetItem {
  public:
-  TResultsItem(QTreeWidget* list, int row) : QTreeWidgetItem(list) { setData(0, Qt::UserRole, row); }
-  int Row() const { return data(0, Qt::UserRole).toInt(); }
+  TResultsItem(QTreeWidget* list, const TResultsList& results, int row) : QTreeWidgetItem(list), results_(results) {
+    setData(0, Qt::UserRole, row);
+  }
+  int Row() const { return QTreeWidgetItem::data(0, Qt::UserRole).toInt(); }
+  // The time as the results file and the copy hold it.
+  const std::string& StoredTimeRan() const {
+    static const std::string none;
+    return Row() < results_.ResultCount() ? results_.Row(Row()).TimeRan : none;
+  }
+  // The time column's tooltip is the stored time, milliseconds and all.
+  QVariant data(int column, int role) const override {
+    if (column == TimeRanColumn && role == Qt::ToolTipRole) return QString::fromStdString(StoredTimeRan());
+    return QTreeWidgetItem::data(column, role);
+  }
   bool operator<(const QTreeWidgetItem& other) const override {
     const int column = treeWidget() != nullptr ? treeWidget()->sortColumn() : 0;
+    // The stored "yyyyMMdd HH:mm:ss.zzz" sorts in time; the text shown may not.
+    if (column == TimeRanColumn) return StoredTimeRan() < static_cast<const TResultsItem&>(other).StoredTimeRan();
     bool numbers = false, otherNumber = false;
     const double a = text(column).toDouble(&numbers), b = other.text(column).toDouble(&otherNumber);
     if (numbers && otherNumber) return a < b;
     return text(column).localeAwareCompare(other.text(column)) < 0;
   }
+
+ private:
+  const TResultsList& results_;
 };
+
+QByteArrayView View(std::string_view text) { return {text.data(), static_cast<qsizetype>(text.size())}; }
 
 }  // namespace
 
 void TfBenchmark::AddResultsItem(int row) {
-  auto* item = new TResultsItem(ListViewResults, row);
+  auto* item = new TResultsItem(ListViewResults, Results, row);
   for (int column = 0; column < ResultColumnCount; ++column) {
-    item->setText(column, Q(Results.Text(row, column)));
+    if (column != TimeRanColumn) item->setText(column, Q(Results.Text(row, column)));
     if (ResultColumns[column].RightAligned) item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
   }
+  ShowTimeRan(item, row);
+}
+
+// The time ran in the locale, to the second: the benchmark and the manager tell the
+// other rows apart. Rows of one benchmark and manager within the same second show
+// their milliseconds.
+void TfBenchmark::ShowTimeRan(QTreeWidgetItem* item, int row) {
+  const BenchmarkResult& result = Results.Row(row);
+  const std::size_t second = qHashMulti(0, View(result.Benchmark), View(result.MemoryManager),
+                                        View(std::string_view(result.TimeRan).substr(0, 17)));
+  const auto shown = timeRanSeconds_.constFind(second);
+  if (shown == timeRanSeconds_.cend()) {
+    timeRanSeconds_.insert(second, item);
+    item->setText(TimeRanColumn, timeRanDisplay_(result.TimeRan));
+    return;
+  }
+  if (QTreeWidgetItem* first = shown.value(); first != nullptr) {
+    first->setText(TimeRanColumn, timeRanDisplay_(static_cast<TResultsItem*>(first)->StoredTimeRan(), true));
+    timeRanSeconds_.insert(second, nullptr);
+  }
+  item->setText(TimeRanColumn, timeRanDisplay_(result.TimeRan, true));
 }
 
 void TfBenchmark::ShowResultsChange(TResultsChange change) {
@@ -151,6 +195,8 @@ void TfBenchmark::ShowResultsChange(TResultsChange change) {
     runStages_.ListNs += QueryPerformanceCounter() - start;
     return;
   }
+  timeRanSeconds_.clear();
+  timeRanDisplay_ = TTimeRanDisplay(QLocale());
   ListViewResults->clear();
   for (int row = 0; row < ResultCount(); ++row) AddResultsItem(row);
 }

@@ -23,6 +23,7 @@
 #include "results/LatencyRuns.h"
 #include "ui/ChartCaptions.h"
 #include "ui/ChartFiles.h"
+#include "ui/DisplayFormats.h"
 #include "ui/QuillbarApplication.h"
 #include "ui/SaveDialogs.h"
 #include "ui/ScoreChart.h"
@@ -77,7 +78,7 @@ QStringList DrawLadders(QChart& chart, const std::string& benchmark, const std::
       continue;
     }
     auto* series = new QLineSeries;
-    series->setName(Q(run.MemoryManager + " (" + run.TimeRan + ")"));
+    series->setName(Q(run.MemoryManager) + QStringLiteral(" (") + FormatTimeRan(run.TimeRan, QLocale()) + u')');
     series->setColor(ManagerColour(run.MemoryManager));
     series->setPointsVisible(true);
     for (std::size_t i = 0; i < ladder.Ns.size(); ++i) {

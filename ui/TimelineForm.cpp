@@ -19,6 +19,7 @@
 #include "results/UsageTimelines.h"
 #include "ui/ChartCaptions.h"
 #include "ui/ChartFiles.h"
+#include "ui/DisplayFormats.h"
 #include "ui/MemoryMeasureSelector.h"
 #include "ui/QuillbarApplication.h"
 #include "ui/SaveDialogs.h"
@@ -31,9 +32,10 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 // Beyond two minutes the time axis counts minutes.
 constexpr double LongTimelineMs = 120000;
 
-// The manager and the run's time, and a long run's figures, which tell creep from live data.
+// The manager and the run's time as the locale shows it, and a long run's figures, which
+// tell creep from live data.
 std::string SeriesName(const BenchmarkResult& row) {
-  std::string name = row.MemoryManager + " (" + row.TimeRan + ")";
+  std::string name = row.MemoryManager + " (" + FormatTimeRan(row.TimeRan, QLocale()).toStdString() + ")";
   const std::string& slope = row.Figure(rfResidentSlope);
   const std::string& ratio = row.Figure(rfFinalToMedianResident);
   const std::string& live = row.Figure(rfLiveAtEndKB);

@@ -3,6 +3,7 @@
 // the scores, the validation display and the close handler.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <QHeaderView>
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDate>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QGroupBox>
@@ -731,6 +733,120 @@ TEST_F(BenchmarkFormResults, AHeaderClickSortsAndTheSelectedRowStaysItsOwn) {
   SelectRow(2);  // MMTwo's row, the last of the file but the first shown
   form_->ToolButton1->click();
   EXPECT_EQ(Column(1), (QStringList{"MMOne", "MMOne"}));
+}
+
+// ---- The results list's times ----
+
+// The default locale, which the window reads, for the object's lifetime; then en_US again.
+class TDefaultLocale {
+ public:
+  explicit TDefaultLocale(const QLocale& locale) { QLocale::setDefault(locale); }
+  ~TDefaultLocale() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+  TDefaultLocale(const TDefaultLocale&) = delete;
+  TDefaultLocale& operator=(const TDefaultLocale&) = delete;
+};
+
+class BenchmarkFormTimeRan : public testing::Test {
+ protected:
+  BenchmarkFormTimeRan() {
+    EnsureTestApplication();
+    a_ = BenchmarkRegistry[0]->GetBenchmarkName();
+    b_ = BenchmarkRegistry[1]->GetBenchmarkName();
+  }
+  static std::string Line(const std::string& benchmark, const std::string& manager, const std::string& timeRan) {
+    return "\"" + benchmark + "\";" + manager + ";100;2000;\"" + timeRan + "\"\r\n";
+  }
+  static QStringList Column(const TfBenchmark& form, int column, int role = Qt::DisplayRole) {
+    QStringList texts;
+    for (int i = 0; i < form.ListViewResults->topLevelItemCount(); ++i)
+      texts << form.ListViewResults->topLevelItem(i)->data(column, role).toString();
+    return texts;
+  }
+  std::string ResultsFile() const { return folder_.Files().ResultsFile; }
+
+  const QLocale germany_{QLocale::German, QLocale::Germany};
+  const QLocale unitedStates_{QLocale::English, QLocale::UnitedStates};
+  TFormFolder folder_;
+  std::string a_, b_;
+};
+
+TEST_F(BenchmarkFormTimeRan, ShownInTheUsersLocaleWhileTheCopyAndTheFileKeepTheStoredText) {
+  const std::string file = Line(a_, "MMOne", "20270104 10:00:00.000") + Line(a_, "MMTwo", "not a time") +
+                           Line(b_, "MMOne", "20271304 10:00:00.000");
+  WriteFile(ResultsFile(), file);
+  QStringList shown[2];
+  for (int i = 0; i < 2; ++i) {
+    const QLocale& locale = i == 0 ? germany_ : unitedStates_;
+    TDefaultLocale inForce(locale);
+    auto form = NewForm(folder_);
+    shown[i] = Column(*form, 2);
+    ASSERT_EQ(shown[i].size(), 3);
+    EXPECT_TRUE(shown[i][0].startsWith(locale.toString(QDate(2027, 1, 4), QLocale::ShortFormat) + u' '))
+        << shown[i][0].toStdString();
+    EXPECT_EQ(shown[i].mid(1), (QStringList{"not a time", "20271304 10:00:00.000"})) << "no time: shown as stored";
+    EXPECT_EQ(Column(*form, 2, Qt::ToolTipRole),
+              (QStringList{"20270104 10:00:00.000", "not a time", "20271304 10:00:00.000"}));
+    form->ToolButtonCopyResults->click();
+    const std::string copied = QGuiApplication::clipboard()->text().toStdString();
+    EXPECT_NE(copied.find("\r\n" + a_ + "\tMMOne\t20270104 10:00:00.000\t100\t2000\tF\t"), std::string::npos) << copied;
+    EXPECT_EQ(copied.find(shown[i][0].toStdString()), std::string::npos) << copied;
+    EXPECT_EQ(ReadFile(ResultsFile()), file);
+  }
+  EXPECT_EQ(shown[0][0], QStringLiteral("04.01.27 10:00:00"));
+  EXPECT_EQ(shown[1][0], QStringLiteral("1/4/27 10:00:00 AM"));
+  // A rename writes the file anew, with the times as they were.
+  TDefaultLocale inForce(germany_);
+  auto form = NewForm(folder_);
+  form->Results.RenameMM("MMTwo", "MMThree");
+  const std::vector<std::string> lines = SplitTextLines(ReadFile(ResultsFile()));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0] + "\r\n", Line(a_, "MMOne", "20270104 10:00:00.000"));
+  EXPECT_EQ(lines[1] + "\r\n", Line(a_, "MMThree", "not a time"));
+}
+
+// Across a year's and a month's end, where the text shown sorts otherwise.
+TEST_F(BenchmarkFormTimeRan, TheHeaderSortsInTimeWhereTheShownTextWouldNot) {
+  WriteFile(ResultsFile(), Line(a_, "MMOne", "20270201 00:00:00.000") + Line(a_, "MMTwo", "20261231 12:00:00.000") +
+                               Line(b_, "MMOne", "20270131 23:59:59.000") + Line(b_, "MMTwo", "20270105 08:00:00.000"));
+  const QStringList inTime = {"20261231 12:00:00.000", "20270105 08:00:00.000", "20270131 23:59:59.000",
+                              "20270201 00:00:00.000"};
+  for (const QLocale& locale : {germany_, unitedStates_}) {
+    TDefaultLocale inForce(locale);
+    auto form = NewForm(folder_);
+    QHeaderView& header = *form->ListViewResults->header();
+    header.setSortIndicator(2, Qt::AscendingOrder);
+    EXPECT_EQ(Column(*form, 2, Qt::ToolTipRole), inTime) << locale.name().toStdString();
+    const QStringList shown = Column(*form, 2);
+    QStringList expected;
+    for (const QString& time : inTime) expected << FormatTimeRan(time.toStdString(), locale);
+    EXPECT_EQ(shown, expected);
+    QStringList byText = shown;
+    std::sort(byText.begin(), byText.end(), [](const QString& x, const QString& y) { return x.localeAwareCompare(y) < 0; });
+    EXPECT_NE(byText, shown) << "the rows would also sort so by the text shown";
+    EXPECT_EQ(Column(*form, 1), (QStringList{"MMTwo", "MMTwo", "MMOne", "MMOne"}));
+    header.setSortIndicator(2, Qt::DescendingOrder);
+    QStringList backwards = inTime;
+    std::reverse(backwards.begin(), backwards.end());
+    EXPECT_EQ(Column(*form, 2, Qt::ToolTipRole), backwards) << locale.name().toStdString();
+  }
+}
+
+// The benchmark and the manager tell rows of one second apart, except their own.
+TEST_F(BenchmarkFormTimeRan, RowsOfOneBenchmarkAndManagerInOneSecondShowTheirMilliseconds) {
+  WriteFile(ResultsFile(), Line(a_, "MMOne", "20270104 10:00:00.100") + Line(a_, "MMOne", "20270104 10:00:00.900") +
+                               Line(a_, "MMTwo", "20270104 10:00:00.500") + Line(b_, "MMOne", "20270104 10:00:00.200") +
+                               Line(b_, "MMOne", "20270104 10:00:01.200"));
+  TDefaultLocale inForce(germany_);
+  auto form = NewForm(folder_);
+  EXPECT_EQ(Column(*form, 2), (QStringList{"04.01.27 10:00:00,100", "04.01.27 10:00:00,900", "04.01.27 10:00:00",
+                                           "04.01.27 10:00:00", "04.01.27 10:00:01"}));
+  // A row recorded within a shown row's second gives both their milliseconds.
+  form->Results.AddRunRecord({b_, "MMOne", "20270104 10:00:00.700", 1, 2, 3, {}});
+  EXPECT_EQ(Column(*form, 2), (QStringList{"04.01.27 10:00:00,100", "04.01.27 10:00:00,900", "04.01.27 10:00:00",
+                                           "04.01.27 10:00:00,200", "04.01.27 10:00:01", "04.01.27 10:00:00,700"}));
+  form->Results.AddRunRecord({b_, "MMOne", "20270104 10:00:00.800", 1, 2, 3, {}});
+  EXPECT_EQ(Column(*form, 2).last(), QStringLiteral("04.01.27 10:00:00,800"));
+  EXPECT_EQ(Column(*form, 2)[2], QStringLiteral("04.01.27 10:00:00"));
 }
 
 TEST_F(BenchmarkFormResults, DeleteResultsForMMAtEveryRowRemovesOnlyThatManager) {

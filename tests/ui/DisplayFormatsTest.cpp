@@ -1,7 +1,9 @@
-// Texts formatted with the regional settings: elapsed times, weights, the settings the
-// reports use, and the rename dialog's design.
+// Texts formatted with the regional settings: elapsed times, times ran, weights, the
+// settings the reports use, and the rename dialog's design.
 #include <gtest/gtest.h>
 
+#include <QDate>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,6 +37,40 @@ TEST(DisplayFormats, ElapsedTimeFormatHasNoTimeZone) {
     EXPECT_FALSE(format.contains(QStringLiteral("()"))) << name;
     EXPECT_EQ(format, format.trimmed()) << name;
   }
+}
+
+TEST(DisplayFormats, TimeRanInTheLocalesShortDateAndATimeWithSeconds) {
+  EXPECT_EQ(FormatTimeRan("20270104 10:00:00.000", Germany), QStringLiteral("04.01.27 10:00:00"));
+  EXPECT_EQ(FormatTimeRan("20270104 10:00:00.000", UnitedStates), QStringLiteral("1/4/27 10:00:00 AM"));
+  EXPECT_EQ(FormatTimeRan("20261231 23:59:58.999", UnitedStates), QStringLiteral("12/31/26 11:59:58 PM"));
+  // The milliseconds when asked, behind the locale's decimal separator.
+  EXPECT_EQ(FormatTimeRan("20270104 10:00:00.042", Germany, true), QStringLiteral("04.01.27 10:00:00,042"));
+  EXPECT_EQ(FormatTimeRan("20270104 13:00:07.042", UnitedStates, true), QStringLiteral("1/4/27 1:00:07.042 PM"));
+}
+
+// The date as QLocale writes it short, the time as it writes it in a long date and time.
+TEST(DisplayFormats, TimeRanIsQLocalesOwnFormattingOfTheMoment) {
+  const QDate date(2027, 1, 4);
+  const QTime time(10, 0, 5);
+  for (const char* name : {"en_US", "de_DE", "fr_FR", "ja_JP", "en_GB", "ko_KR"}) {
+    const QLocale locale{QString::fromLatin1(name)};
+    const QString shown = FormatTimeRan("20270104 10:00:05.000", locale);
+    const QString shortDate = locale.toString(date, QLocale::ShortFormat) + u' ';
+    ASSERT_TRUE(shown.startsWith(shortDate)) << name << ": " << shown.toStdString();
+    const QString clock = shown.mid(shortDate.size());
+    EXPECT_TRUE(clock.contains(u'5')) << name << ": " << shown.toStdString();
+    const QString own = locale.toString(QDateTime(date, time), QLocale::LongFormat);
+    EXPECT_TRUE(own.contains(clock)) << name << ": " << shown.toStdString() << " in " << own.toStdString();
+  }
+}
+
+// Not a stored time: shown as it is, milliseconds asked or not.
+TEST(DisplayFormats, TimeRanThatIsNoStoredTimeIsShownAsStored) {
+  for (const char* text : {"", "yesterday", "20270104 10:00:00", "20270104 10:00:00.0001", "2027-01-04 10:00:00.000",
+                           "20271304 10:00:00.000", "20270230 10:00:00.000", "20270104 24:00:00.000",
+                           "20270104 10:60:00.000", "-0270104 10:00:00.000", "20270104T10:00:00.000"})
+    for (bool milliseconds : {false, true})
+      EXPECT_EQ(FormatTimeRan(text, Germany, milliseconds), QString::fromLatin1(text)) << text;
 }
 
 TEST(DisplayFormats, WeightsWithTheLocalesDecimalSeparator) {

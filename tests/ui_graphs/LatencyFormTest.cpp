@@ -75,7 +75,7 @@ class LatencyForm : public testing::Test {
 };
 
 TEST_F(LatencyForm, EachManagersLatestLadderOnLogScalesInItsColour) {
-  EXPECT_EQ(view.SeriesNames(), (QStringList{"A (20260101 00:00:02.000)", "B (20260101 00:00:01.000)"}));
+  EXPECT_EQ(view.SeriesNames(), (QStringList{"A (1/1/26 12:00:02 AM)", "B (1/1/26 12:00:01 AM)"}));
   const auto* a = static_cast<QLineSeries*>(view.Chart->series().at(0));
   EXPECT_EQ(a->color(), ManagerColour("A"));
   ASSERT_EQ(a->count(), 6);
@@ -89,7 +89,7 @@ TEST_F(LatencyForm, EachManagersLatestLadderOnLogScalesInItsColour) {
 
   view.cbKind->setCurrentText(QStringLiteral("resize"));
   view.BuildChart();
-  EXPECT_EQ(view.SeriesNames(), (QStringList{"A (20260101 00:00:02.000)"}));
+  EXPECT_EQ(view.SeriesNames(), (QStringList{"A (1/1/26 12:00:02 AM)"}));
   EXPECT_TRUE(view.lNote->text().contains(QStringLiteral("No such calls timed for B")))
       << view.lNote->text().toStdString();
 }
@@ -100,7 +100,7 @@ TEST_F(LatencyForm, SavesAndExportsAsPngAndSvgWithTextAsText) {
   EXPECT_EQ(ReadWholeFile(folder.File("l.png")).substr(1, 3), "PNG");
   ExportLatencyChart({folder.File("e.svg"), Bench, "free"}, results);
   const QStringList texts = SvgTexts(ReadWholeFile(folder.File("e.svg")));
-  for (const char* text : {"Time of the call (ns), lower is better", "99.99", "B (20260101 00:00:01.000)", "Replay: XML Parser (free)"})
+  for (const char* text : {"Time of the call (ns), lower is better", "99.99", "B (1/1/26 12:00:01 AM)", "Replay: XML Parser (free)"})
     EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text << "\n" << texts.join('|').toStdString();
   EXPECT_THROW(ExportLatencyChart({folder.File("x.svg"), "No such bench", "all"}, results), EQuillbarError);
   EXPECT_THROW(ExportLatencyChart({folder.File("x.svg"), Bench, "calloc"}, results), EQuillbarError);

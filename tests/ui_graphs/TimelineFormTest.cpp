@@ -64,8 +64,8 @@ class TimelineForm : public testing::Test {
 };
 
 TEST_F(TimelineForm, EachManagersLatestRunOrTheChosenOneInTheChosenMeasure) {
-  EXPECT_EQ(view.SeriesNames(), (QStringList{"A (20260101 00:00:02.000)", "B (20260101 00:00:01.000)"}));
-  EXPECT_EQ(Peak(view, QStringLiteral("A (20260101 00:00:02.000)")), 400);
+  EXPECT_EQ(view.SeriesNames(), (QStringList{"A (1/1/26 12:00:02 AM)", "B (1/1/26 12:00:01 AM)"}));
+  EXPECT_EQ(Peak(view, QStringLiteral("A (1/1/26 12:00:02 AM)")), 400);
   EXPECT_TRUE(view.lNoTimeline->text().contains(QStringLiteral("No usage timeline for C")))
       << view.lNoTimeline->text().toStdString();
   const auto* series = static_cast<QLineSeries*>(view.Chart->series().at(1));
@@ -75,11 +75,11 @@ TEST_F(TimelineForm, EachManagersLatestRunOrTheChosenOneInTheChosenMeasure) {
 
   view.cbMeasure->setCurrentIndex(1);
   view.BuildChart();
-  EXPECT_EQ(Peak(view, QStringLiteral("A (20260101 00:00:02.000)")), 70);
+  EXPECT_EQ(Peak(view, QStringLiteral("A (1/1/26 12:00:02 AM)")), 70);
 
   view.ShowBenchmark(results, Bench, "A", "20260101 00:00:00.000");
-  EXPECT_EQ(view.SeriesNames().at(0), QStringLiteral("A (20260101 00:00:00.000)")) << "the chosen run";
-  EXPECT_EQ(Peak(view, QStringLiteral("A (20260101 00:00:00.000)")), 50);
+  EXPECT_EQ(view.SeriesNames().at(0), QStringLiteral("A (1/1/26 12:00:00 AM)")) << "the chosen run";
+  EXPECT_EQ(Peak(view, QStringLiteral("A (1/1/26 12:00:00 AM)")), 50);
 }
 
 TEST_F(TimelineForm, SavesAsPngAndSvgWithTextAsText) {
@@ -91,7 +91,7 @@ TEST_F(TimelineForm, SavesAsPngAndSvgWithTextAsText) {
   EXPECT_NE(svg.find("<svg"), std::string::npos);
   EXPECT_EQ(XmlError(folder.File("t.svg")), "");
   EXPECT_NE(svg.find("Time (ms)"), std::string::npos);
-  EXPECT_NE(svg.find("B (20260101 00:00:01.000)"), std::string::npos);
+  EXPECT_NE(svg.find("B (1/1/26 12:00:01 AM)"), std::string::npos);
 }
 
 TEST(TimelineFormOwner, TheResultsListOpensTheSelectedRowsRun) {
@@ -103,7 +103,7 @@ TEST(TimelineFormOwner, TheResultsListOpensTheSelectedRowsRun) {
   TfTimeline& view = *form->Graphs->Timeline;
   EXPECT_TRUE(view.isVisible());
   EXPECT_EQ(view.cbBenchmark->currentText().toStdString(), Bench);
-  EXPECT_TRUE(view.SeriesNames().contains(QStringLiteral("A (20260101 00:00:00.000)"))) << "the row's own run";
+  EXPECT_TRUE(view.SeriesNames().contains(QStringLiteral("A (1/1/26 12:00:00 AM)"))) << "the row's own run";
   view.close();
 }
 
@@ -129,8 +129,8 @@ TEST(TimelineFormLongRun, DrawsEverySampleInMinutesAndNamesTheFiguresInTheLegend
   TfTimeline view;
   view.ShowBenchmark(results, "Long run: churn over time");
   EXPECT_EQ(view.SeriesNames(),
-            (QStringList{"A (20270104 10:00:00.000): slope 12.5 K/min, final/median 1.010, live at end 300 K",
-                         "B (20270104 10:20:00.000)"}));
+            (QStringList{"A (1/4/27 10:00:00 AM): slope 12.5 K/min, final/median 1.010, live at end 300 K",
+                         "B (1/4/27 10:20:00 AM)"}));
   const auto* series = static_cast<QLineSeries*>(view.Chart->series().at(0));
   ASSERT_EQ(static_cast<std::size_t>(series->count()), count);
   EXPECT_DOUBLE_EQ(series->at(series->count() - 1).x(), 10.0);
