@@ -69,16 +69,20 @@ TComparisonTable BuildComparisonTable(const TScoreModel& model) {
                                   &TMMScore::MemoryScore));
     table.Rows.push_back(ScoreRow(model, CombinedScoreName, &TMMScore::CombinedScore, &TMMScore::CombinedScore));
   }
-  // Benchmarks by category, then in the catalogue's order; unknown names last.
+  // Benchmarks by category, then in the catalogue's order; unknown names last; the
+  // users' programs in a group of their own after every category.
   std::vector<std::size_t> order(model.BenchmarkNames.size());
   for (std::size_t b = 0; b < order.size(); ++b) order[b] = b;
   const auto key = [&](std::size_t b) {
     const NativeInt position = TScoreModel::FindRegisteredBenchmark(model.BenchmarkNames[b]);
-    return std::pair(model.BenchmarkClasses[b]->GetCategory(), position < 0 ? BenchmarkRegistry.Length() : position);
+    const int category = model.IsProgramReplay(b) ? CategoryCount : model.BenchmarkClasses[b]->GetCategory();
+    return std::pair(category, position < 0 ? BenchmarkRegistry.Length() : position);
   };
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
   for (std::size_t b : order) {
-    TComparisonRow row{model.BenchmarkNames[b], CategoryNames[model.BenchmarkClasses[b]->GetCategory()], false, {}, {}};
+    const std::string group =
+        model.IsProgramReplay(b) ? ProgramsGroupName : CategoryNames[model.BenchmarkClasses[b]->GetCategory()];
+    TComparisonRow row{model.BenchmarkNames[b], group, false, {}, {}};
     bool anyRun = false;
     for (std::size_t mm = 0; mm < model.MMNames.size(); ++mm) {
       row.Time.push_back(MedianCell(model.Runs[mm][b].Ticks));

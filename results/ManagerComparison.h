@@ -21,7 +21,7 @@ struct TComparisonCell {
 
 struct TComparisonRow {
   std::string Name;   // the benchmark, or the score row's name
-  std::string Group;  // the benchmark's category; "Scores" for the summary rows
+  std::string Group;  // the benchmark's category; "Scores" for the summary rows, "Your programs" for programs
   bool Summary = false;
   std::vector<TComparisonCell> Time;    // per manager; a summary row: the speed or combined score
   std::vector<TComparisonCell> Memory;  // per manager; a summary row: the memory or combined score
@@ -30,7 +30,8 @@ struct TComparisonRow {
 struct TComparisonTable {
   std::vector<std::string> Managers;
   TMemoryMeasure Measure = TMemoryMeasure::AddressSpace;
-  std::vector<TComparisonRow> Rows;  // summary rows first, then the benchmarks by category and registry order
+  // Summary rows first, then the benchmarks by category and registry order, then the programs.
+  std::vector<TComparisonRow> Rows;
 };
 
 // The shade of a figure relative to the best of its row.

@@ -4,6 +4,8 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
 
 #include "framework/BuildNames.h"
 #include "platform/Files.h"
@@ -31,6 +33,13 @@ class ProgramCompareTest : public testing::Test {
     argv.insert(argv.end(), args.begin(), args.end());
     return RunChild(argv, {"QUILLBAR_PAUSES=none"});
   }
+  // The names of the results file's rows.
+  std::vector<std::string> RowNames() const {
+    std::vector<std::string> names;
+    for (const std::string& row : Rows()) names.push_back(SplitDelimitedText(row).at(0));
+    return names;
+  }
+  std::size_t ComparedManagers() const { return std::min<std::size_t>(2, BuiltManagers().size()); }
   std::vector<std::string> Rows() const {
     return FileExists(resultsFile) ? SplitTextLines(ReadWholeFile(resultsFile)) : std::vector<std::string>{};
   }
@@ -89,6 +98,56 @@ TEST_F(ProgramCompareTest, RecordsReplaysInRoundsAndPrintsTheVerdict) {
   }
   EXPECT_EQ(firsts + seconds, rows.size());
   EXPECT_EQ(seconds, std::min<std::size_t>(2, BuiltManagers().size()));
+}
+
+// A Python script: recorded without the interpreter's own small-object allocator (the
+// script fails unless PYTHONMALLOC=malloc is set), named after the script, replayed and
+// run for real.
+TEST_F(ProgramCompareTest, APythonProgramIsRecordedWithTheHeapItselfAndComparedWithItsRealRuns) {
+  const TChildResult run = Compare({"--rounds", "1", "--real-runs", "1", "--", "python3", QB_USER_SCRIPT});
+  ASSERT_EQ(run.ExitCode, 0) << run.Stdout << run.Stderr;
+  const std::string benchmark = "Usage Replay: user_program.py";
+  EXPECT_NE(run.Stdout.find("Recording with PYTHONMALLOC=malloc, so that the interpreter's own small-object "
+                            "allocator hides no heap call\n"),
+            std::string::npos)
+      << run.Stdout;
+  EXPECT_TRUE(FileExists(folder.File("logs/user_program.py.log")));
+  EXPECT_NE(run.Stdout.find(benchmark + ": every row of the results file, fastest first\nMemory Manager"),
+            std::string::npos)
+      << run.Stdout;
+  EXPECT_NE(run.Stdout.find(" under each manager (LD_PRELOAD), medians:\nMemory Manager"), std::string::npos)
+      << run.Stdout;
+  const std::regex tau("Kendall's tau of the replay's order against the real runs' \\(1: the same order, -1: "
+                       "reversed\\), " + std::to_string(ComparedManagers()) +
+                       " managers: time \\(MTicks against user \\+ system\\) -?[01]\\.\\d\\d, memory \\(peak "
+                       "resident against maximum resident set\\) -?[01]\\.\\d\\d\n");
+  EXPECT_TRUE(std::regex_search(run.Stdout, tau)) << run.Stdout;
+  EXPECT_EQ(RowNames(), std::vector<std::string>(ComparedManagers(), benchmark));
+}
+
+// The peak live bytes of the verdict and of --json are those quillbar-logstat reads
+// from the same log.
+TEST_F(ProgramCompareTest, ThePeakLiveBytesAreThoseOfTheLogstatTool) {
+  const TChildResult text = Compare({"--name", "peak", "--rounds", "1", "--real-runs", "0", "--", QB_USER_PROGRAM,
+                                     "allocate"});
+  ASSERT_EQ(text.ExitCode, 0) << text.Stdout << text.Stderr;
+  const TChildResult logstat = RunChild({BinPath("quillbar-logstat"), folder.File("logs/peak.log")});
+  ASSERT_EQ(logstat.ExitCode, 0) << logstat.Stderr;
+  // file bytes records allocs reallocs frees slots peak_bytes
+  std::istringstream fields(logstat.Stdout);
+  std::string file;
+  long long bytes = 0, records = 0, allocations = 0, reallocations = 0, frees = 0, slots = 0, peak = 0;
+  ASSERT_TRUE(fields >> file >> bytes >> records >> allocations >> reallocations >> frees >> slots >> peak)
+      << logstat.Stdout;
+  EXPECT_GT(peak, 0);
+  std::smatch kept;
+  ASSERT_TRUE(std::regex_search(text.Stdout, kept, std::regex("at its peak it kept (\\d+) bytes live"))) << text.Stdout;
+  EXPECT_EQ(std::stoll(kept[1]), peak);
+
+  const TChildResult json =
+      Compare({"--name", "peak", "--rounds", "1", "--real-runs", "0", "--json", "--", QB_USER_PROGRAM, "allocate"});
+  ASSERT_EQ(json.ExitCode, 0) << json.Stdout << json.Stderr;
+  EXPECT_EQ(nlohmann::json::parse(json.Stdout)["peakLiveBytes"].get<long long>(), peak);
 }
 
 TEST_F(ProgramCompareTest, ProgramsThatGiveNoReplayAreRefusedWithTheirReason) {
