@@ -278,7 +278,8 @@ int ConsoleCompareProgram(const std::vector<std::string>& args) {
                 static_cast<long long>(summary.PeakLiveBlocks));
     std::printf("The log keeps no threads: the replay plays every call on one thread, in the recorded order.\n");
     if (!real.empty()) {
-      std::printf("\nThe program itself, %d runs under each manager (LD_PRELOAD), medians:\n", options.RealRuns);
+      std::printf("\nThe program itself, %d %s under each manager (LD_PRELOAD), medians:\n", options.RealRuns,
+                  options.RealRuns == 1 ? "run" : "runs");
       for (const std::string& line : RealRunText(real, verdict, addressSpace.Settings()))
         std::printf("%s\n", line.c_str());
     }

@@ -115,7 +115,8 @@ TEST_F(ProgramCompareTest, APythonProgramIsRecordedWithTheHeapItselfAndComparedW
   EXPECT_NE(run.Stdout.find(benchmark + ": every row of the results file, fastest first\nMemory Manager"),
             std::string::npos)
       << run.Stdout;
-  EXPECT_NE(run.Stdout.find(" under each manager (LD_PRELOAD), medians:\nMemory Manager"), std::string::npos)
+  EXPECT_NE(run.Stdout.find("The program itself, 1 run under each manager (LD_PRELOAD), medians:\nMemory Manager"),
+            std::string::npos)
       << run.Stdout;
   const std::regex tau("Kendall's tau of the replay's order against the real runs' \\(1: the same order, -1: "
                        "reversed\\), " + std::to_string(ComparedManagers()) +
