@@ -122,11 +122,15 @@ class TLargeHeapWorkspace {
     }
     bytes_ = static_cast<std::size_t>(total) * SlotBytes;
     memory_ = static_cast<char*>(MapPrivateMemory(bytes_ == 0 ? 1 : bytes_));
+    // Every lane's slots first, then every lane's sizes: each pointer stays aligned.
     char* next = memory_;
     for (int t = 0; t < threads; ++t) {
       TLargeHeapLane& lane = lanes_[static_cast<std::size_t>(t)];
       lane.Slots = reinterpret_cast<void**>(next);
       next += static_cast<std::size_t>(lane.Count) * sizeof(void*);
+    }
+    for (int t = 0; t < threads; ++t) {
+      TLargeHeapLane& lane = lanes_[static_cast<std::size_t>(t)];
       lane.Sizes = reinterpret_cast<std::int32_t*>(next);
       next += static_cast<std::size_t>(lane.Count) * sizeof(std::int32_t);
     }
