@@ -38,6 +38,12 @@ std::uint32_t SettlePauseMs(std::uint32_t fullMs, TPauses pauses) {
   return 0;
 }
 
+std::uint32_t PauseLeftMs(std::uint32_t lengthMs, std::int64_t sinceNs, std::int64_t nowNs) {
+  if (sinceNs <= 0 || nowNs <= sinceNs) return lengthMs;
+  const std::int64_t spentMs = (nowNs - sinceNs) / 1000000;
+  return spentMs >= lengthMs ? 0 : lengthMs - static_cast<std::uint32_t>(spentMs);
+}
+
 void SettlePause(std::uint32_t fullMs) {
   const std::uint32_t ms = SettlePauseMs(fullMs, ConfiguredPauses());
   if (ms != 0) SettleSleep(ms);

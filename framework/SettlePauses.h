@@ -27,6 +27,10 @@ std::uint32_t SettlePauseMs(std::uint32_t fullMs, TPauses pauses);
 // sleeps not at all.
 void SettlePause(std::uint32_t fullMs);
 
+// What is left of a pause of lengthMs that began at sinceNs (performance-counter ns)
+// when it is nowNs: the whole pause for no start (0) or a start still to come.
+std::uint32_t PauseLeftMs(std::uint32_t lengthMs, std::int64_t sinceNs, std::int64_t nowNs);
+
 // The pause after a benchmark run and between the runs of a batch: none when the run's
 // child has just waited its idle second after the span, which stands in for it.
 void BenchmarkSettlePause();

@@ -3,8 +3,9 @@
 # from a scratch copy of the program folder (the results file stays as it is) once per
 # pause setting, with QUILLBAR_DEBUG set so that the window traces every run's stages
 # and every settle pause. Printed per setting: the wall time, the timed spans, the
-# pauses (the settle pause after each run and the replays' pause in their
-# construction), and everything else, as a share of the whole (goal with full pauses:
+# pauses (the settle pause after each run, which counts from the child's end so that
+# the row's recording falls inside it, and the replays' pause in their construction),
+# and everything else, as a share of the whole (goal with full pauses:
 # at most 2 %); then each stage of the gap between rows as a median per run and a sum
 # (the child's start up to the span, the instance's creation beyond its pause and its
 # destruction, the child's end, recording the row, its timeline file, the window's
@@ -63,6 +64,8 @@ for setting in $settings; do
   awk -F'\t' -v wall="$(cat "$scratch/$setting.wall")" -v replay_pause="$(replay_pause_ms "$setting")" \
     -v pauses="$(grep '^Run pause (us): ' "$scratch/$setting.err" | awk '{ s += $4 } END { print s + 0 }')" \
     -v lastPause="$(grep '^Run pause (us): ' "$scratch/$setting.err" | awk '{ s = $4 } END { print s + 0 }')" \
+    -v overlaps="$(grep '^Run pause (us): ' "$scratch/$setting.err" | awk '{ s += $6 } END { print s + 0 }')" \
+    -v lastOverlap="$(grep '^Run pause (us): ' "$scratch/$setting.err" | awk '{ s = $6 } END { print s + 0 }')" \
     -v up="$(sed -n 's/^The window is up \([0-9]*\) ms after the start$/\1/p' "$scratch/$setting.err" | head -n 1)" '
     function median(name,   n, i, j, t, v) {
       n = count[name]
@@ -92,19 +95,21 @@ for setting in $settings; do
     END {
       constructions = replays * replay_pause * 1000
       rest = wall - sum["span"] - pauses - constructions
-      inRuns = sum["start"] + sum["creation"] + sum["destruction"] + sum["end"] + sum["row"] + sum["timeline"] + sum["window"] + sum["other"]
+      # the row, timeline and window updates of a run after the end of its child fall
+      # inside the pause that follows, which counts from there: no time of their own
+      inRuns = sum["start"] + sum["creation"] + sum["destruction"] + sum["end"] + sum["row"] + sum["timeline"] + sum["window"] + sum["other"] - overlaps
       printf "   wall time %.1f s: spans %.1f s (%.1f %%), pauses %.1f s (%.1f %%: %d after runs, %d in replay constructions)\n",
         wall / 1e6, sum["span"] / 1e6, 100 * sum["span"] / wall, (pauses + constructions) / 1e6,
         100 * (pauses + constructions) / wall, pauses / 1e6, constructions / 1e6
       printf "   everything else %.2f s: %.2f %% of the whole (goal with full pauses: at most 2 %%)\n", rest / 1e6, 100 * rest / wall
-      printf "   %d runs; per run in ms (median, sum over the batch in s):\n", runs
+      printf "   %d runs; per run in ms (median, sum over the batch in s; %.2f s of them inside the pauses):\n", runs, overlaps / 1e6
       split("start creation destruction end row timeline window", stages, " ")
       split("the child'"'"'s start up to the span|creation beyond its pause|destruction|the child'"'"'s end to its measurement here|recording the row (results file, challenge XML)|its timeline file|the window (progress, results list, pumping)", labels, "|")
       for (s = 1; s <= 7; ++s)
         printf "     %-50s %7.1f ms  %6.2f s\n", labels[s], median(stages[s]) / 1000, sum[stages[s]] / 1e6
       if (count["other"] > 0) printf "     %-50s %7.1f ms  %6.2f s\n", "runs without a measurement (" count["other"] ")", median("other") / 1000, sum["other"] / 1e6
       # the last run ends with the last pause: what follows ends the batch
-      afterLast = wall - lastAt - lastTotal - lastPause
+      afterLast = wall - lastAt - lastTotal - lastPause + lastOverlap
       printf "     %-50s %17.2f s\n", "before the first run (start, window, environment)", firstAt / 1e6
       printf "     %-50s %17.2f s\n", "after the last run (scores, summary, saving, exit)", afterLast / 1e6
       printf "     %-50s %17.2f s\n", "between the runs", (rest - inRuns - firstAt - afterLast) / 1e6

@@ -281,6 +281,8 @@ class TfBenchmark : public QMainWindow, public TRunHost {
     TRunGuard& operator=(const TRunGuard&) = delete;
   };
   void ResponsivePause(std::uint32_t ms);
+  // Where the pause after a run counts from (the child's end), while it is under way.
+  std::int64_t pauseSinceNs_ = 0;
   TBenchmarkMeasurer RunCommandMeasurer();
   double PriorRunSeconds(const std::string& benchmark) const;
   void ShowRunProgress(const TRunProgress& progress);

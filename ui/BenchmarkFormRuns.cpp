@@ -281,7 +281,8 @@ void TfBenchmark::StopClick() {
 
 // A pause that keeps the window answering and ends early when the run is stopped.
 void TfBenchmark::ResponsivePause(std::uint32_t ms) {
-  const std::uint32_t length = SettlePauseMs(ms, ConfiguredPauses());
+  const std::uint32_t length =
+      PauseLeftMs(SettlePauseMs(ms, ConfiguredPauses()), pauseSinceNs_, QueryPerformanceCounter());
   if (length == 0) return;
   if (!RunActive) {
     Sleep(length);
@@ -375,9 +376,20 @@ void TfBenchmark::RunBenchmarks(const std::vector<int>& benchmarks, bool pauseAf
       const bool last = b + 1 == benchmarks.size() && run + 1 == runs;
       // The child's idle second after its span stands in for the pause.
       if ((!last || pauseAfterLast) && !IdleSecondStandsInForPause()) {
-        const std::int64_t pauseStart = QueryPerformanceCounter();
+        // The settling second counts from the child's end: recording the row and
+        // showing it settle with the machine, and the next child still starts a whole
+        // pause after the last one ended.
+        const std::int64_t asked = QueryPerformanceCounter();
+        const std::int64_t pauseStart = runStages_.ReturnedNs != 0 ? runStages_.ReturnedNs : asked;
+        pauseSinceNs_ = pauseStart;
         Pause(BenchmarkSettlePauseMs);
-        DebugTrace(("Run pause (us): " + std::to_string((QueryPerformanceCounter() - pauseStart) / 1000)).c_str());
+        pauseSinceNs_ = 0;
+        // The pause as the setting asks it, and how much of it the run's own work after
+        // the child's end filled.
+        const std::int64_t lengthUs = std::int64_t{SettlePauseMs(BenchmarkSettlePauseMs, ConfiguredPauses())} * 1000;
+        const std::int64_t settledUs = std::min((QueryPerformanceCounter() - pauseStart) / 1000, lengthUs);
+        const std::int64_t overlapUs = std::min((asked - pauseStart) / 1000, settledUs);
+        DebugTrace(("Run pause (us): " + std::to_string(settledUs) + " overlap " + std::to_string(overlapUs)).c_str());
       }
     }
   }

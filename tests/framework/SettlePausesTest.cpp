@@ -68,6 +68,24 @@ TEST(SettlePauses, APauseSleepsItsLengthOnceAndNoneSleepsNothing) {
   }
 }
 
+// The window's pause after a run counts from the child's end: what the run did since
+// then comes off it, never more than all of it.
+TEST(SettlePauses, WhatIsLeftOfAPauseThatBeganEarlier) {
+  constexpr std::int64_t Ms = 1000000;
+  struct TCase {
+    std::uint32_t Length;
+    std::int64_t Since, Now;
+    std::uint32_t Left;
+  } const cases[] = {
+      {1000, 5000 * Ms, 5030 * Ms, 970},      {1000, 5000 * Ms, 5000 * Ms + Ms - 1, 1000},
+      {1000, 5000 * Ms, 6000 * Ms, 0},        {1000, 5000 * Ms, 7500 * Ms, 0},
+      {100, 5000 * Ms, 5040 * Ms, 60},        {0, 5000 * Ms, 5040 * Ms, 0},
+      {1000, 0, 5040 * Ms, 1000},             {1000, 5000 * Ms, 4990 * Ms, 1000},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(PauseLeftMs(c.Length, c.Since, c.Now), c.Left) << c.Length << " " << c.Since << " " << c.Now;
+}
+
 // Three runs of two benchmarks, measured by a stand-in that returns at once.
 std::vector<std::uint32_t> BatchPauses(const std::optional<std::string>& setting, std::vector<TRunRecord>& records) {
   const TCountedSettlePauses pauses(setting);
