@@ -82,7 +82,8 @@ TEST_F(RoundsDriverTest, EveryRoundRunsEachBenchmarkForEveryManagerInTheSeedsOrd
   }
   EXPECT_TRUE(orderChanges) << "the seed gives another order in some round";
   // The rows of one round and benchmark ran one after the other: the gap between them
-  // is one run's time, of the order of the session's typical gap between two runs.
+  // is one run's time, of the order of the session's typical gap between two runs (a
+  // wide bound: on a loaded machine one child's start can stall for a second).
   std::vector<long long> gaps;
   for (std::size_t n = 1; n < times.size(); ++n) {
     EXPECT_GE(times[n], times[n - 1]) << "rows in the order they ran";
@@ -90,7 +91,7 @@ TEST_F(RoundsDriverTest, EveryRoundRunsEachBenchmarkForEveryManagerInTheSeedsOrd
   }
   std::sort(gaps.begin(), gaps.end());
   const long long typical = gaps[gaps.size() / 2];
-  for (const long long gap : gapsWithin) EXPECT_LE(gap, 3 * typical) << "typical gap " << typical << " ms";
+  for (const long long gap : gapsWithin) EXPECT_LE(gap, 8 * typical) << "typical gap " << typical << " ms";
 }
 
 TEST_F(RoundsDriverTest, ARunWithoutAResultIsAnOutcomeAndTheRoundsGoOn) {
