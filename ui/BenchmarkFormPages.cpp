@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <string_view>
 
 #include "platform/Clock.h"
@@ -65,6 +66,11 @@ QTabWidget* TfBenchmark::CreateResultPages(QWidget* parent) {
     for (int i = 0; i < ResultColumnCount; ++i) {
       if (ResultColumns[i].RightAligned)
         ListViewResults->headerItem()->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
+      // The further figures' captions are longer than their numbers: each column shows
+      // its caption whole, also when shown later (the first ones are sized by
+      // ReloadResults).
+      ListViewResults->setColumnWidth(
+          i, std::max(ListViewResults->columnWidth(i), ListViewResults->header()->sectionSizeHint(i)));
       ListViewResults->setColumnHidden(i, !ResultColumns[i].Visible);
     }
     // The benchmark and the manager name every row; the session flag is never shown.

@@ -15,7 +15,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QGroupBox>
-#include <QHeaderView>
+#include <QStyle>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -256,6 +256,23 @@ TEST(BenchmarkForm, TheDefaultSizeShowsEveryColumnOfTheBenchmarkList) {
   for (int column = 0; column < list->columnCount(); ++column) widths << QString::number(list->columnWidth(column));
   EXPECT_LE(list->header()->length(), list->viewport()->width()) << widths.join(u' ').toStdString();
   EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+}
+
+// Every results-list column is wide enough for its caption, also one shown later from
+// the header's menu.
+TEST(BenchmarkForm, EveryResultsColumnShowsItsCaptionWhole) {
+  TFormFolder folder;
+  auto form = NewForm(folder);
+  form->show();
+  QCoreApplication::processEvents();
+  QTreeWidget* list = form->ListViewResults;
+  for (int column = 0; column < list->columnCount(); ++column) list->setColumnHidden(column, false);
+  const int margins = 2 * list->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, list->header());
+  for (int column = 0; column < list->columnCount(); ++column) {
+    const QString caption = list->headerItem()->text(column);
+    EXPECT_GE(list->columnWidth(column), list->header()->fontMetrics().horizontalAdvance(caption) + margins)
+        << caption.toStdString();
+  }
 }
 
 TEST(BenchmarkForm, MenusReachEveryCommandWithItsShortcut) {
