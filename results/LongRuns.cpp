@@ -50,15 +50,29 @@ std::vector<std::string> LongRunTable(const TScoreModel& model) {
   return lines;
 }
 
-std::optional<TLiveBytes> LivePeakOfRows(const TScoreModel& model, const std::string& benchmark) {
-  std::optional<TLiveBytes> live;
+TRowLivePeaks LivePeaksOfRows(const TScoreModel& model) {
+  TRowLivePeaks peaks;
   for (const std::string& line : model.ResultLines) {
+    // Most rows end before the field: only a line with that many separators can hold it.
+    if (static_cast<std::size_t>(std::count(line.begin(), line.end(), ';')) < FieldOf(rfLivePeakKB)) continue;
     const std::vector<std::string> parts = SplitDelimitedText(line);
-    if (parts.size() <= FieldOf(rfLivePeakKB) || !SameText(parts[0], benchmark)) continue;
+    if (parts.size() <= FieldOf(rfLivePeakKB)) continue;
     const std::string& text = parts[FieldOf(rfLivePeakKB)];
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 15) continue;
     const std::int64_t bytes = std::stoll(text) * 1024;
-    if (!live || bytes > live->PeakBytes) live = TLiveBytes{bytes, 0};
+    const auto same = std::find_if(peaks.begin(), peaks.end(), [&](const auto& p) { return SameText(p.first, parts[0]); });
+    if (same == peaks.end()) peaks.emplace_back(parts[0], TLiveBytes{bytes, 0});
+    else if (bytes > same->second.PeakBytes) same->second.PeakBytes = bytes;
   }
-  return live;
+  return peaks;
+}
+
+std::optional<TLiveBytes> LivePeakOf(const TRowLivePeaks& peaks, const std::string& benchmark) {
+  for (const auto& [name, live] : peaks)
+    if (SameText(name, benchmark)) return live;
+  return std::nullopt;
+}
+
+std::optional<TLiveBytes> LivePeakOfRows(const TScoreModel& model, const std::string& benchmark) {
+  return LivePeakOf(LivePeaksOfRows(model), benchmark);
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/LiveBytesEntryPoints.h"
@@ -26,6 +27,11 @@ std::vector<TLongRunMedians> LongRunMedians(const TScoreModel& model);
 // the figures.
 std::vector<std::string> LongRunTable(const TScoreModel& model);
 
-// The largest live peak that the benchmark's rows hold (it does not depend on the
-// manager), or nothing.
+// The largest live peak that each benchmark's rows hold (it does not depend on the
+// manager), for the benchmarks whose rows hold one; found in one pass over the rows.
+using TRowLivePeaks = std::vector<std::pair<std::string, TLiveBytes>>;
+TRowLivePeaks LivePeaksOfRows(const TScoreModel& model);
+// The benchmark's entry of peaks, or nothing.
+std::optional<TLiveBytes> LivePeakOf(const TRowLivePeaks& peaks, const std::string& benchmark);
+// LivePeakOf(LivePeaksOfRows(model), benchmark).
 std::optional<TLiveBytes> LivePeakOfRows(const TScoreModel& model, const std::string& benchmark);

@@ -7,10 +7,11 @@
 std::vector<TMemoryPerLiveByte> MemoryPerLiveBytes(const TScoreModel& model, const TLiveBytesOf& liveOf) {
   constexpr std::size_t PeakField = 3, ResidentField = 5;
   std::vector<TMemoryPerLiveByte> ratios;
+  const TRowLivePeaks rowPeaks = LivePeaksOfRows(model);
   for (const TFieldMedians& pair : FieldMedians(model, {PeakField, ResidentField})) {
     // A benchmark that counts its own live bytes (the large heap) has them in its rows.
     std::optional<TLiveBytes> live = liveOf ? liveOf(pair.Benchmark) : std::nullopt;
-    if (!live) live = LivePeakOfRows(model, pair.Benchmark);
+    if (!live) live = LivePeakOf(rowPeaks, pair.Benchmark);
     if (!live) continue;
     TMemoryPerLiveByte ratio{pair.Benchmark, pair.MemoryManager, pair.Runs, live->PeakBytes, {}, {}};
     if (live->PeakBytes >= SmallestLivePeakBytes) {
