@@ -84,7 +84,8 @@ struct TMachine {
   std::optional<TMachineEnvironment> Environment;
   std::map<TMemoryMeasure, std::unique_ptr<TScoreModel>> Models;
   std::map<TMemoryMeasure, std::optional<TScoreResampling>> Resamplings;
-  std::vector<BenchmarkResult> Rows;
+  // The latest row of each benchmark and manager, whose timeline the page draws.
+  std::map<std::pair<std::string, std::string>, BenchmarkResult> LatestRows;
   std::string UnreadLines;            // the results list's warning, if any
   std::vector<std::string> Unreadable;  // side files that could not be read
 };
@@ -136,9 +137,8 @@ std::string SectionOpen(const TMachine& machine, const std::string& section, int
 
 // ---- Loading ----
 
-std::string LiveBytesFileBeside(const TMachine& machine) {
-  const std::string compiler = machine.Environment ? machine.Environment->Compiler : CompilerName;
-  return (std::filesystem::path(machine.ResultsFile).parent_path() / ("LiveBytes_" + compiler + ".csv")).string();
+std::string LiveBytesFileOf(const TMachine& machine) {
+  return LiveBytesFileBeside(machine.ResultsFile, machine.Environment ? machine.Environment->Compiler : CompilerName);
 }
 
 TMachine LoadMachine(const std::string& file, const std::string& id, const TRegionalSettings& settings,
@@ -151,7 +151,13 @@ TMachine LoadMachine(const std::string& file, const std::string& id, const TRegi
   for (const TMemoryMeasure measure : Measures) {
     auto model = std::make_unique<TScoreModel>(settings);
     model->MemoryMeasure = measure;
-    model->LoadResultsFile(file);
+    // The file is read once; the other measure scores the same lines.
+    if (machine.Models.empty()) {
+      model->LoadResultsFile(file);
+    } else {
+      model->ResultLines = machine.Models.begin()->second->ResultLines;
+      model->CalculateScores();
+    }
     if (!model->MMNames.empty() && HasRepeatedRuns(*model)) machine.Resamplings[measure].emplace(*model);
     else machine.Resamplings[measure] = std::nullopt;
     machine.Models[measure] = std::move(model);
@@ -159,7 +165,11 @@ TMachine LoadMachine(const std::string& file, const std::string& id, const TRegi
   TResultsList list(file);
   list.ReloadResults();
   machine.UnreadLines = list.UnreadLinesWarning();
-  for (int r = 0; r < list.ResultCount(); ++r) machine.Rows.push_back(list.Row(r));
+  for (int r = 0; r < list.ResultCount(); ++r) {
+    const BenchmarkResult& row = list.Row(r);
+    const auto [kept, added] = machine.LatestRows.try_emplace({row.Benchmark, row.MemoryManager}, row);
+    if (!added && row.TimeRan >= kept->second.TimeRan) kept->second = row;
+  }
   return machine;
 }
 
@@ -389,21 +399,15 @@ std::vector<std::pair<double, double>> ChartPoints(const TUsageTimelinePoints& p
 }
 
 std::string TimelinesSection(TMachine& machine, TMemoryMeasure chosen, int level) {
-  // The latest row of each benchmark and manager.
-  std::map<std::pair<std::string, std::string>, const BenchmarkResult*> latest;
-  for (const BenchmarkResult& row : machine.Rows) {
-    const BenchmarkResult*& kept = latest[{row.Benchmark, row.MemoryManager}];
-    if (kept == nullptr || row.TimeRan >= kept->TimeRan) kept = &row;
-  }
   struct TRun {
     std::string Manager;
     TUsageTimelinePoints Points;
   };
   std::map<std::string, std::vector<TRun>> runs;
-  for (const auto& [key, row] : latest) {
-    const std::string file = TimelineFile(machine.ResultsFile, row->Benchmark, row->MemoryManager, row->TimeRan);
+  for (const auto& [key, row] : machine.LatestRows) {
+    const std::string file = TimelineFile(machine.ResultsFile, row.Benchmark, row.MemoryManager, row.TimeRan);
     try {
-      if (auto points = LoadTimeline(file)) runs[row->Benchmark].push_back({row->MemoryManager, std::move(*points)});
+      if (auto points = LoadTimeline(file)) runs[row.Benchmark].push_back({row.MemoryManager, std::move(*points)});
     } catch (const EQuillbarError& e) {
       machine.Unreadable.push_back(e.what());
     }
@@ -481,9 +485,7 @@ std::string LatencySection(TMachine& machine, int level) {
 
 std::string LiveBytesSection(const TMachine& machine) {
   const TScoreModel& model = *machine.Models.at(TMemoryMeasure::AddressSpace);
-  const std::string file = LiveBytesFileBeside(machine), version = ProgramVersion();
-  const std::vector<TMemoryPerLiveByte> ratios = MemoryPerLiveBytes(
-      model, [&](const std::string& name) { return StoredLiveBytes(file, name, version); });
+  const std::vector<TMemoryPerLiveByte> ratios = MemoryPerLiveBytes(model, StoredLiveBytesOf(LiveBytesFileOf(machine)));
   if (ratios.empty())
     return Paragraph("No benchmark of the results has counted live bytes beside the results file (made with "
                      "--live-bytes).",

@@ -26,9 +26,9 @@ std::vector<std::string> Lines(const std::string& fileName) {
 
 std::string LiveBytesFile() { return DataFolder() + "LiveBytes_" + CompilerName + ".csv"; }
 
-std::string LiveBytesFileBeside(const std::string& resultsFile) {
+std::string LiveBytesFileBeside(const std::string& resultsFile, const std::string& compiler) {
   const std::size_t slash = resultsFile.rfind('/');
-  return (slash == std::string::npos ? "" : resultsFile.substr(0, slash + 1)) + "LiveBytes_" + CompilerName + ".csv";
+  return (slash == std::string::npos ? "" : resultsFile.substr(0, slash + 1)) + "LiveBytes_" + compiler + ".csv";
 }
 
 std::optional<TLiveBytes> StoredLiveBytes(const std::string& fileName, const std::string& benchmark,

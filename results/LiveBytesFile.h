@@ -6,13 +6,15 @@
 #include <string>
 
 #include "framework/BenchmarkChild.h"
+#include "framework/BuildNames.h"
 #include "framework/LiveBytesEntryPoints.h"
 #include "results/MemoryPerLiveByte.h"
 
 // The results file's folder, "LiveBytes_", CompilerName, ".csv".
 std::string LiveBytesFile();
-// The same name in the folder of that results file.
-std::string LiveBytesFileBeside(const std::string& resultsFile);
+// The same name in the folder of that results file, for the program built by compiler
+// (this one's by default; the comparison page takes the results' own).
+std::string LiveBytesFileBeside(const std::string& resultsFile, const std::string& compiler = CompilerName);
 
 // The figures kept for the benchmark and version, if any (a missing file is none).
 std::optional<TLiveBytes> StoredLiveBytes(const std::string& fileName, const std::string& benchmark,
