@@ -9,6 +9,7 @@
 #include "framework/BenchmarkChild.h"
 #include "platform/Clock.h"
 #include "results/BenchmarkResults.h"
+#include "results/RunStatistics.h"
 
 namespace {
 
@@ -48,11 +49,6 @@ struct TTimes {
   double Timeline;     // of which: writing the row's timeline file
 };
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 // startUps gets each run's start up to the span without the instance's creation.
 TTimes Measure(const TBenchmarkClass& benchmarkClass, const TBenchmarkMeasurer& measure,
                const std::string& resultsFile, std::vector<double>& startUps) {
@@ -78,7 +74,7 @@ TTimes Measure(const TBenchmarkClass& benchmarkClass, const TBenchmarkMeasurer& 
     startUps.push_back(static_cast<double>(m.SpanStartNs - m.StartedNs - (m.CreatedNs - m.ReadyNs)) / 1e6);
   }
   double medians[Figures];
-  for (int f = 0; f < Figures; ++f) medians[f] = Median(figures[f]);
+  for (int f = 0; f < Figures; ++f) medians[f] = MedianOf(figures[f]);
   return {medians[0], medians[1], medians[2], medians[3], medians[4],
           medians[5], medians[6], medians[7], medians[8]};
 }
@@ -128,6 +124,6 @@ int ConsoleChildOverhead(const std::vector<std::string>& args) {
     std::fflush(stdout);
   }
   std::printf("child start-up to span (creation left out): median %.1f ms of %zu runs (goal: at most 8 ms)\n",
-              Median(childStartUps), childStartUps.size());
+              MedianOf(childStartUps), childStartUps.size());
   return 0;
 }

@@ -12,9 +12,6 @@ namespace {
 
 constexpr std::size_t FieldOf(TRowField field) { return 6 + static_cast<std::size_t>(field); }
 
-std::string Padded(const std::string& text, std::size_t width) {
-  return text.size() < width ? text + std::string(width - text.size(), ' ') : text + ' ';
-}
 
 bool SameText(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -41,10 +38,10 @@ std::vector<std::string> LongRunTable(const TScoreModel& model) {
       "Long runs (medians): the resident set's slope over the second half of the run, the final over the median "
       "resident set, and the live bytes at the end; a slope well above 0 while the live bytes stay flat is the "
       "manager's creep:");
-  lines.push_back(Padded("Benchmark", 46) + Padded("Memory Manager", 16) +
+  lines.push_back(PaddedColumn("Benchmark", 46) + PaddedColumn("Memory Manager", 16) +
                   "Runs  Slope (K/min)  Final/Median  Live at end (K)");
   for (const TLongRunMedians& m : medians)
-    lines.push_back(Padded(m.Benchmark, 46) + Padded(m.MemoryManager, 16) + FormatFixed(settings, m.Runs, 0, 4) +
+    lines.push_back(PaddedColumn(m.Benchmark, 46) + PaddedColumn(m.MemoryManager, 16) + FormatFixed(settings, m.Runs, 0, 4) +
                     FormatFixed(settings, m.ResidentSlope, 1, 15) + FormatFixed(settings, m.FinalToMedianResident, 3, 14) +
                     FormatFixed(settings, m.LiveAtEndKB, 0, 17));
   return lines;

@@ -24,14 +24,6 @@ std::vector<TMemoryPerLiveByte> MemoryPerLiveBytes(const TScoreModel& model, con
   return ratios;
 }
 
-namespace {
-
-std::string Padded(const std::string& text, std::size_t width) {
-  return text.size() < width ? text + std::string(width - text.size(), ' ') : text + ' ';
-}
-
-}  // namespace
-
 std::vector<std::string> MemoryPerLiveByteTable(const TScoreModel& model,
                                                 const std::vector<TMemoryPerLiveByte>& ratios) {
   std::vector<std::string> lines;
@@ -41,9 +33,9 @@ std::vector<std::string> MemoryPerLiveByteTable(const TScoreModel& model,
     return value ? FormatFixed(settings, *value, 2, 10) : std::string("       n/a");
   };
   lines.push_back("Memory per live byte (median peak / peak live bytes; 1.00 is the floor):");
-  lines.push_back(Padded("Benchmark", 46) + Padded("Memory Manager", 16) + "Runs   Live peak (K)   Mem/live   Res/live");
+  lines.push_back(PaddedColumn("Benchmark", 46) + PaddedColumn("Memory Manager", 16) + "Runs   Live peak (K)   Mem/live   Res/live");
   for (const TMemoryPerLiveByte& r : ratios)
-    lines.push_back(Padded(r.Benchmark, 46) + Padded(r.MemoryManager, 16) + FormatFixed(settings, r.Runs, 0, 4) +
+    lines.push_back(PaddedColumn(r.Benchmark, 46) + PaddedColumn(r.MemoryManager, 16) + FormatFixed(settings, r.Runs, 0, 4) +
                     FormatFixed(settings, static_cast<double>(r.LivePeakBytes) / 1024, 0, 16) + " " +
                     ratio(r.AddressSpace) + " " + ratio(r.Resident));
   return lines;

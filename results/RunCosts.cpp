@@ -8,6 +8,7 @@
 
 #include "results/DelimitedText.h"
 #include "results/RegionalSettings.h"
+#include "results/RunStatistics.h"
 
 namespace {
 
@@ -28,17 +29,11 @@ std::optional<double> Number(const std::vector<std::string>& fields, std::size_t
   return value;
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+}  // namespace
 
-std::string Padded(const std::string& text, std::size_t width) {
+std::string PaddedColumn(const std::string& text, std::size_t width) {
   return text.size() < width ? text + std::string(width - text.size(), ' ') : text + ' ';
 }
-
-}  // namespace
 
 std::vector<TFieldMedians> FieldMedians(const TScoreModel& model, const std::vector<std::size_t>& fields) {
   // The fields of every line that has all of them as numbers, by benchmark and manager
@@ -65,7 +60,7 @@ std::vector<TFieldMedians> FieldMedians(const TScoreModel& model, const std::vec
       const auto it = values.find({Folded(benchmark), Folded(mm)});
       if (it == values.end()) continue;
       TFieldMedians pair{benchmark, mm, static_cast<int>(it->second[0].size()), {}};
-      for (const std::vector<double>& column : it->second) pair.Medians.push_back(Median(column));
+      for (const std::vector<double>& column : it->second) pair.Medians.push_back(MedianOf(column));
       medians.push_back(std::move(pair));
     }
   return medians;
@@ -95,12 +90,12 @@ std::vector<std::string> RunCostTable(const TScoreModel& model) {
   if (costs.empty()) return lines;
   const TRegionalSettings& settings = model.Settings();
   lines.push_back("What the timed span cost the machine (medians of the runs; times in ms, all threads):");
-  lines.push_back(Padded("Benchmark", 46) + Padded("Memory Manager", 16) +
+  lines.push_back(PaddedColumn("Benchmark", 46) + PaddedColumn("Memory Manager", 16) +
                   "Runs  Res at end (K)     User ms   System ms  Minor faults  Major faults  Voluntary  Involuntary"
                   "  Res after idle (K)");
   const int widths[CostFields.size()] = {16, 12, 12, 14, 14, 11, 13};
   for (const TRunCost& cost : costs) {
-    std::string line = Padded(cost.Benchmark, 46) + Padded(cost.MemoryManager, 16) +
+    std::string line = PaddedColumn(cost.Benchmark, 46) + PaddedColumn(cost.MemoryManager, 16) +
                        FormatFixed(settings, cost.Runs, 0, 4);
     for (std::size_t f = 0; f < CostFields.size(); ++f) {
       const bool time = CostFields[f] == rfUserTimeUs || CostFields[f] == rfSystemTimeUs;

@@ -29,6 +29,9 @@ struct TFieldMedians {
 };
 std::vector<TFieldMedians> FieldMedians(const TScoreModel& model, const std::vector<std::size_t>& fields);
 
+// A table's column: the text and blanks up to width, or the text and one blank.
+std::string PaddedColumn(const std::string& text, std::size_t width);
+
 struct TRunCost {
   std::string Benchmark;
   std::string MemoryManager;
