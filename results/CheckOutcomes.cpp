@@ -8,19 +8,13 @@
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "results/MachineEnvironment.h"
 
 using nlohmann::json;
 
 namespace {
 
 constexpr const char* ListOrder[] = {"normal", "extra", "contract"};
-
-std::string Now() {
-  const TLocalTime t = LocalNow();
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d%02d%02d %02d:%02d:%02d", t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second);
-  return text;
-}
 
 json Load(const std::string& file) {
   if (!FileExists(file)) return json::object();
@@ -87,7 +81,7 @@ void KeepValidationOutcome(const std::string& resultsFile, const std::string& ma
     start = end + 1;
   }
   ChangeEntry(resultsFile, manager, [&](json& entry) {
-    entry["validation"][list] = {{"failed", failed}, {"time", Now()}};
+    entry["validation"][list] = {{"failed", failed}, {"time", LocalTimeStamp()}};
   });
 }
 

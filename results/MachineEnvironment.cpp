@@ -15,14 +15,14 @@
 
 using nlohmann::json;
 
-namespace {
-
-std::string Now() {
+std::string LocalTimeStamp() {
   const TLocalTime t = LocalNow();
   char text[32];
   std::snprintf(text, sizeof text, "%04d%02d%02d %02d:%02d:%02d", t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second);
   return text;
 }
+
+namespace {
 
 json ToJson(const TMachineEnvironment& e) {
   json managers = json::array();
@@ -71,7 +71,7 @@ std::string BudgetText(std::uint64_t bytes) {
 
 TMachineEnvironment DescribeThisMachine(const std::vector<TManagerBuild>& managers) {
   return {ProcessorDescription(), OSDescription(), CompilerName, BudgetText(ConfiguredAddressSpaceBudget()),
-          PausesName(ConfiguredPauses()), Now(), managers};
+          PausesName(ConfiguredPauses()), LocalTimeStamp(), managers};
 }
 
 void KeepMachineEnvironment(const std::string& resultsFile, const TManagerBuild& manager) {

@@ -43,3 +43,7 @@ void KeepMachineEnvironment(const std::string& resultsFile, const TManagerBuild&
 
 // "32 GiB", "512 MiB", "unlimited".
 std::string BudgetText(std::uint64_t bytes);
+
+// The local time to the second, "YYYYMMDD HH:NN:SS", as the side files beside a results
+// file stamp it (the environment report, the check outcomes).
+std::string LocalTimeStamp();
