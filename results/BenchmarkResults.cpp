@@ -330,8 +330,9 @@ namespace {
 // manager: the process's own manager with the library that serves its heap.
 void KeepEnvironmentOnce(const std::string& file, const std::string& manager) {
   static std::set<std::pair<std::string, std::string>> kept;
-  if (!kept.insert({file, manager}).second) return;
+  if (kept.count({file, manager}) != 0) return;
   KeepMachineEnvironment(file, {manager, manager == ResultMMName ? LibraryServingMalloc() : std::string()});
+  kept.insert({file, manager});  // a report that could not be written is tried again
 }
 
 }  // namespace
