@@ -521,15 +521,16 @@ TEST_F(MemoryMeasureTest, TheResidentMeasureScoresTheSixthField) {
   ExpectScores(Group("All").MMScores[MM("B")], 100, 100, 100, "resident, B in All");
 }
 
-// The figures after the resident one, the idle sample last among them, change no score:
-// the same rows with every further field score as their five- and six-field lines.
+// The figures after the resident one, the idle sample and the long runs' figures last
+// among them, change no score: the same rows with every further field score as their
+// five- and six-field lines.
 TEST_F(MemoryMeasureTest, FurtherFieldsChangeNoScore) {
   const std::vector<std::string> old = {Row(ReallocBench, "A", 100, 1000), RowWithResident(ReallocBench, "B", 200, 3000, 2500),
                                         RowWithResident(LinkedListBench, "A", 150, 700, 800)};
   std::vector<std::string> newer;
   // A five-field line gets an empty resident field before the further ones.
   for (const std::string& line : old)
-    newer.push_back(line + (SplitDelimitedText(line).size() == 5 ? ";" : "") + ";KK;40;1500;250;70;1;3;4;-12");
+    newer.push_back(line + (SplitDelimitedText(line).size() == 5 ? ";" : "") + ";KK;40;1500;250;70;1;3;4;-12;0.5;1.002;12;34");
   for (const TMemoryMeasure measure : {TMemoryMeasure::AddressSpace, TMemoryMeasure::Resident}) {
     model.MemoryMeasure = measure;
     Calculate(old);
