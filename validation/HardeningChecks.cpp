@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "framework/JsonText.h"
 #include "platform/AddressSpace.h"
 #include "platform/MemoryManager.h"
 #include "platform/OptimisationBarrier.h"
@@ -441,27 +442,6 @@ std::string FormatHardeningSummary(const std::vector<THardeningResult>& results)
          std::to_string(crashed) + ", not caught " + std::to_string(notCaught) + ", timed out " +
          std::to_string(timedOut);
 }
-
-namespace {
-
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
-}  // namespace
 
 std::string FormatHardeningJson(const std::vector<THardeningResult>& results) {
   std::string json = "[";

@@ -178,6 +178,10 @@ TEST(HardeningList, JsonHoldsEveryFieldWithItsEscapes) {
             "\"exitCode\": 0, \"message\": \"\"}\n"
             "]\n");
   EXPECT_EQ(FormatHardeningSummary({stopped, notCaught}), "stopped 1 of 2, crashed 0, not caught 1, timed out 0");
+  // A manager's own line may hold any bytes: the document stays UTF-8.
+  const THardeningResult raw{"Double free, immediate", 8, THardeningOutcome::Stopped, SIGABRT, -1, "bad \xff\xc3 \xc3\xa9"};
+  EXPECT_NE(FormatHardeningJson({raw}).find("\"message\": \"bad \\ufffd\\ufffd \xc3\xa9\"}"), std::string::npos)
+      << FormatHardeningJson({raw});
 }
 
 }  // namespace
