@@ -17,13 +17,7 @@
 
 namespace LongRunBenchmarks {
 
-const std::vector<std::string>& RecordedLogNames() {
-  static const std::vector<std::string> names = {
-      "Reservations_System_MMUsage.log", "XMLParser_MMUsage.log",        "Document_Classification_MMUsage.log",
-      "Corvane_MMUsage.log",             "TesselCom+Server_MMUsage.log", "WebBroker_MMUsage.log",
-      "TwinView3_MMUsage.log"};
-  return names;
-}
+const std::vector<std::string>& RecordedLogNames() { return NamedReplayLogNames(); }
 
 TSurvivorPool::TSurvivorPool(NativeInt capacity, int passesKept)
     : ring_(static_cast<TSurvivor*>(MapPrivateMemory(static_cast<std::size_t>(capacity) * sizeof(TSurvivor)))),
@@ -235,14 +229,12 @@ TLongRunBenchmark::TLongRunBenchmark(const TBenchmarkClass& benchmarkClass) : TQ
   for (const std::string& name : LongRunClass().GetLogNames()) {
     TUsageLogLoad load;
     TString log = LoadUsageLog(name, &load);
-    std::string problem;
     if (load.Status != TUsageLogStatus::Loaded) {
       CanRun = false;
-      SkipReason = load.Message + "; \"make logs\" records the named replay logs";
-    } else if (const NativeInt bad = FindRecordOutsideFormat(log, problem); bad >= 0) {
+      SkipReason = NamedLogRefusal(load);
+    } else if (std::string refusal = LogFormatRefusal(load.Path, log); !refusal.empty()) {
       CanRun = false;
-      SkipReason = load.Path + ": record " + std::to_string(bad) + " is outside the usage-log format (" + problem +
-                   "); the log is not played";
+      SkipReason = std::move(refusal);
     }
     if (!CanRun) {
       logs_.clear();

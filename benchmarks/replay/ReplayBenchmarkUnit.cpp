@@ -90,13 +90,24 @@ bool ExplainsRefusal(const TUsageLogLoad& load) {
 
 // Every refusal says why; a named log that is missing or empty is one the project
 // records itself, so the reason says how.
+std::string NamedLogRefusal(const TUsageLogLoad& load) {
+  return ExplainsRefusal(load) ? load.Message : load.Message + "; \"make logs\" records the named replay logs";
+}
+
+std::string LogFormatRefusal(const std::string& path, const TString& log) {
+  std::string problem;
+  const NativeInt bad = FindRecordOutsideFormat(log, problem);
+  if (bad < 0) return "";
+  return path + ": record " + std::to_string(bad) + " is outside the usage-log format (" + problem +
+         "); the log is not played";
+}
+
 std::string TReplayBenchmark::LoadNamedLog() {
   TUsageLogLoad load;
   UsageLog = LoadUsageLog(std::string(UsageLogFileName.Data(), UsageLogFileName.Length()), &load);
   if (load.Status != TUsageLogStatus::Loaded) {
     CanRun = false;
-    SkipReason = load.Message;
-    if (!ExplainsRefusal(load)) SkipReason += "; \"make logs\" records the named replay logs";
+    SkipReason = NamedLogRefusal(load);
   }
   return load.Path;
 }
@@ -116,12 +127,9 @@ std::string TReplayBenchmark::LoadGenericLog() {
 // Checks every record once, sizes the slot table and pauses; a log outside the
 // format is refused.
 void TReplayBenchmark::AcceptLog(const std::string& path) {
-  std::string problem;
-  const NativeInt bad = FindRecordOutsideFormat(UsageLog, problem);
-  if (bad >= 0) {
+  if (std::string refusal = LogFormatRefusal(path, UsageLog); !refusal.empty()) {
     CanRun = false;
-    SkipReason = path + ": record " + std::to_string(bad) + " is outside the usage-log format (" + problem +
-                 "); the log is not played";
+    SkipReason = std::move(refusal);
     UsageLog.Release();
   }
   PointerTable.SetLength(UsageLogRecordCount(UsageLog));
@@ -394,4 +402,11 @@ const TBenchmarkClass& TTwinViewBenchmark::Class() {
        .Category = bmMultiThreadReplay,
        .SpeedWeight = 0.4,
        .Description = "A recording of the Twinview application comparing two files (https://www.python.org)."});
+}
+
+const std::vector<std::string>& NamedReplayLogNames() {
+  static const std::vector<std::string> names = {
+      ReservationsSystemLog.Chars, XMLParserLog.Chars,   DocumentClassificationLog.Chars, CorvaneLog.Chars,
+      CorvaneComServerLog.Chars,   WebbrokerLog.Chars, TwinViewLog.Chars};
+  return names;
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "benchmarks/replay/ReplaySlotTable.h"
 #include "benchmarks/replay/UsageLog.h"
@@ -32,6 +33,14 @@ inline TUsageLogSummary AnalyseUsageLog(const TString& log) { return AnalyseUsag
 // The whole file as one string, or the empty string. A bare name is searched for in
 // the program's folder, the current folder, then the folders of PATH.
 TString LoadUsageLog(const std::string& fileName, TUsageLogLoad* load = nullptr);
+
+// Why a named replay log was not loaded: the load's message and, for a log that is
+// missing or empty (one the project records itself), how to record it.
+std::string NamedLogRefusal(const TUsageLogLoad& load);
+// Why a loaded log is not played (a record outside the format), or "".
+std::string LogFormatRefusal(const std::string& path, const TString& log);
+// The file names of the seven recorded logs of the named replays, in registry order.
+const std::vector<std::string>& NamedReplayLogNames();
 
 // ---- error messages that cannot travel as exceptions ----
 
