@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -335,7 +336,9 @@ TFileIdentity ReadFileInPieces(const std::string& path, const TTextSink& take) {
   } closing{fd};
   struct stat st;
   if (fstat(fd, &st) != 0) throw EOSError(errno, "Cannot read " + path);
-  std::string buffer(1 << 20, '\0');
+  // Pieces of at most 1 MiB; a small file is read in one piece of its own size.
+  const std::size_t whole = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 1;
+  std::string buffer(std::clamp<std::size_t>(whole, 4096, std::size_t{1} << 20), '\0');
   for (;;) {
     const ssize_t n = read(fd, buffer.data(), buffer.size());
     if (n < 0) {
@@ -401,22 +404,8 @@ std::string WhyFileCannotBeReplaced(const std::string& path) {
 }
 
 std::string ReadWholeFile(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw EOSError(errno, "Cannot open " + path);
   std::string result;
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int error = errno;
-      close(fd);
-      throw EOSError(error, "Cannot read " + path);
-    }
-    if (n == 0) break;
-    result.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(fd);
+  ReadFileInPieces(path, [&result](std::string_view piece) { result.append(piece); });
   return result;
 }
 
