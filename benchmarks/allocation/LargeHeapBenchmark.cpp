@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "benchmarks/BlockTouch.h"
 #include "framework/LongRunSettings.h"
 #include "framework/Random.h"
 #include "framework/WorkerThreads.h"
@@ -154,13 +155,6 @@ class TLargeHeapWorkspace {
 
 namespace {
 
-// Writes into every page of the block and its last byte, so that it is resident.
-inline void TouchPages(void* block, std::int32_t size) {
-  volatile std::uint8_t* bytes = static_cast<volatile std::uint8_t*>(block);
-  for (std::int32_t offset = 0; offset < size; offset += 4096) bytes[offset] = 1;
-  bytes[size - 1] = 1;
-}
-
 inline std::int32_t SizeOfClass(std::uint32_t& seed, int c) {
   const std::int64_t low = ClassLow(c);
   return static_cast<std::int32_t>(low + RandomFrom(seed, static_cast<std::int32_t>(ClassHigh(c) - low + 1)));
@@ -207,7 +201,7 @@ class TLargeHeapThread final : public TThread {
       for (; slot < lane.ClassEnd[static_cast<std::size_t>(c)]; ++slot) {
         const std::int32_t size = SizeOfClass(lane.Seed, c);
         lane.Slots[slot] = GetMem(size);
-        TouchPages(lane.Slots[slot], size);
+        TouchBlock(lane.Slots[slot], size);
         Placed(lane, slot, size);
       }
   }
@@ -223,7 +217,7 @@ class TLargeHeapThread final : public TThread {
         FreeMem(old);
         const std::int32_t size = SizeOfClass(lane.Seed, lane.ClassOf(slot));
         lane.Slots[slot] = GetMem(size);
-        TouchPages(lane.Slots[slot], size);
+        TouchBlock(lane.Slots[slot], size);
         Placed(lane, slot, size);
         ++lane.Replacements;
       }

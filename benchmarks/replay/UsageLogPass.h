@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "benchmarks/BlockTouch.h"
 #include "benchmarks/replay/UsageLog.h"
 #include "framework/BenchmarkClassUnit.h"
 #include "framework/ManagedString.h"
@@ -22,13 +23,6 @@ struct TFreeEveryBlock {
   // The block of a slot is let go.
   void Release(NativeInt /*slot*/, void* block) { FreeMem(block); }
 };
-
-// Writes 1 into every page the block spans and into its last byte.
-inline void TouchBlock(void* block, std::int32_t size) {
-  volatile std::uint8_t* bytes = static_cast<volatile std::uint8_t*>(block);
-  for (NativeInt offset = 0; offset < size; offset += 4096) bytes[offset] = 1;
-  bytes[size - 1] = 1;
-}
 
 template <class TKeeper>
 void ReleaseSlots(void** slots, NativeInt n, TKeeper& keeper) {
