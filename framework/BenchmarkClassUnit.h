@@ -142,8 +142,8 @@ class TBenchmarkClassOf : public TBase {
     static const TBenchmarkClass& Class();            \
   }
 
-// A benchmark's class-level answers as one row; a field left out answers as the base
-// descriptor does.
+// A benchmark's class-level answers as one row; a field left out takes the default
+// below (TBenchmarkClass's own answer), whatever the TBase of its descriptor answers.
 struct TBenchmarkAnswers {
   std::string Name;
   TBenchmarkCategory Category = bmMemoryAccessSpeed;

@@ -18,7 +18,7 @@ constexpr std::uint32_t StartCheckTimeLimitMs = 60000;
 int RunStartCheckChild() {
   void* blocks[64];
   int count = 0;
-  // Sizes 16, 24, 32, 48, 64, ... (a power of two and its midpoint) up to 1 MiB.
+  // Sizes 16, 24, 36, 54, 81, ... (each half again the last) up to 1 MiB.
   for (std::size_t size = 16; size <= (std::size_t(1) << 20) && count < 64; size += size / 2) {
     blocks[count] = MemoryManager.Allocate(size);
     if (blocks[count] == nullptr) return 1;
