@@ -19,6 +19,8 @@
 #include "results/ScoreReports.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/ChartCaptions.h"
+#include "ui/ScoreChart.h"
 #include "ui/GraphsForm.h"
 
 namespace {
@@ -68,7 +70,7 @@ TEST(ScoreNames, EveryOutputNamesTheThreeScoresAlike) {
     window << graphs.cbResults->itemText(i);
     graphs.cbResults->setCurrentIndex(i);
     graphs.BuildChart();
-    window << graphs.Chart->chart()->title() << graphs.LabelAxis->categories();
+    window << ChartTitle(*graphs.ScoreChart) << graphs.LabelAxis->categories();
   }
   window << graphs.lScoreIntervals->text();
 
