@@ -355,9 +355,8 @@ void TfGraphs::BuildPerLiveByteChart() {
   }
   const int group = cbBenchmarks->currentIndex();
   const std::string onlyManager = cbMemoryManager->currentIndex() > 0 ? cbMemoryManager->currentText().toStdString() : "";
-  const std::string liveFile = ResultsFileName.empty() ? LiveBytesFile() : LiveBytesFileBeside(ResultsFileName);
   PerLiveByteChart->Build(ScoreModel, group < 0 ? ScoreModel.GroupResults.size() : static_cast<std::size_t>(group),
-                          onlyManager, MemoryPerLiveBytes(ScoreModel, StoredLiveBytesOf(liveFile)));
+                          onlyManager, MemoryPerLiveBytes(ScoreModel, StoredLiveBytesOf(LiveBytesFileShown())));
   PerLiveByteView->show();
   PerLiveByteView->verticalScrollBar()->setValue(0);
   PerLiveByteView->FitChart();
@@ -483,7 +482,13 @@ void TfGraphs::ThreadScalingClick() {
 
 // ---- The saved score report ----
 
+// The live bytes beside the results file the window shows.
+std::string TfGraphs::LiveBytesFileShown() const {
+  return ResultsFileName.empty() ? LiveBytesFile() : LiveBytesFileBeside(ResultsFileName);
+}
+
 void TfGraphs::bSaveResultsClick() {
   if (SaveDialog->exec() != QDialog::Accepted) return;
-  SaveScoreReport(ScoreModel, SaveDialog->selectedFiles().value(0).toStdString(), StoredLiveBytesOf());
+  SaveScoreReport(ScoreModel, SaveDialog->selectedFiles().value(0).toStdString(),
+                  StoredLiveBytesOf(LiveBytesFileShown()));
 }

@@ -121,6 +121,9 @@ class TfGraphs : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The live-bytes file beside the results file shown: the chart and the saved report
+  // read the same one.
+  std::string LiveBytesFileShown() const;
   void CreateControls();
   void CreateChart();
   void CreateMeasurePanel();
