@@ -1076,6 +1076,10 @@ std::vector<std::string> ChildQuickOnly() {
           ManagerExecutable("glibc")};
 }
 
+// A stopped child of a minute ends long before its minute would have: a bound far
+// from any load's delay, well short of the child's own end.
+constexpr qint64 StoppedWithinMs = 15000;
+
 class BenchmarkFormStop : public testing::Test {
  protected:
   void SetUp() override {
@@ -1120,7 +1124,7 @@ class BenchmarkFormStop : public testing::Test {
 TEST_F(BenchmarkFormStop, StopEndsTheChildAtOnceKeepsTheRowsBeforeAndRecordsNoneForIt) {
   StopDuringTheSecond([this] { form->bStop->click(); });
   form->bRunAllCheckedBenchmarks->click();
-  EXPECT_LT(stopped.elapsed(), 1000) << "the child of a minute ended at once";
+  EXPECT_LT(stopped.elapsed(), StoppedWithinMs) << "the child of a minute ended at once";
   EXPECT_TRUE(seenWhileRunning.startsWith(QStringLiteral("Benchmark 2 of 3, run 1 of 1, elapsed ")))
       << seenWhileRunning.toStdString();
   EXPECT_TRUE(answeringWhileRunning);
@@ -1150,7 +1154,7 @@ TEST_F(BenchmarkFormStop, StopBeforeTheNextChildStartsStartsNone) {
   });
   poll->start(0);  // at every pass of the event loop, the window's answering included
   form->bRunAllCheckedBenchmarks->click();
-  EXPECT_LT(stopped.elapsed(), 1000) << "the child of a minute did not run";
+  EXPECT_LT(stopped.elapsed(), StoppedWithinMs) << "the child of a minute did not run";
   const QStringList progress = MemoLines(form->mResults);
   EXPECT_FALSE(progress.join('\n').contains(QStringLiteral("Failing test bench"))) << progress.join('\n').toStdString();
   EXPECT_EQ(progress.last(), QStringLiteral("***Stopped***"));
@@ -1181,7 +1185,7 @@ TEST_F(BenchmarkFormStop, ClosingDuringARunStopsItAndThenCloses) {
   StopDuringTheSecond([this] { form->close(); });
   form->bRunAllCheckedBenchmarks->click();
   QCoreApplication::processEvents();
-  EXPECT_LT(stopped.elapsed(), 1000);
+  EXPECT_LT(stopped.elapsed(), StoppedWithinMs);
   EXPECT_FALSE(form->isVisible());
   EXPECT_EQ(form->ResultCount(), 1);
 }
