@@ -88,31 +88,16 @@ void FitSelector(QComboBox* combo, int designedWidth) {
 
 // The chart as wide as the viewport and as tall as its labels need; the legend follows
 // the part on screen.
-class TScoreChartView : public QChartView {
+class TScoreChartView : public TScrollingChartView {
  public:
-  explicit TScoreChartView(TScoreChart* chart) : QChartView(chart), chart_(chart) {
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  explicit TScoreChartView(TScoreChart* chart)
+      : TScrollingChartView(chart, [chart](int width) { return chart->PreferredHeight(width, 0); }), chart_(chart) {
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int top) { chart_->SetVisibleTop(top); });
   }
 
-  void FitChart() {
-    const QSize area = viewport()->size();
-    // The labels wrap as if the scroll bar were shown, so that showing it or not
-    // changes nothing about the height.
-    const int wrapWidth = contentsRect().width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    const int height = chart_->PreferredHeight(wrapWidth, area.height());
-    chart_->resize(area.width(), height);
-    setSceneRect(0, 0, area.width(), height);
+  void FitChart() override {
+    TScrollingChartView::FitChart();
     chart_->SetVisibleTop(verticalScrollBar()->value());
-  }
-
- protected:
-  // Not the chart view's own, which fits the whole chart into the viewport.
-  void resizeEvent(QResizeEvent* event) override {
-    QGraphicsView::resizeEvent(event);
-    FitChart();
   }
 
  private:

@@ -10,7 +10,7 @@ class TScrollingChartView : public QChartView {
   TScrollingChartView(QChart* chart, std::function<int(int width)> preferredHeight, QWidget* parent = nullptr);
 
   // Sizes the chart anew, after it was rebuilt or the view resized.
-  void FitChart();
+  virtual void FitChart();
 
  protected:
   // Not the chart view's own, which fits the whole chart into the viewport.
