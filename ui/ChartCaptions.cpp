@@ -15,10 +15,6 @@ const char* const SubtitleProperty = "quillbarSubtitle";
 
 }  // namespace
 
-QString MemoryMeasureCaption(TMemoryMeasure measure) {
-  return measure == TMemoryMeasure::Resident ? QStringLiteral("Resident set") : QStringLiteral("Address space");
-}
-
 QString AxisTitle(const QString& quantity, bool higherIsBetter) {
   return quantity + (higherIsBetter ? QStringLiteral(", higher is better") : QStringLiteral(", lower is better"));
 }

@@ -10,9 +10,6 @@ class QChart;
 class QFont;
 class QValueAxis;
 
-// "Address space", "Resident set": the measure as every selector and chart names it.
-QString MemoryMeasureCaption(TMemoryMeasure measure);
-
 // "Score (% of the best), higher is better".
 QString AxisTitle(const QString& quantity, bool higherIsBetter);
 

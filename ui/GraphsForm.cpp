@@ -416,7 +416,7 @@ void TfGraphs::BuildRunsChart() {
   categories->setLabelsAngle(widest > 0.7 * width / boxes ? -90 : 0);
   SetChartTitles(*chart, QStringLiteral("Runs: %1").arg(Q(benchmark)),
                  QStringLiteral("Memory measure: %1 · %2 %3")
-                     .arg(MemoryMeasureCaption(ScoreModel.MemoryMeasure).toLower())
+                     .arg(QString::fromLatin1(MemoryMeasureName(ScoreModel.MemoryMeasure)))
                      .arg(runCount)
                      .arg(runCount == 1 ? QStringLiteral("run") : QStringLiteral("runs")));
 }

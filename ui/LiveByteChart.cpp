@@ -89,7 +89,7 @@ bool TLiveByteChart::Build(const TScoreModel& model, std::size_t group, const st
   SetChartTitles(*this, QStringLiteral("Memory per live byte"),
                  QStringLiteral("%1\nMemory measure: %2\nmedian peak over peak live bytes\n"
                                 "dashed: 1.0, the live bytes · colours as in the scores")
-                     .arg(Q(model.GroupResults[group].GroupName), MemoryMeasureCaption(model.MemoryMeasure).toLower()));
+                     .arg(Q(model.GroupResults[group].GroupName), QString::fromLatin1(MemoryMeasureName(model.MemoryMeasure))));
   QStringList labels;
   for (const std::string& benchmark : benchmarks) {
     const bool small = std::all_of(ratios.begin(), ratios.end(), [&benchmark](const TMemoryPerLiveByte& r) {

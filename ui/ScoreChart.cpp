@@ -214,14 +214,14 @@ void TScoreChart::Build(const TScoreModel& model, const TChartChoice& choice) {
       }
     }
     subtitle = QStringLiteral("Memory measure: %1 · %2 %3 of %4 %5 (%6 per benchmark and manager)")
-                   .arg(MemoryMeasureCaption(model.MemoryMeasure).toLower())
+                   .arg(QString::fromLatin1(MemoryMeasureName(model.MemoryMeasure)))
                    .arg(runs)
                    .arg(runs == 1 ? QStringLiteral("run") : QStringLiteral("runs"))
                    .arg(benchmarks)
                    .arg(benchmarks == 1 ? QStringLiteral("benchmark") : QStringLiteral("benchmarks"))
                    .arg(RunsText(fewest, most));
     if (runs == 0) {
-      subtitle = QStringLiteral("Memory measure: %1").arg(MemoryMeasureCaption(model.MemoryMeasure).toLower());
+      subtitle = QStringLiteral("Memory measure: %1").arg(QString::fromLatin1(MemoryMeasureName(model.MemoryMeasure)));
       bars.clear();
       labels.clear();
     }

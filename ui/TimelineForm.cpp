@@ -188,7 +188,7 @@ void TfTimeline::BuildChart() {
   const int drawn = static_cast<int>(Chart->series().size());
   SetChartTitles(*Chart, QStringLiteral("Memory over time: %1").arg(cbBenchmark->currentText()),
                  QStringLiteral("Memory measure: %1 · %2 %3, each manager's latest unless chosen")
-                     .arg(MemoryMeasureCaption(measure).toLower())
+                     .arg(QString::fromLatin1(MemoryMeasureName(measure)))
                      .arg(drawn)
                      .arg(drawn == 1 ? QStringLiteral("run") : QStringLiteral("runs")));
   if (!without.isEmpty())

@@ -919,7 +919,7 @@ TEST_F(GraphsFormTest, MemoryPerLiveByteBarsPerManagerAndBenchmarkWithTheFloorAt
   ASSERT_EQ(chart.Bars->barSets().size(), 1);
   EXPECT_EQ(BarValuesOf(chart, QStringLiteral("A")), (std::vector<double>{0.5, 0}));  // 1024 K resident over 2048 K
   EXPECT_EQ(ChartTitle(chart), QStringLiteral("Memory per live byte"));
-  EXPECT_TRUE(ChartSubtitle(chart).contains(MemoryMeasureCaption(TMemoryMeasure::Resident).toLower()));
+  EXPECT_TRUE(ChartSubtitle(chart).contains(QString::fromLatin1(MemoryMeasureName(TMemoryMeasure::Resident))));
   graphs->ShowPerLiveByte->setChecked(false);
   EXPECT_FALSE(graphs->PerLiveByteView->isVisible());
 }
