@@ -1,5 +1,6 @@
 #include "ui/ChartCaptions.h"
 
+#include <QAbstractAxis>
 #include <QChart>
 #include <QFontMetricsF>
 #include <QLegend>
@@ -71,6 +72,14 @@ void SetChartTitles(QChart& chart, const QString& title, const QString& subtitle
 }
 
 QString ChartTitle(const QChart& chart) { return chart.property(PlainTitleProperty).toString(); }
+
+void ClearChart(QChart& chart) {
+  chart.removeAllSeries();
+  for (QAbstractAxis* axis : chart.axes()) {
+    chart.removeAxis(axis);
+    delete axis;
+  }
+}
 
 QString ChartSubtitle(const QChart& chart) { return chart.property(SubtitleProperty).toString(); }
 

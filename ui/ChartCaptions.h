@@ -26,6 +26,9 @@ void EscapeLegendLabels(QChart& chart);
 // starts a new line); the plain texts stay readable for the chart files and the tests.
 void SetChartTitles(QChart& chart, const QString& title, const QString& subtitle);
 QString ChartTitle(const QChart& chart);
+
+// Takes every series and axis off the chart (and deletes the axes), for a new drawing.
+void ClearChart(QChart& chart);
 QString ChartSubtitle(const QChart& chart);
 
 // The axis from 0 to the first round number at or above highest, with a tick at every

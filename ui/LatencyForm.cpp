@@ -48,11 +48,7 @@ std::size_t KindIndex(const std::string& kind) {
 // Draws the ladders of the runs; returns the managers whose runs timed no such call.
 QStringList DrawLadders(QChart& chart, const std::string& benchmark, const std::vector<TLatencyRun>& runs,
                         std::size_t kind) {
-  chart.removeAllSeries();
-  for (QAbstractAxis* axis : chart.axes()) {
-    chart.removeAxis(axis);
-    delete axis;
-  }
+  ClearChart(chart);
   SetChartTitles(chart, Q(benchmark + " (" + LatencyKindNames[kind] + ")"),
                  QStringLiteral("Latency of the %1 calls · %2 %3, each manager's latest")
                      .arg(std::string(LatencyKindNames[kind]) == "all" ? QStringLiteral("heap") : Q(LatencyKindNames[kind]))

@@ -29,14 +29,6 @@ namespace {
 
 constexpr int DesignedScalingWidth = 937, DesignedScalingHeight = 560;
 
-void ClearChart(QChart& chart) {
-  chart.removeAllSeries();
-  for (QAbstractAxis* axis : chart.axes()) {
-    chart.removeAxis(axis);
-    delete axis;
-  }
-}
-
 // A line per manager through its medians, the threads on a base-2 axis.
 void DrawScaling(QChart& chart, const TScalingWork& work) {
   ClearChart(chart);

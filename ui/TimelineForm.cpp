@@ -112,11 +112,7 @@ void TfTimeline::ShowBenchmark(const std::string& resultsFile, const std::string
 }
 
 void TfTimeline::BuildChart() {
-  Chart->removeAllSeries();
-  for (QAbstractAxis* axis : Chart->axes()) {
-    Chart->removeAxis(axis);
-    delete axis;
-  }
+  ClearChart(*Chart);
   lNoTimeline->clear();
   const std::string benchmark = cbBenchmark->currentText().toStdString();
   const TMemoryMeasure measure = SelectedMemoryMeasure(cbMeasure);
